@@ -1,0 +1,184 @@
+#include "platform/system/Streams.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+int64_t TStream::Size() {
+  int64_t pos = Seek(0, soCurrent);
+  int64_t size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError(SysMessages::StreamWrite); }
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count > 0 && Read(buffer, count) != count) throw EReadError(SysMessages::StreamRead);
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count > 0 && Write(buffer, count) != count) throw EWriteError(SysMessages::StreamWrite);
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  char buf[65536];
+  int64_t left = count;
+  while (left > 0) {
+    int64_t n = std::min<int64_t>(left, sizeof buf);
+    source.ReadBuffer(buf, n);
+    WriteBuffer(buf, n);
+    left -= n;
+  }
+  return count;
+}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || pos_ >= int64_t(data_.size())) return 0;
+  int64_t n = std::min<int64_t>(count, int64_t(data_.size()) - pos_);
+  std::memcpy(buffer, data_.data() + pos_, size_t(n));
+  pos_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  size_t end = size_t(pos_ + count);
+  if (end > data_.size()) data_.resize(end);
+  std::memcpy(data_.data() + pos_, buffer, size_t(count));
+  pos_ += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? pos_ : int64_t(data_.size());
+  pos_ = std::max<int64_t>(0, base + offset);
+  return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+  if (newSize < 0) newSize = 0;
+  data_.resize(size_t(newSize));
+  if (pos_ > newSize) pos_ = newSize;
+}
+
+void TMemoryStream::LoadFromStream(TStream& s) {
+  s.SetPosition(0);
+  int64_t n = s.Size();
+  data_.assign(size_t(n), '\0');
+  s.ReadBuffer(data_.data(), n);
+  pos_ = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& s) const { s.WriteBuffer(data_.data(), int64_t(data_.size())); }
+
+void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
+  data_ = ReadFileBytes(fileName);
+  pos_ = 0;
+}
+
+void TMemoryStream::SaveToFile(const AnsiString& fileName) const { WriteFileAtomic(fileName, data_); }
+
+namespace {
+AnsiString ErrnoText() { return Utf8ToAnsi(std::strerror(errno)); }
+}  // namespace
+
+TFileStream::TFileStream(const AnsiString& fileName, unsigned mode) : fileName_(fileName) {
+  std::string fs = AnsiToFileSystem(fileName);
+  if ((mode & 0xFF00) == fmCreate) {
+    fd_ = ::open(fs.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw EFCreateError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + ErrnoText());
+    return;
+  }
+  int flags = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+  fd_ = ::open(fs.c_str(), flags | O_CLOEXEC);
+  if (fd_ >= 0) {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EISDIR;
+    }
+  }
+  if (fd_ < 0) throw EFOpenError(FormatMessage(SysMessages::FOpen, "\"" + fileName + "\"") + ". " + ErrnoText());
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t total = 0;
+  char* p = static_cast<char*>(buffer);
+  while (total < count) {
+    ssize_t n = ::read(fd_, p + total, size_t(count - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += n;
+  }
+  return total;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t total = 0;
+  const char* p = static_cast<const char*>(buffer);
+  while (total < count) {
+    ssize_t n = ::write(fd_, p + total, size_t(count - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += n;
+  }
+  return total;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(fd_, offset, whence);
+  return r < 0 ? -1 : int64_t(r);
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+  if (::ftruncate(fd_, newSize) != 0) throw EWriteError(SysMessages::StreamWrite);
+}
+
+std::string ReadFileBytes(const AnsiString& fileName) {
+  TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+  int64_t size = f.Size();
+  std::string bytes;
+  if (size > 0) {
+    bytes.resize(size_t(size));
+    bytes.resize(size_t(f.Read(bytes.data(), size)));
+  }
+  return bytes;
+}
+
+void WriteFileAtomic(const AnsiString& fileName, std::string_view bytes) {
+  std::string target = AnsiToFileSystem(fileName);
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw EFCreateError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + ErrnoText());
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) { ok = false; break; }
+    done += size_t(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    AnsiString why = ErrnoText();
+    ::unlink(tmp.c_str());
+    throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + why);
+  }
+}

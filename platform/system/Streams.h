@@ -1,0 +1,123 @@
+// Byte streams in the class library's manner. Read() is the plain read: at
+// the end of the stream it returns a short count and leaves the rest of the
+// caller's field untouched. ReadBuffer() is the checked read: it raises
+// EReadError when the stream cannot deliver every byte asked for.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/system/AnsiString.h"
+#include "platform/system/Exceptions.h"
+
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
+  virtual int64_t Size();
+  virtual void SetSize(int64_t newSize);
+  int64_t Remaining() { return Size() - Position(); }
+
+  void ReadBuffer(void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count);
+  // Copies count bytes from source (all of it from position 0 when count is 0).
+  int64_t CopyFrom(TStream& source, int64_t count);
+
+  // Plain typed read: true when every byte of the value arrived. A short
+  // read copies the bytes that did arrive over the low end of the value,
+  // as a raw buffer read would, and leaves the rest as it was.
+  template <typename T>
+  bool ReadPlain(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return Read(&value, sizeof(T)) == int64_t(sizeof(T));
+  }
+  // Checked typed read.
+  template <typename T>
+  T ReadValue() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T v{};
+    ReadBuffer(&v, sizeof(T));
+    return v;
+  }
+  template <typename T>
+  void WriteValue(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    WriteBuffer(&v, sizeof(T));
+  }
+  void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
+};
+
+// A growable block of memory.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return int64_t(data_.size()); }
+  void SetSize(int64_t newSize) override;
+
+  void Clear() { data_.clear(); pos_ = 0; }
+  const char* Memory() const { return data_.data(); }
+  char* Memory() { return data_.data(); }
+  const std::string& Bytes() const { return data_; }
+  std::string TakeBytes() { pos_ = 0; return std::move(data_); }
+
+  void LoadFromStream(TStream& s);
+  void SaveToStream(TStream& s) const;
+  void LoadFromFile(const AnsiString& fileName);
+  // Written to a temporary file beside the target and renamed into place.
+  void SaveToFile(const AnsiString& fileName) const;
+
+ private:
+  std::string data_;
+  int64_t pos_ = 0;
+};
+
+// Open modes.
+enum : unsigned {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareDenyWrite = 0x0020,
+  fmCreate = 0xFF00,
+};
+
+// A file opened by name (cp1252 name, stored as UTF-8 on disk). Opening
+// failures raise EFOpenError / EFCreateError with the file name in the text.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const AnsiString& fileName, unsigned mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+  const AnsiString& FileName() const { return fileName_; }
+
+ private:
+  int fd_ = -1;
+  AnsiString fileName_;
+};
+
+// Whole-file helpers. WriteFileAtomic writes a temporary file in the same
+// folder, flushes it and renames it over the target, so a crash mid-write
+// leaves either the old file or the new one, never half of either.
+std::string ReadFileBytes(const AnsiString& fileName);
+void WriteFileAtomic(const AnsiString& fileName, std::string_view bytes);
