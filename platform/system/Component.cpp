@@ -1,0 +1,88 @@
+#include "platform/system/Component.h"
+
+#include <algorithm>
+
+#include "platform/system/Exceptions.h"
+
+bool IsValidIdent(std::string_view s) {
+  if (s.empty()) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!alpha(s[0])) return false;
+  for (char c : s)
+    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  destroying_ = true;
+  for (TComponent* c : std::vector<TComponent*>(freeNotifies_)) {
+    c->Notification(this, opRemove);
+    auto& l = c->freeNotifies_;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  }
+  freeNotifies_.clear();
+  // Owned components go last-created first; each removes itself from us.
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    RemoveComponent(c);
+    delete c;
+  }
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::SetName(const AnsiString& name) {
+  if (name == name_) return;
+  if (!name.empty() && !IsValidIdent(name)) throw EComponentError(FormatMessage(SysMessages::InvalidName, name));
+  if (!name.empty() && owner_) {
+    TComponent* other = owner_->FindComponent(name);
+    if (other && other != this) throw EComponentError(FormatMessage(SysMessages::DuplicateName, name));
+  }
+  name_ = name;
+}
+
+TComponent* TComponent::Components(int i) const {
+  if (i < 0 || i >= ComponentCount()) ThrowListIndexError(i);
+  return components_[size_t(i)];
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_)
+    if (AnsiSameText(c->name_, name)) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* c) {
+  if (!c || c->owner_ == this) return;
+  if (c->owner_) c->owner_->RemoveComponent(c);
+  if (!c->name_.empty() && FindComponent(c->name_))
+    throw EComponentError(FormatMessage(SysMessages::DuplicateName, c->name_));
+  components_.push_back(c);
+  c->owner_ = this;
+  Notification(c, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* c) {
+  auto it = std::find(components_.begin(), components_.end(), c);
+  if (it == components_.end()) return;
+  Notification(c, opRemove);
+  components_.erase(std::find(components_.begin(), components_.end(), c));
+  c->owner_ = nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* c) {
+  if (!c || c == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), c) == freeNotifies_.end()) freeNotifies_.push_back(c);
+  if (std::find(c->freeNotifies_.begin(), c->freeNotifies_.end(), this) == c->freeNotifies_.end())
+    c->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* c) {
+  if (!c) return;
+  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), c), freeNotifies_.end());
+  c->freeNotifies_.erase(std::remove(c->freeNotifies_.begin(), c->freeNotifies_.end(), this), c->freeNotifies_.end());
+}
