@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/system/AnsiString.h"
 #include "platform/system/Currency.h"
@@ -62,10 +63,13 @@ double StrToFloat(std::string_view s, const TFormatSettings& fs);
 bool TryStrToFloat(std::string_view s, double& v);
 bool TryStrToFloat(std::string_view s, double& v, const TFormatSettings& fs);
 Currency StrToCurr(std::string_view s);
+Currency StrToCurr(std::string_view s, const TFormatSettings& fs);
 bool TryStrToCurr(std::string_view s, Currency& v);
+bool TryStrToCurr(std::string_view s, Currency& v, const TFormatSettings& fs);
 int StrToInt(std::string_view s);   // decimal or $hex; raises EConvertError
 bool TryStrToInt(std::string_view s, int& v);
 int64_t StrToInt64(std::string_view s);
+bool TryStrToInt64(std::string_view s, int64_t& v);
 int StrToIntDef(std::string_view s, int def);
 
 // Dates ------------------------------------------------------------------
@@ -99,3 +103,13 @@ TDateTime StrToDateTime(std::string_view s, const TFormatSettings& fs);
 bool TryStrToDate(std::string_view s, TDateTime& v);
 bool TryStrToTime(std::string_view s, TDateTime& v);
 bool TryStrToDateTime(std::string_view s, TDateTime& v);
+bool TryStrToDate(std::string_view s, TDateTime& v, const TFormatSettings& fs);
+bool TryStrToTime(std::string_view s, TDateTime& v, const TFormatSettings& fs);
+bool TryStrToDateTime(std::string_view s, TDateTime& v, const TFormatSettings& fs);
+
+// Messages of EncodeDate/EncodeTime failures (Italian, cp1252). They sit here
+// beside the other SysMessages until that list takes them in.
+namespace SysMessages {
+inline constexpr const char* DateEncodeError = "Argomento non valido per la codifica della data";
+inline constexpr const char* TimeEncodeError = "Argomento non valido per la codifica dell'ora";
+}  // namespace SysMessages
