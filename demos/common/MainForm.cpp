@@ -1,0 +1,164 @@
+#include "demos/common/MainForm.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/forms/Application.h"
+
+namespace {
+
+constexpr const char* kDataFile = "Demo.xml";
+
+}  // namespace
+
+TDemoMainForm::TDemoMainForm(const char* templateFileName) : templateFileName_(templateFileName) {
+  SetName("Form1");
+  SetCaption("Prova pi\xE8 di pagina e pi\xE8 di report");
+  SetClientBounds(195, 160, 632, 255);
+  // The form's font, with the metric-compatible families that stand in for
+  // it where it is not installed, so the columns fit as designed.
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  f.setPixelSize(11);
+  setFont(f);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  DBNavigator1 = new TDBNavigator(this, this);
+  DBNavigator1->SetName("DBNavigator1");
+  DBNavigator1->setFixedHeight(25);
+  layout->addWidget(DBNavigator1);
+
+  DBGrid1 = new TDBGrid(this, this);
+  DBGrid1->SetName("DBGrid1");
+  layout->addWidget(DBGrid1, 1);
+
+  Panel1 = new TPanel(this, this);
+  Panel1->SetName("Panel1");
+  Panel1->setFixedHeight(41);
+  layout->addWidget(Panel1);
+
+  // The button keeps 8 pixels left, top and bottom and 12 right of the
+  // panel's edges (its bevel included) as the panel grows.
+  Button1 = new TButton(this, Panel1);
+  Button1->SetName("Button1");
+  Button1->SetCaption("Report");
+  Button1->setFixedHeight(25);
+  auto* panelLayout = new QHBoxLayout(Panel1);
+  const int bevel = Panel1->frameWidth();
+  panelLayout->setContentsMargins(8 - bevel, 8 - bevel, 12 - bevel, 8 - bevel);
+  panelLayout->addWidget(Button1);
+  Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+
+  ClientDataSet1 = new TClientDataSet(this);
+  ClientDataSet1->SetName("ClientDataSet1");
+  ClientDataSet1->FieldDefs().Add("Nome", ftString, 255);
+  ClientDataSet1->FieldDefs().Add("Cognome", ftString, 255);
+  ClientDataSet1->FieldDefs().Add("Prezzo", ftCurrency);
+
+  ClientDataSet1Nome = new TStringField(this);
+  ClientDataSet1Nome->SetName("ClientDataSet1Nome");
+  ClientDataSet1Nome->SetFieldName("Nome");
+  ClientDataSet1Nome->SetSize(255);
+  ClientDataSet1Nome->SetDisplayWidth(35);
+  ClientDataSet1Nome->SetDataSet(ClientDataSet1);
+
+  ClientDataSet1Cognome = new TStringField(this);
+  ClientDataSet1Cognome->SetName("ClientDataSet1Cognome");
+  ClientDataSet1Cognome->SetFieldName("Cognome");
+  ClientDataSet1Cognome->SetSize(255);
+  ClientDataSet1Cognome->SetDisplayWidth(35);
+  ClientDataSet1Cognome->SetDataSet(ClientDataSet1);
+
+  ClientDataSet1Prezzo = new TCurrencyField(this);
+  ClientDataSet1Prezzo->SetName("ClientDataSet1Prezzo");
+  ClientDataSet1Prezzo->SetFieldName("Prezzo");
+  ClientDataSet1Prezzo->SetDisplayWidth(25);
+  ClientDataSet1Prezzo->DisplayFormat = "#,###.00";
+  ClientDataSet1Prezzo->DefaultExpression = "0";
+  ClientDataSet1Prezzo->SetDataSet(ClientDataSet1);
+
+  DataSource1 = new TDataSource(this);
+  DataSource1->SetName("DataSource1");
+  DataSource1->SetDataSet(ClientDataSet1);
+
+  DBNavigator1->SetDataSource(DataSource1);
+  DBGrid1->SetDataSource(DataSource1);
+
+  ClientDataSet1->AfterPost = [this](TDataSet* ds) { ClientDataSet1AfterPost(ds); };
+  ClientDataSet1->AfterDelete = [this](TDataSet* ds) { ClientDataSet1AfterDelete(ds); };
+  // Active from the start, holding the empty packet of the three fields.
+  ClientDataSet1->CreateDataSet();
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+}
+
+AnsiString TDemoMainForm::DataFileName() const { return Application().ExeFolder() + kDataFile; }
+
+AnsiString TDemoMainForm::TemplateFileName() const { return Application().ExeFolder() + templateFileName_; }
+
+void TDemoMainForm::FormCreate(TObject*) {
+  // The template first, then the data, each under its own guard.
+  if (Report.LoadFromFile) Application().HandleExceptions([this] { Report.LoadFromFile(TemplateFileName()); });
+  LoadData();
+}
+
+void TDemoMainForm::LoadData() {
+  const AnsiString path = DataFileName();
+  try {
+    ClientDataSet1->LoadFromFile(path);
+    dataFileLoaded_ = true;
+  } catch (const Exception& e) {
+    // Missing: the first save creates it. Present but unread: kept, and
+    // moved aside before anything is saved in its place.
+    dataFileLoaded_ = false;
+    Application().ShowException(e);
+  }
+}
+
+void TDemoMainForm::SaveData() {
+  const AnsiString path = DataFileName();
+  if (!dataFileLoaded_ && FileExists(path)) {
+    AnsiString backup = MoveFileAside(path);
+    Ui().MessageBox("Il file \"" + ExtractFileName(path) +
+                        "\" non era stato caricato: per non perderne il contenuto \xE8 stato rinominato in \"" +
+                        ExtractFileName(backup) + "\".",
+                    Application().Title, MB_OK | MB_ICONWARNING);
+  }
+  ClientDataSet1->SaveToFile(path, dfXML);
+  dataFileLoaded_ = true;
+}
+
+void TDemoMainForm::ClientDataSet1AfterPost(TDataSet*) { SaveData(); }
+
+void TDemoMainForm::ClientDataSet1AfterDelete(TDataSet*) { SaveData(); }
+
+void TDemoMainForm::Button1Click(TObject*) {
+  if (Report.ShowReport) Report.ShowReport();
+}
+
+AnsiString MoveFileAside(const AnsiString& fileName) {
+  const std::string from = AnsiToFileSystem(fileName);
+  for (int i = 1; i < 1000; ++i) {
+    AnsiString backup = fileName + ".bak" + (i == 1 ? AnsiString() : IntToStr(i));
+    const std::string to = AnsiToFileSystem(backup);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return backup;
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system that cannot refuse to replace: look first.
+      struct stat st;
+      if (::stat(to.c_str(), &st) == 0) continue;
+      if (::rename(from.c_str(), to.c_str()) == 0) return backup;
+    }
+    break;
+  }
+  throw EWriteError("Impossibile rinominare il file \"" + fileName + "\". " + Utf8ToAnsi(std::strerror(errno)));
+}

@@ -1,0 +1,83 @@
+// The main form both demo programs share: a navigator and a grid over the
+// records of "Demo.xml" beside the executable, and a "Report" button. Each
+// program derives its TForm1 from it and adds its own draw handler and
+// template name.
+//
+// The data file is never lost: it is loaded under its own guard (also when
+// the template failed), and a save that would replace a file whose records
+// were not loaded (damaged, unreadable, or made by someone else after start)
+// first moves that file aside to a backup name and tells the user.
+#pragma once
+
+#include <functional>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/DBNavigator.h"
+#include "platform/forms/Form.h"
+
+// What a draw handler reads and changes on a report object about to be
+// drawn: its whole name and its visibility.
+class TDrawnObject {
+ public:
+  virtual ~TDrawnObject() = default;
+  virtual const AnsiString& Name() const = 0;
+  virtual bool Visible() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+// The report component's part in the form: loading the template when the
+// form is created, and building and previewing the report on "Report". The
+// component itself (title, values, draw event bound to kdReport1DrawObject)
+// fills these when it is placed on the form; left empty, the form works
+// without reports.
+struct ReportHooks {
+  std::function<void(const AnsiString& fileName)> LoadFromFile;
+  std::function<void()> ShowReport;
+};
+
+class TDemoMainForm : public TForm {
+ public:
+  // templateFileName: the program's template, looked up beside the executable.
+  explicit TDemoMainForm(const char* templateFileName);
+  const char* ClassName() const override { return "TForm1"; }
+
+  // Settings of the report component placed on the form.
+  static constexpr const char* ReportTitle = "Vorta Report Footer Demo";
+  static constexpr bool ReportDisableDataSetControls = false;
+
+  // Components, in creation order, named as on the form.
+  TDBNavigator* DBNavigator1;
+  TDBGrid* DBGrid1;
+  TPanel* Panel1;
+  TButton* Button1;
+  TClientDataSet* ClientDataSet1;
+  TStringField* ClientDataSet1Nome;
+  TStringField* ClientDataSet1Cognome;
+  TCurrencyField* ClientDataSet1Prezzo;
+  TDataSource* DataSource1;
+  ReportHooks Report;
+
+  // Handlers.
+  void FormCreate(TObject* Sender);
+  void ClientDataSet1AfterPost(TDataSet* DataSet);
+  void ClientDataSet1AfterDelete(TDataSet* DataSet);
+  void Button1Click(TObject* Sender);
+  virtual void kdReport1DrawObject(TDrawnObject& View) = 0;
+
+  AnsiString DataFileName() const;
+  AnsiString TemplateFileName() const;
+
+ private:
+  void LoadData();
+  void SaveData();
+
+  const char* templateFileName_;
+  // Whether the records of the file on disk are the ones in the data set.
+  bool dataFileLoaded_ = false;
+};
+
+// Renames fileName to the first free name among fileName + ".bak",
+// ".bak2", ".bak3" ... without ever replacing a file; returns the name
+// taken. Raises EWriteError when the file cannot be moved.
+AnsiString MoveFileAside(const AnsiString& fileName);

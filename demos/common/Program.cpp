@@ -1,0 +1,27 @@
+#include "demos/common/Program.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "platform/system/Format.h"
+
+bool InstallItalianTranslations(QCoreApplication& app) {
+  auto* tr = new QTranslator(&app);
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (tr->load(QStringLiteral("qtbase_it"), dir) || tr->load(QStringLiteral("qt_it"), dir)) {
+    QCoreApplication::installTranslator(tr);
+    return true;
+  }
+  delete tr;
+  return false;
+}
+
+int RunProgram(int argc, char** argv, const std::function<std::unique_ptr<TForm>()>& createMainForm) {
+  QApplication app(argc, argv);
+  InstallItalianTranslations(app);
+  SetFormatSettings(TFormatSettings::FromEnvironment());
+  std::unique_ptr<TForm> form = createMainForm();
+  form->show();
+  return app.exec();
+}

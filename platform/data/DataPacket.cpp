@@ -1,0 +1,483 @@
+#include "platform/data/DataPacket.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/system/Exceptions.h"
+#include "platform/system/Format.h"
+
+namespace {
+
+[[noreturn]] void BadPacket(std::string_view why) { throw EDatabaseError(FormatMessage(DataMessages::BadDataPacket, why)); }
+
+// Field types ------------------------------------------------------------
+
+struct TypeName {
+  TFieldType type;
+  const char* fieldtype;
+  const char* subtype;  // nullptr: none
+};
+
+// The names written for each type; the reader takes these and a few more.
+constexpr TypeName kTypeNames[] = {
+    {ftString, "string", nullptr},       {ftSmallint, "i2", nullptr},          {ftInteger, "i4", nullptr},
+    {ftWord, "ui2", nullptr},            {ftAutoInc, "i4", "Autoinc"},         {ftBoolean, "boolean", nullptr},
+    {ftFloat, "r8", nullptr},            {ftCurrency, "r8", "Money"},          {ftBCD, "fixed", nullptr},
+    {ftDate, "date", nullptr},           {ftTime, "time", nullptr},            {ftDateTime, "dateTime", nullptr},
+    {ftBlob, "bin.hex", "Binary"},       {ftMemo, "bin.hex", "Text"},          {ftGraphic, "bin.hex", "Graphics"},
+    {ftFmtMemo, "bin.hex", "Formatted"}, {ftParadoxOle, "bin.hex", "Ole"},     {ftDBaseOle, "bin.hex", "dBASEOle"},
+    {ftTypedBinary, "bin.hex", "TypedBinary"},
+};
+
+const TypeName* NameOfType(TFieldType t) {
+  for (const TypeName& n : kTypeNames)
+    if (n.type == t) return &n;
+  return nullptr;
+}
+
+TFieldType TypeOfName(const QString& fieldtype, const QString& subtype) {
+  auto is = [&](const char* s) { return fieldtype.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+  auto sub = [&](const char* s) { return subtype.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+  if (is("string") || is("string.uni")) return ftString;
+  if (is("i1") || is("ui1") || is("i2")) return ftSmallint;
+  if (is("ui2")) return ftWord;
+  if (is("i4") || is("ui4")) return sub("Autoinc") ? ftAutoInc : ftInteger;
+  if (is("boolean")) return ftBoolean;
+  if (is("r8") || is("r4")) return sub("Money") ? ftCurrency : ftFloat;
+  if (is("fixed") || is("fixedFMT")) return ftBCD;
+  if (is("date")) return ftDate;
+  if (is("time")) return ftTime;
+  if (is("dateTime") || is("SQLdateTime")) return ftDateTime;
+  if (is("bin.hex")) {
+    if (sub("Text") || sub("WideText")) return ftMemo;
+    if (sub("Graphics")) return ftGraphic;
+    if (sub("Formatted")) return ftFmtMemo;
+    if (sub("Ole")) return ftParadoxOle;
+    if (sub("dBASEOle")) return ftDBaseOle;
+    if (sub("TypedBinary")) return ftTypedBinary;
+    return ftBlob;
+  }
+  return ftUnknown;
+}
+
+// Writing ----------------------------------------------------------------
+
+void AppendNumber(std::string& out, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// ASCII as it stands except the markup characters; everything else as a
+// character reference of its Unicode value. The C0 controls XML cannot
+// carry at all (other than tab, line feed and carriage return) become '?',
+// so that a file we write is always one we can read back.
+void AppendEscaped(std::string& out, std::string_view ansi) {
+  for (unsigned char c : ansi) {
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      default: break;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      out += '?';
+    } else {
+      out += "&#";
+      AppendNumber(out, int64_t(AnsiCharToUnicode(c)));
+      out += ';';
+    }
+  }
+}
+
+void AppendDouble(std::string& out, double d) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, r.ptr);
+}
+
+void AppendCurrency(std::string& out, Currency c) {
+  int64_t v = c.Value;
+  uint64_t a = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  if (v < 0) out += '-';
+  out += std::to_string(a / 10000);
+  unsigned frac = unsigned(a % 10000);
+  if (frac) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, ".%04u", frac);
+    std::string f(buf);
+    while (f.back() == '0') f.pop_back();
+    out += f;
+  }
+}
+
+void AppendDateTime(std::string& out, TDateTime d, TFieldType type) {
+  char buf[40];
+  int y = 0, mo = 0, dd = 0, h = 0, mi = 0, s = 0, ms = 0;
+  if (type != ftTime) DecodeDate(d, y, mo, dd);
+  if (type != ftDate) DecodeTime(d, h, mi, s, ms);
+  if (type == ftDate)
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, mo, dd);
+  else if (type == ftTime)
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d%03d", h, mi, s, ms);
+  else
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d:%02d:%02d%03d", y, mo, dd, h, mi, s, ms);
+  out += buf;
+}
+
+void AppendValue(std::string& out, const Variant& v, const TFieldDef& d) {
+  switch (d.DataType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: AppendNumber(out, v.AsInteger()); return;
+    case ftBoolean: out += v.AsBoolean() ? "TRUE" : "FALSE"; return;
+    case ftFloat:
+    case ftCurrency: AppendDouble(out, v.AsDouble()); return;
+    case ftBCD: AppendCurrency(out, v.AsCurrency()); return;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: AppendDateTime(out, v.AsDate(), d.DataType); return;
+    case ftMemo:
+    case ftFmtMemo:
+    case ftString: AppendEscaped(out, v.AsString()); return;
+    default: {
+      const AnsiString& bytes = v.RawString();
+      QByteArray b64 = QByteArray(bytes.data(), qsizetype(bytes.size())).toBase64();
+      out.append(b64.constData(), size_t(b64.size()));
+      return;
+    }
+  }
+}
+
+bool IsXmlName(std::string_view s) {
+  if (s.empty()) return false;
+  auto start = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!start((unsigned char)s[0])) return false;
+  for (unsigned char c : s)
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
+// Reading ----------------------------------------------------------------
+
+AnsiString Ansi(QStringView v) { return FromQString(v.toString()); }
+
+bool ParseInt(QStringView t, int64_t& v) {
+  QByteArray a = t.toLatin1();
+  auto r = std::from_chars(a.constData(), a.constData() + a.size(), v);
+  return r.ec == std::errc() && r.ptr == a.constData() + a.size();
+}
+
+bool ParseDouble(QStringView t, double& v) {
+  QByteArray a = t.trimmed().toLatin1();
+  const char* b = a.constData();
+  const char* e = b + a.size();
+  if (b != e && *b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
+
+// "hh:nn:ss" with optional milliseconds, "zzz" or ".zzz".
+bool ParseTime(QStringView t, TDateTime& v) {
+  if (t.size() < 8 || t[2] != u':' || t[5] != u':') return false;
+  int64_t h, m, s, ms = 0;
+  if (!ParseInt(t.mid(0, 2), h) || !ParseInt(t.mid(3, 2), m) || !ParseInt(t.mid(6, 2), s)) return false;
+  QStringView rest = t.mid(8);
+  if (!rest.isEmpty() && rest[0] == u'.') rest = rest.mid(1);
+  if (!rest.isEmpty()) {
+    if (rest.size() > 3 || !ParseInt(rest, ms)) return false;
+    for (qsizetype i = rest.size(); i < 3; ++i) ms *= 10;
+  }
+  return TryEncodeTime(int(h), int(m), int(s), int(ms), v);
+}
+
+// "yyyymmdd" or "yyyy-mm-dd".
+bool ParseDate(QStringView t, TDateTime& v) {
+  int64_t y, m, d;
+  if (t.size() == 8) {
+    if (!ParseInt(t.mid(0, 4), y) || !ParseInt(t.mid(4, 2), m) || !ParseInt(t.mid(6, 2), d)) return false;
+  } else if (t.size() == 10 && t[4] == u'-' && t[7] == u'-') {
+    if (!ParseInt(t.mid(0, 4), y) || !ParseInt(t.mid(5, 2), m) || !ParseInt(t.mid(8, 2), d)) return false;
+  } else {
+    return false;
+  }
+  return TryEncodeDate(int(y), int(m), int(d), v);
+}
+
+bool ParseValue(QStringView t, const TFieldDef& d, Variant& out) {
+  switch (d.DataType) {
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo: out = Variant(Ansi(t)); return true;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: {
+      int64_t v;
+      if (!ParseInt(t.trimmed(), v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return false;
+      out = Variant(int(v));
+      return true;
+    }
+    case ftBoolean:
+      if (t.compare(u"TRUE", Qt::CaseInsensitive) == 0 || t == u"1") {
+        out = Variant(true);
+        return true;
+      }
+      if (t.compare(u"FALSE", Qt::CaseInsensitive) == 0 || t == u"0") {
+        out = Variant(false);
+        return true;
+      }
+      return false;
+    case ftFloat:
+    case ftCurrency: {
+      double v;
+      if (!ParseDouble(t, v)) return false;
+      out = Variant(v);
+      return true;
+    }
+    case ftBCD: {
+      double v;
+      if (!ParseDouble(t, v) || std::fabs(v) >= 9.2e14) return false;
+      out = Variant(Currency::FromDouble(v));
+      return true;
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      TDateTime date = 0, time = 0;
+      if (d.DataType == ftDate) {
+        if (!ParseDate(t, date)) return false;
+      } else if (d.DataType == ftTime) {
+        if (!ParseTime(t, time)) return false;
+      } else {
+        qsizetype sep = t.indexOf(u'T');
+        if (sep < 0) {
+          if (!ParseDate(t, date)) return false;
+        } else if (!ParseDate(t.left(sep), date) || !ParseTime(t.mid(sep + 1), time)) {
+          return false;
+        }
+      }
+      // Days before the origin count down while the time of day counts up.
+      out = Variant::FromDate(date < 0 ? date - time : date + time);
+      return true;
+    }
+    default: {
+      auto r = QByteArray::fromBase64Encoding(t.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+      if (!r) return false;
+      out = r.decoded.isEmpty() ? Variant::Null() : Variant(AnsiString(r.decoded.constData(), size_t(r.decoded.size())));
+      return true;
+    }
+  }
+}
+
+// Files from older writers hold raw cp1252 bytes with no declared encoding,
+// which is not UTF-8; those, and files that declare a single-byte encoding,
+// are decoded here instead of by the XML reader.
+bool NeedsAnsiDecoding(std::string_view bytes) {
+  if (bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
+    return false;  // UTF-16 with its byte-order mark
+  std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 200));
+  size_t end = head.find("?>");
+  if (head.rfind("<?xml", 5) != std::string_view::npos && end != std::string_view::npos) {
+    std::string decl = LowerCase(head.substr(0, end));
+    size_t at = decl.find("encoding");
+    if (at != std::string::npos) {
+      size_t q = decl.find_first_of("\"'", at);
+      if (q != std::string::npos) {
+        std::string enc = decl.substr(q + 1, decl.find(decl[q], q + 1) - q - 1);
+        if (enc != "utf-8" && enc != "utf8" && enc.rfind("utf-16", 0) != 0) return true;
+      }
+    }
+  }
+  QStringDecoder dec(QStringDecoder::Utf8);
+  QString ignored = dec(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+  return dec.hasError();
+}
+
+struct RawRow {
+  int state = 0;
+  std::vector<Variant> values;  // Empty where the row has no attribute
+};
+
+std::vector<std::vector<Variant>> MergeChangeLog(std::vector<RawRow>& raw, const QString& changeLog) {
+  const int n = int(raw.size());
+  std::vector<int> origin(static_cast<size_t>(n), -1);
+  const QStringList parts = changeLog.split(u' ', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i + 2 < parts.size(); i += 3) {
+    bool ok1, ok2, ok3;
+    int row = parts[i].toInt(&ok1), orig = parts[i + 1].toInt(&ok2), state = parts[i + 2].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3) BadPacket("CHANGE_LOG");
+    if (row < 1 || row > n || orig < 0 || orig > n) BadPacket("CHANGE_LOG");
+    if (orig > 0 && orig != row) origin[size_t(row - 1)] = orig - 1;
+    if (raw[size_t(row - 1)].state == 0) raw[size_t(row - 1)].state = state;
+  }
+  // Each row's first version; a looping chain counts as its own start.
+  std::vector<int> root(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    int r = i, steps = 0;
+    while (origin[size_t(r)] >= 0 && steps++ <= n) r = origin[size_t(r)];
+    root[size_t(i)] = steps > n ? i : r;
+  }
+  std::vector<std::vector<Variant>> merged(static_cast<size_t>(n));
+  std::vector<bool> deleted(static_cast<size_t>(n), false);
+  for (int i = 0; i < n; ++i) {
+    int r = root[size_t(i)];
+    if (raw[size_t(i)].state & 2) deleted[size_t(r)] = true;
+    std::vector<Variant>& into = merged[size_t(r)];
+    if (into.empty()) {
+      into = std::move(raw[size_t(i)].values);
+      continue;
+    }
+    for (size_t c = 0; c < into.size(); ++c)
+      if (!raw[size_t(i)].values[c].IsEmpty()) into[c] = std::move(raw[size_t(i)].values[c]);
+  }
+  std::vector<std::vector<Variant>> rows;
+  rows.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    if (root[size_t(i)] != i || deleted[size_t(i)]) continue;
+    for (Variant& v : merged[size_t(i)])
+      if (v.IsEmpty()) v = Variant::Null();
+    rows.push_back(std::move(merged[size_t(i)]));
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string WriteXmlDataPacket(const TFieldDefs& defs, const std::vector<std::vector<Variant>>& rows) {
+  std::string out;
+  out.reserve(256 + rows.size() * size_t(defs.Count()) * 24);
+  out += "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (const TFieldDef& d : defs) {
+    const TypeName* tn = NameOfType(d.DataType);
+    if (!tn || !IsXmlName(d.Name)) DatabaseError(DataMessages::FieldTypeMismatch, d.Name);
+    out += "<FIELD attrname=\"";
+    out += d.Name;
+    out += "\" fieldtype=\"";
+    out += tn->fieldtype;
+    out += '"';
+    if (d.DataType == ftBCD) {
+      out += " DECIMALS=\"";
+      AppendNumber(out, d.Precision);
+      out += '"';
+    }
+    if (tn->subtype) {
+      out += " SUBTYPE=\"";
+      out += tn->subtype;
+      out += '"';
+    }
+    if ((d.DataType == ftString || d.DataType == ftBCD) && d.Size > 0) {
+      out += " WIDTH=\"";
+      AppendNumber(out, d.Size);
+      out += '"';
+    }
+    out += "/>";
+  }
+  out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  for (const std::vector<Variant>& row : rows) {
+    out += "<ROW";
+    for (int c = 0; c < defs.Count(); ++c) {
+      const Variant& v = row[size_t(c)];
+      if (v.IsNull() || v.IsEmpty()) continue;
+      out += ' ';
+      out += defs[c].Name;
+      out += "=\"";
+      AppendValue(out, v, defs[c]);
+      out += '"';
+    }
+    out += "/>";
+  }
+  out += "</ROWDATA></DATAPACKET>";
+  return out;
+}
+
+TDataPacket ReadXmlDataPacket(std::string_view bytes) {
+  // Whole documents only: the reader is given all the bytes at once, so a
+  // file cut short is an error, not a wait for more.
+  QXmlStreamReader xml = NeedsAnsiDecoding(bytes) ? QXmlStreamReader(ToQString(bytes))
+                                                  : QXmlStreamReader(QByteArray(bytes.data(), qsizetype(bytes.size())));
+
+  TDataPacket packet;
+  std::vector<RawRow> raw;
+  QString changeLog;
+  bool sawRoot = false, sawFields = false;
+
+  auto fail = [&](std::string_view why) {
+    BadPacket(why.empty() ? Utf8ToAnsi(xml.errorString().toStdString()) + " (riga " + IntToStr(xml.lineNumber()) + ")"
+                          : AnsiString(why));
+  };
+
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QStringView name = xml.name();
+    if (!sawRoot) {
+      if (name != u"DATAPACKET") fail("manca l'elemento DATAPACKET");
+      sawRoot = true;
+    } else if (name == u"FIELDS") {
+      if (sawFields) fail("elemento FIELDS ripetuto");
+      sawFields = true;
+    } else if (name == u"FIELD") {
+      if (!sawFields || !raw.empty()) fail("elemento FIELD fuori posto");
+      const QXmlStreamAttributes a = xml.attributes();
+      TFieldDef d;
+      d.Name = Ansi(a.value(QLatin1String("attrname")));
+      if (d.Name.empty()) d.Name = Ansi(a.value(QLatin1String("fieldname")));
+      if (d.Name.empty()) fail("campo senza nome");
+      d.DataType = TypeOfName(a.value(QLatin1String("fieldtype")).toString(), a.value(QLatin1String("SUBTYPE")).toString());
+      if (d.DataType == ftUnknown) fail("tipo '" + Ansi(a.value(QLatin1String("fieldtype"))) + "' del campo '" + d.Name + "' non gestito");
+      int64_t w = 0;
+      if (a.hasAttribute(QLatin1String("WIDTH")) && (!ParseInt(a.value(QLatin1String("WIDTH")), w) || w < 0 || w > 1 << 30))
+        fail("larghezza non valida per il campo '" + d.Name + "'");
+      d.Size = int(w);
+      int64_t dec = 0;
+      if (a.hasAttribute(QLatin1String("DECIMALS")) && (!ParseInt(a.value(QLatin1String("DECIMALS")), dec) || dec < 0 || dec > 64))
+        fail("decimali non validi per il campo '" + d.Name + "'");
+      d.Precision = int(dec);
+      if (packet.Defs.IndexOf(d.Name) >= 0) fail("campo '" + d.Name + "' ripetuto");
+      packet.Defs.Add(d);
+      // A nested data set's own fields are not ours to read.
+      xml.skipCurrentElement();
+    } else if (name == u"PARAMS") {
+      changeLog = xml.attributes().value(QLatin1String("CHANGE_LOG")).toString();
+    } else if (name == u"ROW") {
+      if (packet.Defs.Count() == 0) fail("riga senza definizione dei campi");
+      RawRow row;
+      row.values.assign(size_t(packet.Defs.Count()), Variant());
+      for (const QXmlStreamAttribute& at : xml.attributes()) {
+        const QStringView an = at.name();
+        if (an == u"RowState") {
+          int64_t s;
+          if (!ParseInt(at.value(), s) || s < 0 || s > 0xFFFF) fail("RowState non valido");
+          row.state = int(s);
+          continue;
+        }
+        int c = packet.Defs.IndexOf(Ansi(an));
+        if (c < 0) continue;
+        const TFieldDef& d = packet.Defs[c];
+        Variant v;
+        if (at.value().isEmpty() && d.DataType != ftString && d.DataType != ftMemo && d.DataType != ftFmtMemo)
+          v = Variant::Null();
+        else if (!ParseValue(at.value(), d, v))
+          fail("valore '" + Ansi(at.value()) + "' non valido per il campo '" + d.Name + "'");
+        row.values[size_t(c)] = std::move(v);
+      }
+      raw.push_back(std::move(row));
+    }
+  }
+  if (xml.hasError()) fail({});
+  if (!sawRoot) fail("manca l'elemento DATAPACKET");
+  if (packet.Defs.Count() == 0) fail("nessun campo definito");
+  packet.Rows = MergeChangeLog(raw, changeLog);
+  return packet;
+}

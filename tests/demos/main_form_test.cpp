@@ -1,0 +1,325 @@
+// The demo programs' main form, driven headless in a folder of its own.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demos/continued_total/Unit2.h"
+#include "demos/footer/Unit1.h"
+#include "platform/forms/Application.h"
+#include "platform/system/Streams.h"
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = FromQString(dir.path()) + "/";
+    Application().SetExeFolderOverride(folder);
+    auto rec = std::make_unique<RecordingUiServices>();
+    ui = rec.get();
+    oldUi = SetUiServices(std::move(rec));
+  }
+  void TearDown() override {
+    Application().SetExeFolderOverride("");
+    SetUiServices(std::move(oldUi));
+  }
+
+  template <class T = Unit1::TForm1>
+  std::unique_ptr<T> Start(const ReportHooks& hooks = {}) {
+    // The hooks are in place before the form's OnCreate, as the report
+    // component is.
+    auto form = std::make_unique<T>();
+    form->Report = hooks;
+    form->AfterConstruction();
+    return form;
+  }
+  AnsiString DataPath() const { return folder + "Demo.xml"; }
+  std::string DataBytes() const { return ReadFileBytes(DataPath()); }
+  void Post(TDemoMainForm& f, const AnsiString& nome, const AnsiString& cognome, double prezzo) {
+    f.ClientDataSet1->Append();
+    f.ClientDataSet1Nome->SetAsString(nome);
+    f.ClientDataSet1Cognome->SetAsString(cognome);
+    f.ClientDataSet1Prezzo->SetAsFloat(prezzo);
+    f.ClientDataSet1->Post();
+  }
+  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+  QTemporaryDir dir;
+  AnsiString folder;
+  RecordingUiServices* ui = nullptr;
+  std::unique_ptr<UiServices> oldUi;
+};
+
+TEST_F(MainFormTest, IsBuiltAsTheProgramsFormDescribesIt) {
+  auto f = Start();
+  EXPECT_EQ(f->Name(), "Form1");
+  EXPECT_EQ(f->Caption(), "Prova pi\xE8 di pagina e pi\xE8 di report");
+  EXPECT_EQ(f->size(), QSize(632, 255));
+  EXPECT_EQ(f->font().family(), "MS Sans Serif");
+  const char* names[] = {"DBNavigator1",          "DBGrid1", "Panel1", "Button1", "ClientDataSet1", "ClientDataSet1Nome",
+                         "ClientDataSet1Cognome", "ClientDataSet1Prezzo", "DataSource1"};
+  ASSERT_EQ(f->ComponentCount(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(f->Components(i)->Name(), names[i]);
+  EXPECT_EQ(f->Button1->text(), "Report");
+  EXPECT_EQ(f->DBNavigator1->DataSource(), f->DataSource1);
+  EXPECT_EQ(f->DBGrid1->DataSource(), f->DataSource1);
+  EXPECT_EQ(f->DataSource1->DataSet(), f->ClientDataSet1);
+  EXPECT_EQ(f->ClientDataSet1Nome->Size(), 255);
+  EXPECT_EQ(f->ClientDataSet1Nome->DisplayWidth(), 35);
+  EXPECT_EQ(f->ClientDataSet1Cognome->DisplayWidth(), 35);
+  EXPECT_EQ(f->ClientDataSet1Prezzo->DisplayWidth(), 25);
+  EXPECT_EQ(f->ClientDataSet1Prezzo->DisplayFormat, "#,###.00");
+  EXPECT_EQ(f->ClientDataSet1Prezzo->DefaultExpression, "0");
+  EXPECT_EQ(f->DataFileName(), folder + "Demo.xml");
+  EXPECT_EQ(f->TemplateFileName(), folder + "DemoFooter.kdf");
+  EXPECT_EQ(Unit2::TForm1().TemplateFileName(), folder + "DemoFooter2.kdf");
+  // The button keeps its margins inside the panel.
+  f->show();
+  EXPECT_EQ(f->Button1->geometry(), QRect(8, 8, 612, 25));
+  EXPECT_EQ(f->Panel1->geometry(), QRect(0, 214, 632, 41));
+  EXPECT_EQ(f->DBGrid1->geometry(), QRect(0, 25, 632, 189));
+}
+
+TEST_F(MainFormTest, StartedInAnEmptyFolderItShowsOneErrorAndAnEmptyGridThenSavesTheFirstRecord) {
+  auto f = Start();
+  ASSERT_EQ(ui->exceptions.size(), 1u);
+  EXPECT_NE(ui->exceptions[0].find("Demo.xml"), std::string::npos) << ui->exceptions[0];
+  EXPECT_TRUE(ui->boxes.empty());
+  EXPECT_TRUE(f->ClientDataSet1->Active());
+  EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
+  ASSERT_EQ(f->DBGrid1->model()->columnCount(), 3);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(f->DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), QStringList({"Nome", "Cognome", "Prezzo"})[c]);
+  EXPECT_TRUE(Files().isEmpty());
+
+  Post(*f, "Mario", "Rossi", 1234.5);
+  EXPECT_EQ(DataBytes(),
+            "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+            "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+            "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+            "<ROW Nome=\"Mario\" Cognome=\"Rossi\" Prezzo=\"1234.5\"/>"
+            "</ROWDATA></DATAPACKET>");
+  EXPECT_EQ(Files(), QStringList{"Demo.xml"});
+  EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(MainFormTest, ARestartShowsTheRecordsAndADeleteRewritesTheFileAtOnce) {
+  {
+    auto f = Start();
+    Post(*f, "Mario", "Rossi", 1234.5);
+    Post(*f, "Nicol\xF2", "D'Amico", 7);
+  }
+  ui->exceptions.clear();
+  auto f = Start();
+  EXPECT_TRUE(ui->exceptions.empty());
+  ASSERT_EQ(f->DBGrid1->model()->rowCount(), 2);
+  EXPECT_EQ(f->DBGrid1->CellText(0, 0), "Mario");
+  EXPECT_EQ(f->DBGrid1->CellText(0, 2), "1.234,50");
+  EXPECT_EQ(f->DBGrid1->CellText(1, 0), QString::fromUtf8("Nicolò"));
+  EXPECT_EQ(f->ClientDataSet1->RecNo(), 1);
+
+  f->ClientDataSet1->Delete();
+  std::string bytes = DataBytes();
+  EXPECT_EQ(bytes.find("Mario"), std::string::npos);
+  EXPECT_NE(bytes.find("Nicol&#242;"), std::string::npos);
+  f->ClientDataSet1->Delete();
+  EXPECT_NE(DataBytes().find("<ROWDATA></ROWDATA>"), std::string::npos);
+}
+
+TEST_F(MainFormTest, ANewRecordStartsAtPriceZero) {
+  auto f = Start();
+  f->ClientDataSet1->Append();
+  EXPECT_FALSE(f->ClientDataSet1Prezzo->IsNull());
+  EXPECT_EQ(f->ClientDataSet1Prezzo->AsFloat(), 0.0);
+  EXPECT_EQ(f->DBGrid1->CellText(0, 2), ",00");
+}
+
+TEST_F(MainFormTest, AFileWrittenWithAChangeLogLoads) {
+  WriteFileAtomic(DataPath(),
+                  "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                  "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+                  "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+                  "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+                  "</FIELDS><PARAMS CHANGE_LOG=\"1 0 4 2 1 8\"/></METADATA><ROWDATA>"
+                  "<ROW RowState=\"4\" Nome=\"Mario\" Cognome=\"Rossi\" Prezzo=\"10\"/>"
+                  "<ROW RowState=\"8\" Prezzo=\"1234.5\"/>"
+                  "</ROWDATA></DATAPACKET>");
+  auto f = Start();
+  EXPECT_TRUE(ui->exceptions.empty());
+  ASSERT_EQ(f->ClientDataSet1->RecordCount(), 1);
+  EXPECT_EQ(f->DBGrid1->CellText(0, 2), "1.234,50");
+  EXPECT_EQ(f->ClientDataSet1->FieldByName("cognome"), f->ClientDataSet1Cognome);
+}
+
+TEST_F(MainFormTest, ADamagedFileIsReportedKeptAndMovedAsideBeforeTheFirstSave) {
+  const std::string damaged = "<?xml version=\"1.0\"?><DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Nome\" fieldty";
+  WriteFileAtomic(DataPath(), damaged);
+  auto f = Start();
+  ASSERT_EQ(ui->exceptions.size(), 1u);
+  EXPECT_EQ(DataBytes(), damaged);
+  EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
+
+  Post(*f, "Mario", "Rossi", 1);
+  EXPECT_EQ(ReadFileBytes(DataPath() + ".bak"), damaged);
+  ASSERT_EQ(ui->boxes.size(), 1u);
+  EXPECT_NE(ui->boxes[0].text.find("Demo.xml.bak"), std::string::npos) << ui->boxes[0].text;
+  EXPECT_NE(DataBytes().find("Mario"), std::string::npos);
+
+  // Later saves replace the file they wrote themselves, and nothing else.
+  Post(*f, "Anna", "Verdi", 2);
+  EXPECT_EQ(ui->boxes.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(DataPath() + ".bak"), damaged);
+  EXPECT_EQ(Files(), QStringList({"Demo.xml", "Demo.xml.bak"}));
+}
+
+TEST_F(MainFormTest, ASecondDamagedFileNeverReplacesAnEarlierBackup) {
+  WriteFileAtomic(DataPath() + ".bak", "first");
+  WriteFileAtomic(DataPath(), "second");
+  auto f = Start();
+  Post(*f, "Mario", "Rossi", 1);
+  EXPECT_EQ(ReadFileBytes(DataPath() + ".bak"), "first");
+  EXPECT_EQ(ReadFileBytes(DataPath() + ".bak2"), "second");
+}
+
+TEST_F(MainFormTest, AFileAnotherProgramCreatedAfterStartIsNotOverwritten) {
+  auto f = Start();  // no file at start
+  WriteFileAtomic(DataPath(), "records of the other program");
+  f->ClientDataSet1->Append();
+  f->ClientDataSet1Nome->SetAsString("Mario");
+  f->ClientDataSet1->Post();
+  EXPECT_EQ(ReadFileBytes(DataPath() + ".bak"), "records of the other program");
+}
+
+TEST_F(MainFormTest, TheTemplateLoadsFirstAndItsFailureStillLeavesTheDataLoaded) {
+  {
+    auto f = Start();
+    Post(*f, "Mario", "Rossi", 1);
+  }
+  ui->exceptions.clear();
+  std::vector<std::string> calls;
+  ReportHooks hooks;
+  TComponent* seenDataSet = nullptr;
+  hooks.LoadFromFile = [&](const AnsiString& name) {
+    calls.push_back(name);
+    // While the template loads, the form and its data set can be found by path.
+    for (int i = 0; i < Screen().FormCount(); ++i)
+      if (Screen().Forms(i)->Name() == "Form1") seenDataSet = Screen().Forms(i)->FindComponent("ClientDataSet1");
+    throw EFOpenError("Impossibile aprire il file " + name);
+  };
+  auto f = Start(hooks);
+  ASSERT_EQ(calls, std::vector<std::string>{folder + "DemoFooter.kdf"});
+  EXPECT_EQ(seenDataSet, f->ClientDataSet1);
+  ASSERT_EQ(ui->exceptions.size(), 1u);
+  EXPECT_NE(ui->exceptions[0].find("DemoFooter.kdf"), std::string::npos);
+  EXPECT_EQ(f->ClientDataSet1->RecordCount(), 1);  // the records were loaded all the same
+}
+
+TEST_F(MainFormTest, TheReportButtonShowsTheReport) {
+  int shown = 0;
+  ReportHooks hooks;
+  hooks.ShowReport = [&] { ++shown; };
+  auto f = Start(hooks);
+  f->Button1->click();
+  f->Button1->click();
+  EXPECT_EQ(shown, 2);
+  auto plain = Start();
+  plain->Button1->click();  // without a report component nothing happens
+}
+
+TEST_F(MainFormTest, AFailedSaveIsShownAndTheRecordStaysInTheGrid) {
+  auto f = Start();
+  ui->exceptions.clear();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("Demo.xml"));  // a folder where the file should go
+  f->DBGrid1->setFocus();
+  f->DBNavigator1->BtnClick(nbInsert);
+  f->ClientDataSet1Nome->SetAsString("Mario");
+  f->DBNavigator1->BtnClick(nbPost);
+  EXPECT_EQ(ui->exceptions.size(), 1u);
+  EXPECT_EQ(f->ClientDataSet1->RecordCount(), 1);
+  EXPECT_EQ(f->ClientDataSet1->State(), dsBrowse);
+}
+
+TEST_F(MainFormTest, TheFormIsListedWhileItLives) {
+  int before = Screen().FormCount();
+  {
+    auto f = Start();
+    EXPECT_EQ(Screen().FormCount(), before + 1);
+  }
+  EXPECT_EQ(Screen().FormCount(), before);
+}
+
+// A report object as the draw handlers see it.
+class FakeView : public TDrawnObject {
+ public:
+  explicit FakeView(AnsiString name) : name_(std::move(name)) {}
+  const AnsiString& Name() const override { return name_; }
+  bool Visible() const override { return visible_; }
+  void SetVisible(bool v) override { visible_ = v; }
+
+ private:
+  AnsiString name_;
+  bool visible_ = true;
+};
+
+class DrawHandlers : public MainFormTest {
+ protected:
+  template <class T>
+  std::unique_ptr<T> WithRecords(int n) {
+    auto f = Start<T>();
+    for (int i = 0; i < n; ++i) Post(*f, "N" + std::to_string(i), "C", i);
+    f->ClientDataSet1->First();
+    return f;
+  }
+};
+
+TEST_F(DrawHandlers, TheFirstProgramHidesThePageFooterAtTheEndForGood) {
+  auto f = WithRecords<Unit1::TForm1>(3);
+  FakeView footer("BandaFinePagina"), otherCase("bandaFinePagina"), other("MemoSegue");
+  auto draw = [&] {
+    for (FakeView* v : {&footer, &otherCase, &other}) f->kdReport1DrawObject(*v);
+  };
+  for (; !f->ClientDataSet1->Eof(); f->ClientDataSet1->Next()) {
+    draw();
+    EXPECT_TRUE(footer.Visible());
+  }
+  draw();
+  EXPECT_FALSE(footer.Visible());
+  EXPECT_TRUE(otherCase.Visible());  // the name is compared exactly
+  EXPECT_TRUE(other.Visible());
+  // A second report: the footer stays hidden, also away from the end.
+  f->ClientDataSet1->First();
+  draw();
+  EXPECT_FALSE(footer.Visible());
+}
+
+TEST_F(DrawHandlers, TheSecondProgramSwitchesTheTwoTextsByTheEnd) {
+  auto f = WithRecords<Unit2::TForm1>(3);
+  FakeView segue("MemoSegue"), totale("MemoTotale"), upper("MEMOSEGUE"), band("BandaFinePagina");
+  upper.SetVisible(false);
+  auto draw = [&] {
+    for (FakeView* v : {&segue, &totale, &upper, &band}) f->kdReport1DrawObject(*v);
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // a second report gives the same output
+    for (f->ClientDataSet1->First(); !f->ClientDataSet1->Eof(); f->ClientDataSet1->Next()) {
+      draw();
+      EXPECT_TRUE(segue.Visible());
+      EXPECT_FALSE(totale.Visible());
+    }
+    draw();
+    EXPECT_FALSE(segue.Visible());
+    EXPECT_TRUE(totale.Visible());
+  }
+  EXPECT_FALSE(upper.Visible());
+  EXPECT_TRUE(band.Visible());
+}
+
+}  // namespace

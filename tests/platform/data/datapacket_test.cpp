@@ -1,0 +1,295 @@
+// The XML data-packet file: exact form written, round trips, change logs,
+// older files and damaged ones.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/system/Exceptions.h"
+#include "platform/system/Format.h"
+#include "platform/system/Streams.h"
+
+namespace {
+
+void DemoLayout(TClientDataSet& ds) {
+  ds.FieldDefs().Add("Nome", ftString, 255);
+  ds.FieldDefs().Add("Cognome", ftString, 255);
+  ds.FieldDefs().Add("Prezzo", ftCurrency);
+  ds.CreateDataSet();
+}
+
+void AddPerson(TClientDataSet& ds, const AnsiString& nome, const AnsiString& cognome, double prezzo) {
+  ds.Append();
+  ds.FieldByName("Nome")->SetAsString(nome);
+  ds.FieldByName("Cognome")->SetAsString(cognome);
+  ds.FieldByName("Prezzo")->SetAsFloat(prezzo);
+  ds.Post();
+}
+
+TEST(DataPacket, WritesTheClassLibrarysOneLineForm) {
+  TClientDataSet ds;
+  DemoLayout(ds);
+  AddPerson(ds, "Mario", "Rossi", 1234.5);
+  EXPECT_EQ(ds.SaveToBytes(),
+            "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+            "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+            "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+            "<ROW Nome=\"Mario\" Cognome=\"Rossi\" Prezzo=\"1234.5\"/>"
+            "</ROWDATA></DATAPACKET>");
+}
+
+TEST(DataPacket, TextIsWrittenAsAsciiWithCharacterReferences) {
+  TClientDataSet ds;
+  DemoLayout(ds);
+  AddPerson(ds, "Nicol\xF2 \x80 <&>\"", "D'Amico\r\n\tx", 0.1);
+  std::string xml = ds.SaveToBytes();
+  for (unsigned char c : xml) ASSERT_LT(c, 0x80) << xml;
+  EXPECT_NE(xml.find("Nome=\"Nicol&#242; &#8364; &lt;&amp;&gt;&quot;\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Cognome=\"D'Amico&#13;&#10;&#9;x\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Prezzo=\"0.1\""), std::string::npos) << xml;  // '.' whatever the regional settings
+}
+
+TEST(DataPacket, EveryTypeAndEveryByteSurvivesARoundTrip) {
+  TClientDataSet ds;
+  ds.FieldDefs().Add("S", ftString, 300);
+  ds.FieldDefs().Add("I", ftInteger);
+  ds.FieldDefs().Add("SI", ftSmallint);
+  ds.FieldDefs().Add("F", ftFloat);
+  ds.FieldDefs().Add("C", ftCurrency);
+  ds.FieldDefs().Add(TFieldDef{"X", ftBCD, 18, 4});
+  ds.FieldDefs().Add("D", ftDate);
+  ds.FieldDefs().Add("T", ftTime);
+  ds.FieldDefs().Add("DT", ftDateTime);
+  ds.FieldDefs().Add("B", ftBoolean);
+  ds.FieldDefs().Add("M", ftMemo);
+  ds.FieldDefs().Add("G", ftGraphic);
+  ds.FieldDefs().Add("BL", ftBlob);
+  ds.CreateDataSet();
+
+  std::string everyChar, everyByte;
+  for (int c = 0; c < 256; ++c) {
+    everyByte += char(c);
+    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') everyChar += char(c);
+  }
+  const TDateTime when = EncodeDate(1999, 12, 31) + EncodeTime(23, 59, 58, 123);
+  ds.Append();
+  ds.FieldByName("S")->SetAsString(everyChar);
+  ds.FieldByName("I")->SetAsInteger(-2147483647 - 1);
+  ds.FieldByName("SI")->SetAsInteger(-5);
+  ds.FieldByName("F")->SetAsFloat(1.0 / 3.0);
+  ds.FieldByName("C")->SetAsFloat(-0.05);
+  ds.FieldByName("X")->SetAsCurrency(Currency::FromRaw(-123456789));
+  ds.FieldByName("D")->SetAsDateTime(EncodeDate(1850, 3, 1));
+  ds.FieldByName("T")->SetAsDateTime(EncodeTime(7, 5, 3, 9));
+  ds.FieldByName("DT")->SetAsDateTime(when);
+  ds.FieldByName("B")->SetAsBoolean(true);
+  ds.FieldByName("M")->SetAsString("prima riga\r\nseconda \"riga\"");
+  ds.FieldByName("G")->SetAsString(everyByte);
+  ds.Post();
+  ds.Append();  // a record of nulls
+  ds.FieldByName("B")->SetAsBoolean(false);
+  ds.Post();
+
+  TClientDataSet back;
+  back.LoadFromBytes(ds.SaveToBytes());
+  ASSERT_EQ(back.RecordCount(), 2);
+  ASSERT_EQ(back.FieldCount(), 13);
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(back.FieldDefs()[i].DataType, ds.FieldDefs()[i].DataType) << i;
+    EXPECT_EQ(back.Fields(i)->ClassName(), std::string(ds.Fields(i)->ClassName())) << i;
+  }
+  for (int r = 1; r <= 2; ++r) {
+    ds.SetRecNo(r);
+    back.SetRecNo(r);
+    for (int i = 0; i < 13; ++i)
+      EXPECT_TRUE(back.Fields(i)->Value().SameAs(ds.Fields(i)->Value()))
+          << "row " << r << " field " << ds.Fields(i)->FieldName() << ": " << back.Fields(i)->AsString() << " vs "
+          << ds.Fields(i)->AsString();
+  }
+  EXPECT_EQ(back.FieldDefs()[5].Precision, 4);
+  EXPECT_EQ(back.FieldDefs()[0].Size, 300);
+}
+
+TEST(DataPacket, ControlCharactersXmlCannotCarryAreReplacedSoTheFileStaysReadable) {
+  TClientDataSet ds;
+  ds.FieldDefs().Add("S", ftString, 10);
+  ds.CreateDataSet();
+  ds.Append();
+  ds.Fields(0)->SetAsString(std::string("a\x01" "b\x1F", 4));
+  ds.Post();
+  TClientDataSet back;
+  back.LoadFromBytes(ds.SaveToBytes());
+  EXPECT_EQ(back.Fields(0)->AsString(), "a?b?");
+}
+
+// A file as the class library leaves it with pending changes: row 1 is the
+// original of row 2 (modified Prezzo only), row 3 was inserted, row 4 was
+// deleted (original row 5), row 6 was inserted and then modified (row 7).
+constexpr const char* kChangeLogFile =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+    "</FIELDS><PARAMS CHANGE_LOG=\"2 1 8 3 0 4 4 5 2 6 0 4 7 6 8\"/></METADATA><ROWDATA>"
+    "<ROW RowState=\"1\" Nome=\"Mario\" Cognome=\"Rossi\" Prezzo=\"10\"/>"
+    "<ROW RowState=\"8\" Prezzo=\"12.5\"/>"
+    "<ROW RowState=\"4\" Nome=\"Lucia\" Cognome=\"Bianchi\" Prezzo=\"3\"/>"
+    "<ROW RowState=\"2\" Nome=\"Gone\" Cognome=\"Away\" Prezzo=\"1\"/>"
+    "<ROW Nome=\"Gone\" Cognome=\"Away\" Prezzo=\"1\"/>"
+    "<ROW RowState=\"4\" Nome=\"Anna\" Cognome=\"Verdi\" Prezzo=\"7\"/>"
+    "<ROW RowState=\"8\" Cognome=\"Neri\"/>"
+    "<ROW Nome=\"Carlo\" Cognome=\"Galli\"/>"
+    "</ROWDATA></DATAPACKET>\r\n";
+
+TEST(DataPacket, FilesWithAChangeLogLoadAsTheirMergedRecords) {
+  TClientDataSet ds;
+  ds.LoadFromBytes(kChangeLogFile);
+  std::vector<std::string> rows;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    rows.push_back(ds.FieldByName("Nome")->AsString() + " " + ds.FieldByName("Cognome")->AsString() + " " +
+                   (ds.FieldByName("Prezzo")->IsNull() ? "null" : ds.FieldByName("Prezzo")->AsString()));
+  EXPECT_EQ(rows, (std::vector<std::string>{"Mario Rossi 12,5", "Lucia Bianchi 3", "Anna Neri 7", "Carlo Galli null"}));
+  // ... and are written back without the log.
+  std::string out = ds.SaveToBytes();
+  EXPECT_EQ(out.find("RowState"), std::string::npos);
+  EXPECT_EQ(out.find("CHANGE_LOG"), std::string::npos);
+}
+
+TEST(DataPacket, OlderFilesWithRawAnsiBytesAndOtherSpellingsAreRead) {
+  TClientDataSet ds;
+  ds.LoadFromBytes(
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"Citta\" fieldtype=\"string\" WIDTH=\"30\"/>"
+      "<FIELD attrname=\"Quando\" fieldtype=\"dateTime\"/>"
+      "<FIELD attrname=\"Ok\" fieldtype=\"boolean\"/>"
+      "</FIELDS><PARAMS LCID=\"1040\"/></METADATA><ROWDATA>"
+      "<ROW Citta=\"Forl\xEC \x80\" Quando=\"20240131T08:30:00\" Ok=\"true\"/>"
+      "</ROWDATA></DATAPACKET>");
+  EXPECT_EQ(ds.FieldByName("Citta")->AsString(), "Forl\xEC \x80");
+  EXPECT_EQ(ds.FieldByName("Quando")->AsDateTime(), EncodeDate(2024, 1, 31) + EncodeTime(8, 30, 0, 0));
+  EXPECT_TRUE(ds.FieldByName("Ok")->AsBoolean());
+
+  TClientDataSet latin;
+  latin.LoadFromBytes(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS><PARAMS/></METADATA>"
+      "<ROWDATA><ROW A=\"\xE8\"/></ROWDATA></DATAPACKET>");
+  EXPECT_EQ(latin.Fields(0)->AsString(), "\xE8");
+
+  TClientDataSet utf8;
+  utf8.LoadFromBytes(
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS><PARAMS/></METADATA>"
+      "<ROWDATA><ROW A=\"\xC3\xA8\xE2\x82\xAC\"/></ROWDATA></DATAPACKET>");
+  EXPECT_EQ(utf8.Fields(0)->AsString(), "\xE8\x80");
+}
+
+struct DamagedCase {
+  const char* name;
+  const char* bytes;
+};
+
+class DamagedPackets : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedPackets, AreRefusedAndLeaveTheRecordsAsTheyWere) {
+  TClientDataSet ds;
+  DemoLayout(ds);
+  AddPerson(ds, "Mario", "Rossi", 1);
+  AddPerson(ds, "Anna", "Verdi", 2);
+  ds.SetRecNo(2);
+  try {
+    ds.LoadFromBytes(GetParam().bytes);
+    FAIL() << "accepted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message().rfind("Il file dei dati non \xE8 valido", 0), 0u) << e.Message();
+  }
+  EXPECT_TRUE(ds.Active());
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_EQ(ds.FieldByName("Nome")->AsString(), "Anna");
+}
+
+constexpr const char* kHead =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedPackets,
+    ::testing::Values(
+        DamagedCase{"Empty", ""},
+        DamagedCase{"NotXml", "Nome;Cognome;Prezzo\r\nMario;Rossi;1\r\n"},
+        DamagedCase{"Truncated", "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                 "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/><FIELD attrna"},
+        DamagedCase{"OtherRoot", "<?xml version=\"1.0\"?><PACKET><ROW A=\"1\"/></PACKET>"},
+        DamagedCase{"NoFields", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS/></METADATA></DATAPACKET>"},
+        DamagedCase{"UnknownType", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                   "<FIELD attrname=\"Nome\" fieldtype=\"nested\"/></FIELDS></METADATA></DATAPACKET>"},
+        DamagedCase{"BadNumber", "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                 "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+                                 "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+                                 "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+                                 "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Prezzo=\"12,5\"/></ROWDATA></DATAPACKET>"},
+        DamagedCase{"NotANumber", "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                  "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/><FIELD attrname=\"Nome\" fieldtype=\"string\"/>"
+                                  "<FIELD attrname=\"Cognome\" fieldtype=\"string\"/>"
+                                  "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Prezzo=\"nan\"/></ROWDATA></DATAPACKET>"},
+        DamagedCase{"BadDate", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                               "<FIELD attrname=\"D\" fieldtype=\"date\"/></FIELDS></METADATA><ROWDATA><ROW D=\"20240230\"/>"
+                               "</ROWDATA></DATAPACKET>"},
+        DamagedCase{"DuplicateField", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                      "<FIELD attrname=\"A\" fieldtype=\"i4\"/><FIELD attrname=\"a\" fieldtype=\"i4\"/>"
+                                      "</FIELDS></METADATA></DATAPACKET>"},
+        DamagedCase{"BadChangeLog", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                    "<FIELD attrname=\"Nome\" fieldtype=\"string\"/><FIELD attrname=\"Cognome\" fieldtype=\"string\"/>"
+                                    "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/></FIELDS>"
+                                    "<PARAMS CHANGE_LOG=\"9 1 8\"/></METADATA><ROWDATA><ROW Nome=\"x\"/></ROWDATA></DATAPACKET>"},
+        DamagedCase{"UnclosedRowData", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                       "<FIELD attrname=\"Nome\" fieldtype=\"string\"/><FIELD attrname=\"Cognome\" fieldtype=\"string\"/>"
+                                       "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/></FIELDS></METADATA><ROWDATA><ROW Nome=\"x\"/>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataPacket, AFileLackingAFieldOfTheFormIsRefusedUnchanged) {
+  TComponent form;
+  auto* ds = new TClientDataSet(&form);
+  ds->FieldDefs().Add("Nome", ftString, 255);
+  auto* nome = new TStringField(&form);
+  nome->SetFieldName("Nome");
+  nome->SetDataSet(ds);
+  ds->CreateDataSet();
+  EXPECT_THROW(ds->LoadFromBytes("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                 "<FIELD attrname=\"Altro\" fieldtype=\"string\"/></FIELDS></METADATA></DATAPACKET>"),
+               EDatabaseError);
+  EXPECT_THROW(ds->LoadFromBytes("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                 "<FIELD attrname=\"Nome\" fieldtype=\"i4\"/></FIELDS></METADATA></DATAPACKET>"),
+               EDatabaseError);
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(ds->FieldByName("Nome"), nome);
+}
+
+TEST(DataPacket, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  QTemporaryDir dir;
+  const AnsiString path = FromQString(dir.filePath("Demo.xml"));
+  WriteFileAtomic(path, "old contents");
+  TClientDataSet ds;
+  DemoLayout(ds);
+  AddPerson(ds, "Mario", "Rossi", 1234.5);
+  ds.SaveToFile(path, dfXML);
+  EXPECT_EQ(ReadFileBytes(path), ds.SaveToBytes());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Demo.xml"});
+
+  TClientDataSet back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.FieldByName("Prezzo")->AsFloat(), 1234.5);
+  EXPECT_THROW(back.LoadFromFile(path + ".none"), EFOpenError);
+  EXPECT_EQ(back.RecordCount(), 1);
+}
+
+}  // namespace
