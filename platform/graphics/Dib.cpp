@@ -1,0 +1,337 @@
+#include "platform/graphics/Dib.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/graphics/Graphic.h"
+#include "platform/system/Exceptions.h"
+
+namespace {
+
+[[noreturn]] void Bad(const char* why) {
+  throw EInvalidGraphic(AnsiString(GraphicMessages::InvalidBitmap) + ": " + why);
+}
+
+inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline void Put16(std::vector<uint8_t>& v, size_t off, uint16_t x) { v[off] = uint8_t(x); v[off + 1] = uint8_t(x >> 8); }
+inline void Put32(std::vector<uint8_t>& v, size_t off, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[off + size_t(i)] = uint8_t(x >> (8 * i));
+}
+
+// The 16 colours a palette index falls back on when a DIB gives indexes
+// into a logical palette that does not exist here.
+constexpr QRgb kVgaPalette[16] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
+                                  0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+                                  0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+
+struct Mask {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+  explicit Mask(uint32_t m = 0) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    while (shift + bits < 32 && ((m >> (shift + bits)) & 1)) ++bits;
+  }
+  uint8_t Get(uint32_t px) const {
+    if (!mask) return 0;
+    uint32_t v = (px & mask) >> shift;
+    if (bits >= 8) return uint8_t(v >> (bits - 8));
+    // Narrow channels are widened by repeating their top bits, so that full
+    // intensity stays full (31 of 5 bits is 255, not 248).
+    uint32_t wide = v << (8 - bits);
+    for (int have = bits; have < 8; have += bits) wide |= wide >> have;
+    return uint8_t(wide);
+  }
+};
+
+void DecodeRle(const uint8_t* src, size_t size, bool rle4, int width, int height, const std::vector<QRgb>& pal,
+               QImage& img) {
+  // Rows are bottom-up; pixels not written stay at the first palette entry
+  // (GDI leaves them black / transparent).
+  auto colour = [&](unsigned idx) -> QRgb { return idx < pal.size() ? pal[idx] : 0xFF000000; };
+  int x = 0, y = 0;  // y counts from the bottom row
+  size_t i = 0;
+  auto put = [&](unsigned idx) {
+    if (x < width && y < height) reinterpret_cast<QRgb*>(img.scanLine(height - 1 - y))[x] = colour(idx);
+    ++x;
+  };
+  while (i + 1 < size) {
+    uint8_t a = src[i], b = src[i + 1];
+    i += 2;
+    if (a > 0) {
+      for (int k = 0; k < a; ++k) put(rle4 ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
+    } else if (b == 0) {
+      x = 0;
+      ++y;
+    } else if (b == 1) {
+      return;
+    } else if (b == 2) {
+      if (i + 1 >= size) Bad("dati RLE troncati");
+      x += src[i];
+      y += src[i + 1];
+      i += 2;
+    } else {
+      size_t bytes = rle4 ? (size_t(b) + 1) / 2 : size_t(b);
+      if (i + bytes > size) Bad("dati RLE troncati");
+      for (int k = 0; k < b; ++k) {
+        uint8_t byte = src[i + (rle4 ? size_t(k) / 2 : size_t(k))];
+        put(rle4 ? ((k & 1) ? (byte & 0x0F) : (byte >> 4)) : byte);
+      }
+      i += (bytes + 1) & ~size_t(1);
+    }
+    if (y >= height) return;
+  }
+}
+
+}  // namespace
+
+int TDib::Width() const { return info.size() >= 8 ? int(Le32(info.data() + 4)) : 0; }
+int TDib::Height() const {
+  if (info.size() < 12) return 0;
+  int32_t h = int32_t(Le32(info.data() + 8));
+  return h < 0 ? -h : h;
+}
+
+QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
+  if (!dib.info || dib.infoSize < 12) Bad("intestazione mancante");
+  const uint8_t* h = dib.info;
+  uint32_t headerSize = Le32(h);
+  int64_t width, height;
+  int bitCount;
+  uint32_t compression = BI_RGB, clrUsed = 0;
+  bool core = false;
+  if (headerSize == 12) {
+    core = true;
+    width = Le16(h + 4);
+    height = int16_t(Le16(h + 6));
+    bitCount = Le16(h + 10);
+  } else {
+    if (!IsKnownDibHeaderSize(headerSize) || headerSize > dib.infoSize) Bad("intestazione di dimensione errata");
+    width = int32_t(Le32(h + 4));
+    height = int32_t(Le32(h + 8));
+    bitCount = Le16(h + 14);
+    compression = Le32(h + 16);
+    clrUsed = Le32(h + 32);
+  }
+  if (Le16(h + (core ? 8 : 12)) != 1) Bad("numero di piani diverso da 1");
+  bool topDown = height < 0;
+  if (topDown) height = -height;
+  if (width <= 0 || height <= 0) Bad("dimensioni non valide");
+  if (width * height > kMaxDibPixels || width > 65535 || height > 65535) Bad("dimensioni eccessive");
+  switch (bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: Bad("profondit\xE0 di colore non supportata");
+  }
+  bool rle = false;
+  switch (compression) {
+    case BI_RGB: break;
+    case BI_BITFIELDS:
+      if (bitCount != 16 && bitCount != 32) Bad("maschere di colore con profondit\xE0 errata");
+      break;
+    case BI_RLE8:
+      if (bitCount != 8 || topDown) Bad("compressione RLE8 non valida");
+      rle = true;
+      break;
+    case BI_RLE4:
+      if (bitCount != 4 || topDown) Bad("compressione RLE4 non valida");
+      rle = true;
+      break;
+    default: Bad("compressione non supportata");
+  }
+  size_t tableOff = headerSize;
+  Mask rMask, gMask, bMask;
+  if (compression == BI_BITFIELDS) {
+    size_t maskOff = headerSize >= 52 ? 40 : headerSize;
+    if (dib.infoSize < maskOff + 12) Bad("maschere di colore mancanti");
+    rMask = Mask(Le32(h + maskOff));
+    gMask = Mask(Le32(h + maskOff + 4));
+    bMask = Mask(Le32(h + maskOff + 8));
+    if (headerSize < 52) tableOff += 12;
+  } else if (bitCount == 16) {
+    rMask = Mask(0x7C00); gMask = Mask(0x03E0); bMask = Mask(0x001F);
+  } else if (bitCount == 32) {
+    rMask = Mask(0x00FF0000); gMask = Mask(0x0000FF00); bMask = Mask(0x000000FF);
+  }
+  std::vector<QRgb> pal;
+  if (bitCount <= 8) {
+    uint32_t maxEntries = 1u << bitCount;
+    uint32_t n = clrUsed == 0 || clrUsed > maxEntries ? maxEntries : clrUsed;
+    if (usage == DIB_PAL_COLORS) {
+      if (tableOff + size_t(n) * 2 > dib.infoSize) Bad("tavolozza troncata");
+      for (uint32_t i = 0; i < n; ++i) {
+        uint16_t idx = Le16(h + tableOff + 2 * i);
+        pal.push_back(idx < 16 ? kVgaPalette[idx] : qRgb(idx & 0xFF, idx & 0xFF, idx & 0xFF));
+      }
+    } else {
+      size_t entry = core ? 3 : 4;
+      if (tableOff + size_t(n) * entry > dib.infoSize) Bad("tavolozza troncata");
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* e = h + tableOff + i * entry;
+        pal.push_back(qRgb(e[2], e[1], e[0]));
+      }
+    }
+    while (pal.size() < maxEntries) pal.push_back(0xFF000000);
+  }
+  if (bitCountOut) *bitCountOut = bitCount;
+
+  QImage img(int(width), int(height), QImage::Format_RGB32);
+  if (img.isNull()) throw EInvalidGraphic(GraphicMessages::ImageTooLarge);
+  const uint8_t* bits = dib.bits;
+  if (rle) {
+    img.fill(pal.empty() ? 0xFF000000 : pal[0]);
+    if (!bits && dib.bitsSize) Bad("dati mancanti");
+    DecodeRle(bits, dib.bitsSize, compression == BI_RLE4, int(width), int(height), pal, img);
+    return img;
+  }
+  uint64_t stride = ((uint64_t(width) * uint64_t(bitCount) + 31) / 32) * 4;
+  if (!bits || dib.bitsSize < stride * uint64_t(height)) Bad("dati dei pixel troncati");
+  for (int64_t row = 0; row < height; ++row) {
+    const uint8_t* s = bits + stride * uint64_t(topDown ? row : height - 1 - row);
+    QRgb* d = reinterpret_cast<QRgb*>(img.scanLine(int(row)));
+    switch (bitCount) {
+      case 1:
+        for (int64_t x = 0; x < width; ++x) d[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+      case 4:
+        for (int64_t x = 0; x < width; ++x) d[x] = pal[(x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4)];
+        break;
+      case 8:
+        for (int64_t x = 0; x < width; ++x) d[x] = pal[s[x]];
+        break;
+      case 16:
+        for (int64_t x = 0; x < width; ++x) {
+          uint32_t px = Le16(s + 2 * x);
+          d[x] = qRgb(rMask.Get(px), gMask.Get(px), bMask.Get(px));
+        }
+        break;
+      case 24:
+        for (int64_t x = 0; x < width; ++x) d[x] = qRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+        break;
+      case 32:
+        if (compression == BI_RGB) {
+          for (int64_t x = 0; x < width; ++x) d[x] = qRgb(s[4 * x + 2], s[4 * x + 1], s[4 * x]);
+        } else {
+          for (int64_t x = 0; x < width; ++x) {
+            uint32_t px = Le32(s + 4 * x);
+            d[x] = qRgb(rMask.Get(px), gMask.Get(px), bMask.Get(px));
+          }
+        }
+        break;
+    }
+  }
+  return img;
+}
+
+TDib EncodeDib(const QImage& source, int bitCount, const std::vector<QRgb>* palette) {
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    bitCount = 24;
+  QImage img = source.convertToFormat(bitCount == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const int w = img.width(), hgt = img.height();
+  std::vector<QRgb> pal;
+  if (bitCount <= 8) {
+    size_t maxEntries = size_t(1) << bitCount;
+    if (palette && !palette->empty()) {
+      pal.assign(palette->begin(), palette->begin() + std::min(palette->size(), maxEntries));
+    } else {
+      // The image's own colours, in order of appearance, while they fit.
+      std::unordered_map<QRgb, int> seen;
+      for (int y = 0; y < hgt && pal.size() <= maxEntries; ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+          QRgb c = s[x] | 0xFF000000;
+          if (seen.emplace(c, int(pal.size())).second) {
+            pal.push_back(c);
+            if (pal.size() > maxEntries) break;
+          }
+        }
+      }
+      if (pal.size() > maxEntries) {
+        // Too many colours: a fixed ramp (greys for 1 and 4 bits, a 6x7x6
+        // cube for 8 bits); pixels take their nearest entry below.
+        pal.clear();
+        if (bitCount == 8) {
+          for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 7; ++g)
+              for (int b = 0; b < 6; ++b) pal.push_back(qRgb(r * 51, g * 255 / 6, b * 51));
+        } else {
+          for (size_t i = 0; i < maxEntries; ++i) {
+            int v = int(i * 255 / (maxEntries - 1));
+            pal.push_back(qRgb(v, v, v));
+          }
+        }
+      }
+    }
+    if (pal.empty()) pal.push_back(0xFF000000);
+  }
+  TDib dib;
+  size_t tableBytes = pal.size() * 4;
+  dib.info.assign(40 + tableBytes, 0);
+  Put32(dib.info, 0, 40);
+  Put32(dib.info, 4, uint32_t(w));
+  Put32(dib.info, 8, uint32_t(hgt));
+  Put16(dib.info, 12, 1);
+  Put16(dib.info, 14, uint16_t(bitCount));
+  Put32(dib.info, 16, BI_RGB);
+  uint64_t stride = ((uint64_t(w) * uint64_t(bitCount) + 31) / 32) * 4;
+  Put32(dib.info, 20, uint32_t(stride * uint64_t(hgt)));
+  Put32(dib.info, 24, 3780);  // 96 pixels per inch
+  Put32(dib.info, 28, 3780);
+  Put32(dib.info, 32, bitCount <= 8 ? uint32_t(pal.size()) : 0);
+  for (size_t i = 0; i < pal.size(); ++i) {
+    dib.info[40 + 4 * i] = uint8_t(qBlue(pal[i]));
+    dib.info[40 + 4 * i + 1] = uint8_t(qGreen(pal[i]));
+    dib.info[40 + 4 * i + 2] = uint8_t(qRed(pal[i]));
+  }
+  dib.bits.assign(stride * uint64_t(hgt), 0);
+  std::unordered_map<QRgb, uint8_t> nearest;
+  auto indexOf = [&](QRgb c) -> uint8_t {
+    c |= 0xFF000000;
+    auto it = nearest.find(c);
+    if (it != nearest.end()) return it->second;
+    int best = 0;
+    int bestD = INT32_MAX;
+    for (size_t i = 0; i < pal.size(); ++i) {
+      int dr = qRed(c) - qRed(pal[i]), dg = qGreen(c) - qGreen(pal[i]), db = qBlue(c) - qBlue(pal[i]);
+      int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) { bestD = d; best = int(i); if (d == 0) break; }
+    }
+    nearest.emplace(c, uint8_t(best));
+    return uint8_t(best);
+  };
+  for (int y = 0; y < hgt; ++y) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    uint8_t* d = dib.bits.data() + stride * uint64_t(hgt - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      QRgb c = s[x];
+      switch (bitCount) {
+        case 1: if (indexOf(c)) d[x >> 3] |= uint8_t(0x80 >> (x & 7)); break;
+        case 4: d[x >> 1] |= uint8_t((x & 1) ? indexOf(c) : indexOf(c) << 4); break;
+        case 8: d[x] = indexOf(c); break;
+        case 16: {
+          uint16_t v = uint16_t((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | (qBlue(c) >> 3));
+          d[2 * x] = uint8_t(v);
+          d[2 * x + 1] = uint8_t(v >> 8);
+          break;
+        }
+        case 24:
+          d[3 * x] = uint8_t(qBlue(c)); d[3 * x + 1] = uint8_t(qGreen(c)); d[3 * x + 2] = uint8_t(qRed(c));
+          break;
+        case 32:
+          d[4 * x] = uint8_t(qBlue(c)); d[4 * x + 1] = uint8_t(qGreen(c)); d[4 * x + 2] = uint8_t(qRed(c));
+          d[4 * x + 3] = uint8_t(qAlpha(c));
+          break;
+      }
+    }
+  }
+  return dib;
+}
+
+std::vector<uint8_t> PackDib(const TDib& dib) {
+  std::vector<uint8_t> v;
+  v.reserve(dib.info.size() + dib.bits.size());
+  v.insert(v.end(), dib.info.begin(), dib.info.end());
+  v.insert(v.end(), dib.bits.begin(), dib.bits.end());
+  return v;
+}

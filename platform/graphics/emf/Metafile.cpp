@@ -1,0 +1,180 @@
+#include "platform/graphics/emf/Metafile.h"
+
+#include <QImage>
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/PainterDevice.h"
+#include "platform/graphics/emf/EmfPlayer.h"
+#include "platform/graphics/emf/EmfWriter.h"
+#include "platform/graphics/emf/Wmf.h"
+
+using namespace emf;
+
+namespace {
+
+// The picture classes are chosen by file extension; metafiles answer to both.
+const bool registered = [] {
+  RegisterGraphicFormat("emf", [] { return std::unique_ptr<TGraphic>(new TMetafile); });
+  RegisterGraphicFormat("wmf", [] { return std::unique_ptr<TGraphic>(new TMetafile); });
+  return true;
+}();
+
+}  // namespace
+
+TMetafile::TMetafile() { (void)registered; }
+TMetafile::TMetafile(const TMetafile& other) = default;
+TMetafile& TMetafile::operator=(const TMetafile& other) = default;
+TMetafile::~TMetafile() = default;
+
+void TMetafile::Clear() {
+  emf_.clear();
+  wmf_.clear();
+  header_ = TEmfHeader();
+  width_ = height_ = 0;
+  enhanced_ = true;
+}
+
+void TMetafile::TakeSizeFromFrame() {
+  const TRect& f = header_.frame;
+  if (f.Right > f.Left && f.Bottom > f.Top) {
+    width_ = FrameToPixels(f.Right - f.Left);
+    height_ = FrameToPixels(f.Bottom - f.Top);
+  } else if (!IsEmptyBounds(header_.bounds)) {
+    width_ = header_.bounds.Right - header_.bounds.Left + 1;
+    height_ = header_.bounds.Bottom - header_.bounds.Top + 1;
+  } else {
+    width_ = height_ = 0;
+  }
+}
+
+void TMetafile::PatchFrame() {
+  if (emf_.empty()) return;
+  if (!wmf_.empty()) {
+    // The Windows metafile's box maps its content onto the picture's pixels:
+    // convert it again, so the picture draws now as it will after a reload.
+    WmfSetPixelSize(wmf_, width_, height_);
+    emf_ = ConvertPlaceableWmf(reinterpret_cast<const uint8_t*>(wmf_.data()), wmf_.size());
+    header_ = ReadEmfHeader(reinterpret_cast<const uint8_t*>(emf_.data()));
+    return;
+  }
+  auto* h = reinterpret_cast<uint8_t*>(emf_.data());
+  TRect f = header_.frame;
+  const TRect size = PixelsToFrame(width_, height_);
+  f.Right = f.Left + size.Right;
+  f.Bottom = f.Top + size.Bottom;
+  PutRect(h + 24, f);
+  header_.frame = f;
+}
+
+void TMetafile::SetWidth(int w) {
+  w = std::max(0, w);
+  if (w == width_) return;
+  width_ = w;
+  PatchFrame();
+}
+
+void TMetafile::SetHeight(int h) {
+  h = std::max(0, h);
+  if (h == height_) return;
+  height_ = h;
+  PatchFrame();
+}
+
+void TMetafile::LoadFromBytes(std::string bytes) {
+  const TEmfHeader h = ValidateEmf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  emf_ = std::move(bytes);
+  wmf_.clear();
+  header_ = h;
+  enhanced_ = true;
+  TakeSizeFromFrame();
+}
+
+void TMetafile::SetRecording(std::string bytes) {
+  emf_ = std::move(bytes);
+  wmf_.clear();
+  header_ = ReadEmfHeader(reinterpret_cast<const uint8_t*>(emf_.data()));
+  enhanced_ = true;
+  TakeSizeFromFrame();
+}
+
+void TMetafile::LoadFromStream(TStream& stream) {
+  const int64_t start = stream.Position();
+  const int64_t remaining = stream.Size() - start;
+  if (remaining <= 0) {
+    Clear();
+    return;
+  }
+  // Enough of the start to recognise the format and learn the length.
+  uint8_t head[kHeaderBaseSize];
+  const int64_t got = stream.Read(head, std::min<int64_t>(remaining, sizeof head));
+  stream.SetPosition(start);
+  const size_t avail = size_t(remaining);
+  try {
+    if (got >= 4 && U32(head) == kPlaceableWmfKey) {
+      const size_t n = WmfClaimedSize(head, size_t(got), avail);
+      std::string wmf(n, '\0');
+      stream.ReadBuffer(wmf.data(), int64_t(n));
+      const auto* w = reinterpret_cast<const uint8_t*>(wmf.data());
+      std::string emf = ConvertPlaceableWmf(w, n);
+      int pw = 0, ph = 0;
+      WmfPixelSize(w, pw, ph);
+      emf_ = std::move(emf);
+      wmf_ = std::move(wmf);
+      header_ = ReadEmfHeader(reinterpret_cast<const uint8_t*>(emf_.data()));
+      width_ = pw;
+      height_ = ph;
+      enhanced_ = false;
+      return;
+    }
+    // The claimed length is checked against what the stream holds before
+    // anything of that size is allocated.
+    uint32_t n = 0;
+    if (got >= 4 && U32(head) == EMR_HEADER) {
+      if (size_t(got) < kHeaderBaseSize)
+        throw EInvalidGraphic(FormatMessage(EmfMessages::Invalid, "intestazione troncata"));
+      n = EmfClaimedSize(head, avail);
+    }
+    if (n == 0) throw EInvalidGraphic(EmfMessages::Unknown);
+    std::string bytes(n, '\0');
+    stream.ReadBuffer(bytes.data(), int64_t(n));
+    LoadFromBytes(std::move(bytes));
+  } catch (const EReadError&) {
+    stream.SetPosition(start);
+    throw EInvalidGraphic(FormatMessage(EmfMessages::Invalid, "dati troncati"));
+  } catch (...) {
+    stream.SetPosition(start);
+    throw;
+  }
+}
+
+void TMetafile::SaveToStream(TStream& stream) const {
+  if (emf_.empty()) return;
+  if (!enhanced_ && !wmf_.empty()) stream.WriteBuffer(wmf_.data(), int64_t(wmf_.size()));
+  else stream.WriteBuffer(emf_.data(), int64_t(emf_.size()));
+}
+
+void TMetafile::Play(QPainter& painter, const QRectF& dest) const {
+  if (emf_.empty()) return;
+  PlayEnhMetafile(reinterpret_cast<const uint8_t*>(emf_.data()), emf_.size(), painter, dest);
+}
+
+void TMetafile::Draw(TCanvas& canvas, const TRect& rect) const {
+  if (emf_.empty()) return;
+  TDeviceContext* dc = canvas.Handle();
+  if (!dc) throw Exception(CanvasMessages::NoDevice);
+  // Rendered at the device's own resolution and handed over as an image, so
+  // any device takes it (a printer at its pixels, a recorder as a DIB).
+  const TRect dev = dc->LPtoDP(rect.Normalized());
+  const int w = dev.Width(), h = dev.Height();
+  if (w <= 0 || h <= 0) return;
+  if (int64_t(w) * h > kMaxDibPixels) throw EInvalidGraphic(GraphicMessages::ImageTooLarge);
+  const bool painterDevice = dynamic_cast<TPainterDevice*>(dc) != nullptr;
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  // A recorded DIB carries no transparency: the picture goes on white there.
+  image.fill(painterDevice ? Qt::transparent : Qt::white);
+  {
+    QPainter p(&image);
+    Play(p, QRectF(0, 0, w, h));
+  }
+  dc->StretchImage(rect, TRect(0, 0, w, h), image, SRCCOPY);
+}

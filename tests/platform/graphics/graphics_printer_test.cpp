@@ -1,0 +1,144 @@
+// The printer: jobs printed into PDF files, the device-mode record, and
+// clear errors where there is nothing to print on.
+#include <gtest/gtest.h>
+
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include "platform/graphics/DeviceContext.h"
+#include "platform/printers/Printer.h"
+#include "platform/system/Streams.h"
+
+namespace {
+
+int CountPdfPages(const std::string& pdf) {
+  int n = 0;
+  for (size_t pos = pdf.find("/Type /Page"); pos != std::string::npos; pos = pdf.find("/Type /Page", pos + 1))
+    if (pdf.compare(pos, 12, "/Type /Pages") != 0) ++n;
+  return n;
+}
+
+class PdfPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    file = FileSystemToAnsi(dir.path().toStdString()) + "/stampa.pdf";
+    printer.SetOutputFileName(file);
+  }
+  QTemporaryDir dir;
+  AnsiString file;
+  TPrinter printer;
+};
+
+TEST_F(PdfPrinting, TwoPagesLandInTheFile) {
+  printer.SetTitle("VortaReport- Prova");
+  printer.BeginDoc();
+  EXPECT_TRUE(printer.Printing());
+  printer.Canvas().Font().SetName("Arial");
+  printer.Canvas().Font().SetSize(12);
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  printer.NewPage();
+  EXPECT_EQ(printer.PageNumber(), 2);
+  printer.Canvas().Rectangle(100, 100, 1000, 500);
+  printer.Canvas().TextOut(100, 100, "Pagina 2");
+  printer.EndDoc();
+  EXPECT_FALSE(printer.Printing());
+  ASSERT_TRUE(FileExists(file));
+  std::string pdf = ReadFileBytes(file);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_EQ(CountPdfPages(pdf), 2);
+}
+
+TEST_F(PdfPrinting, CanvasUnitsArePrinterPixels) {
+  int ppi = printer.PixelsPerInchX();
+  EXPECT_GE(ppi, 300);
+  // A4 portrait, no unprintable margin in a file.
+  EXPECT_EQ(printer.PageWidth(), printer.PhysicalWidth());
+  EXPECT_NEAR(printer.PageWidth(), 210.0 / 25.4 * ppi, ppi / 50);  // within half a millimetre
+  EXPECT_NEAR(printer.PageHeight(), 297.0 / 25.4 * ppi, ppi / 50);
+  EXPECT_EQ(printer.PhysicalOffsetX(), 0);
+  printer.BeginDoc();
+  printer.Canvas().Font().SetSize(10);
+  EXPECT_EQ(printer.Canvas().Font().Height(), -MulDiv(10, ppi, 72));
+  TDeviceContext* dc = printer.Canvas().Handle();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSY), ppi);
+  EXPECT_EQ(dc->GetDeviceCaps(HORZRES), printer.PageWidth());
+  printer.EndDoc();
+}
+
+TEST_F(PdfPrinting, AbortLeavesNoFileAndIsReported) {
+  printer.BeginDoc();
+  printer.Canvas().TextOut(10, 10, "x");
+  printer.Abort();
+  EXPECT_TRUE(printer.Aborted());
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_FALSE(FileExists(file));
+}
+
+TEST_F(PdfPrinting, JobStepsOutOfOrderRaise) {
+  EXPECT_THROW(printer.NewPage(), EPrinter);
+  EXPECT_THROW(printer.EndDoc(), EPrinter);
+  printer.BeginDoc();
+  EXPECT_THROW(printer.BeginDoc(), EPrinter);
+  EXPECT_THROW(printer.SetPrinterIndex(-1), EPrinter);
+  printer.EndDoc();
+}
+
+TEST_F(PdfPrinting, DeviceModeSelectsPaperAndOrientation) {
+  struct Case {
+    TDeviceMode in;
+    int16_t paper, length, width;  // read back (portrait sizes, tenths of mm)
+    int16_t orientation;
+  };
+  const Case cases[] = {
+      {{DM_PAPERSIZE | DM_ORIENTATION, DMORIENT_LANDSCAPE, DMPAPER_A3, 0, 0, 1}, DMPAPER_A3, 4200, 2970,
+       DMORIENT_LANDSCAPE},
+      {{DM_PAPERSIZE | DM_ORIENTATION, DMORIENT_PORTRAIT, DMPAPER_LETTER, 0, 0, 1}, DMPAPER_LETTER, 2794, 2159,
+       DMORIENT_PORTRAIT},
+      {{DM_PAPERSIZE, DMORIENT_PORTRAIT, 50, 0, 0, 1}, 50, 3048, 2355, DMORIENT_PORTRAIT},  // letter extra
+      {{DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DMORIENT_PORTRAIT, DMPAPER_USER, 1500, 1000, 1},
+       DMPAPER_USER, 1500, 1000, DMORIENT_PORTRAIT},
+      {{DM_PAPERLENGTH | DM_PAPERWIDTH, DMORIENT_PORTRAIT, 0, 1234, 987, 1}, DMPAPER_USER, 1234, 987,
+       DMORIENT_PORTRAIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    AnsiString device, driver, port;
+    TDeviceMode mode;
+    printer.GetPrinter(device, driver, port, mode);
+    EXPECT_TRUE(mode.dmFields & DM_PAPERSIZE);
+    printer.SetPrinter(device, driver, port, &c.in);
+    printer.GetPrinter(device, driver, port, mode);
+    EXPECT_EQ(mode.dmPaperSize, c.paper);
+    EXPECT_NEAR(mode.dmPaperLength, c.length, 1);
+    EXPECT_NEAR(mode.dmPaperWidth, c.width, 1);
+    EXPECT_EQ(mode.dmOrientation, c.orientation);
+  }
+  int w = 0, l = 0;
+  EXPECT_TRUE(WindowsPaperSize(68, w, l));
+  EXPECT_EQ(w, 3220);
+  EXPECT_FALSE(WindowsPaperSize(49, w, l));
+}
+
+TEST(PrinterWithoutDevice, RaisesAClearErrorInsteadOfPrinting) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  TPrinter printer;
+  EXPECT_FALSE(printer.HasPrinter());
+  EXPECT_EQ(printer.Printers().Count(), 0);
+  EXPECT_EQ(printer.PrinterIndex(), -1);
+  try {
+    printer.BeginDoc();
+    FAIL() << "BeginDoc printed on nothing";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(), PrinterMessages::NoPrinter);
+  }
+  AnsiString a, b, c;
+  TDeviceMode m;
+  EXPECT_THROW(printer.GetPrinter(a, b, c, m), EPrinter);
+  EXPECT_THROW(printer.PageWidth(), EPrinter);
+  EXPECT_THROW(printer.SetPrinterIndex(0), EPrinter);
+  EXPECT_FALSE(printer.Printing());
+}
+
+}  // namespace
