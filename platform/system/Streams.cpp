@@ -88,7 +88,21 @@ void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
 void TMemoryStream::SaveToFile(const AnsiString& fileName) const { WriteFileAtomic(fileName, data_); }
 
 namespace {
-AnsiString ErrnoText() { return Utf8ToAnsi(std::strerror(errno)); }
+// The reason a file operation failed, in the language of the rest of the
+// program's messages.
+AnsiString ErrnoText() {
+  switch (errno) {
+    case ENOENT: return "Impossibile trovare il file specificato";
+    case ENOTDIR: return "Impossibile trovare il percorso specificato";
+    case EACCES:
+    case EPERM: return "Accesso negato";
+    case EISDIR: return "Il nome indica una cartella";
+    case ENOSPC: return "Spazio insufficiente sul disco";
+    case EROFS: return "Il disco \xE8 di sola lettura";
+    case EEXIST: return "Il file esiste gi\xE0";
+    default: return Utf8ToAnsi(std::strerror(errno));
+  }
+}
 }  // namespace
 
 TFileStream::TFileStream(const AnsiString& fileName, unsigned mode) : fileName_(fileName) {
