@@ -1,0 +1,3 @@
+#include "engine/ProgressForm.h"
+
+TProgressForm::TProgressForm() = default;

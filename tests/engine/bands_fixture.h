@@ -1,0 +1,144 @@
+// Shared set-up for the tests of report objects, template pages and band
+// building: a clean engine-wide build state around each test, a report with
+// one A4 page, and helpers that place objects on a page.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Band.h"
+#include "engine/BandView.h"
+#include "engine/DataSources.h"
+#include "engine/EngineState.h"
+#include "engine/MemoView.h"
+#include "engine/Pages.h"
+#include "engine/Report.h"
+#include "engine/SubReportView.h"
+#include "engine/View.h"
+
+// A data source that notes when its runs start and finish.
+class LoggingSource : public TkdDataset {
+ public:
+  LoggingSource(const AnsiString& name, std::vector<std::string>* log, TComponent* owner = nullptr)
+      : TkdDataset(owner), log_(log) {
+    SetName(name);
+  }
+  void StartRun() override {
+    ++Started;
+    if (log_) log_->push_back("start " + Name());
+    if (FailOnStart) throw Exception("avvio fallito");
+  }
+  void FinishRun() override {
+    ++Finished;
+    if (log_) log_->push_back("finish " + Name());
+  }
+  int Started = 0;
+  int Finished = 0;
+  bool FailOnStart = false;
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class BuildStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitEngineGlobals();
+    ResetBuildState();
+    report_ = std::make_unique<TkdReport>();
+    Engine().CurrentReport = report_.get();
+  }
+  void TearDown() override {
+    report_.reset();
+    form_.reset();
+    ResetBuildState();
+    Engine().CurrentReport = nullptr;
+  }
+  static void ResetBuildState() {
+    EngineState& e = Engine();
+    e.BuildErrorFlag = 0;
+    e.BuildErrorText.clear();
+    e.MasterReport = nullptr;
+    e.CurrentView = nullptr;
+    e.CurrentBand = nullptr;
+    e.CurrentPage = nullptr;
+    e.AggregateSourceBand = nullptr;
+    e.TemplatePageNo = 0;
+    e.SuppressOutput = 0;
+    e.RenderMode = 0;
+    e.LoadedVersion = 29;
+  }
+
+  // Replaces the report by one that a form owns, as on an application's form.
+  void UseReportOnForm() {
+    report_.reset();
+    form_ = std::make_unique<TComponent>();
+    report_ = std::make_unique<TkdReport>(form_.get());
+    Engine().CurrentReport = report_.get();
+  }
+
+  TkdPages& Pages() { return *report_->Pages; }
+  TkdPage& Page(int i = 0) { return *report_->Pages->Pages(i); }
+
+  TkdBandView* AddBand(TkdPage& page, int kind, int top, int height, const AnsiString& formatText = "") {
+    auto* band = new TkdBandView(report_.get());
+    band->BorderLines = uint16_t(kind);
+    band->Top = top;
+    band->Height = height;
+    band->FormatText = formatText;
+    page.Objects.Add(band);
+    return band;
+  }
+  // A table band: its extent is horizontal.
+  TkdBandView* AddTableBand(TkdPage& page, int kind, int left, int width, const AnsiString& formatText = "") {
+    TkdBandView* band = AddBand(page, kind, 0, 0, formatText);
+    band->Left = left;
+    band->Width = width;
+    return band;
+  }
+  TkdMemoView* AddMemo(TkdPage& page, int left, int top, int width = 50, int height = 20) {
+    auto* memo = new TkdMemoView(report_.get());
+    memo->Left = left;
+    memo->Top = top;
+    memo->Width = width;
+    memo->Height = height;
+    page.Objects.Add(memo);
+    return memo;
+  }
+  TkdSubReportView* AddSubReport(TkdPage& page, int subPage, int left = 0, int top = 0) {
+    auto* subReport = new TkdSubReportView(report_.get());
+    subReport->SubPage = subPage;
+    subReport->Left = left;
+    subReport->Top = top;
+    subReport->Width = 100;
+    subReport->Height = 30;
+    page.Objects.Add(subReport);
+    return subReport;
+  }
+  LoggingSource* AddSource(const AnsiString& name) {
+    auto* source = new LoggingSource(name, &log_);
+    report_->DataSources->AddObject(name, source);
+    return source;
+  }
+
+  // The bands of one kind's chain, head first.
+  static std::vector<TkdBand*> Chain(const TkdPage& page, int kind) {
+    std::vector<TkdBand*> chain;
+    for (TkdBand* b = page.Bands[size_t(kind)]; b; b = b->NextBand) chain.push_back(b);
+    return chain;
+  }
+  static std::vector<TkdView*> ObjectsOf(const TkdBand& band) {
+    std::vector<TkdView*> objects;
+    for (void* item : band.Objects) objects.push_back(static_cast<TkdView*>(item));
+    return objects;
+  }
+
+  // Declared before the report: a report on a form goes first.
+  std::unique_ptr<TComponent> form_;
+  std::unique_ptr<TkdReport> report_;
+  std::vector<std::string> log_;
+};
