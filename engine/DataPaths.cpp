@@ -78,7 +78,8 @@ TComponent* FindComponentByPath(std::string_view path) {
 }
 
 void StripQuotes(AnsiString& s) {
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  // A lone double quote both begins and ends the text: nothing is left of it.
+  if (!s.empty() && s.front() == '"' && s.back() == '"') s = s.size() >= 2 ? s.substr(1, s.size() - 2) : AnsiString();
 }
 
 void FindFieldByPath(std::string_view path, TDataSet*& dataSet, TField*& field) {

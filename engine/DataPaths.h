@@ -47,7 +47,8 @@ void ResolveFieldName(std::string_view name, TDataSet*& dataSet, TField*& field)
 // found that is no data set raises the invalid-cast error.
 void FindFieldByPath(std::string_view path, TDataSet*& dataSet, TField*& field);
 
-// Removes the double quotes that enclose s (both ends); other texts stay.
+// Removes the double quotes that enclose s (its first and last characters,
+// so a lone double quote leaves an empty text); other texts stay.
 void StripQuotes(AnsiString& s);
 
 // The number of records of a platform data set (0 while it is closed).

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "engine/Band.h"
 #include "engine/DataPaths.h"
 #include "engine/EngineState.h"
 #include "engine/Pages.h"
@@ -252,6 +253,10 @@ void ReportBuildError(const AnsiString& text) {
   if (!text.empty()) message += "\r" + text;
   if (engine.CurrentView && engine.CurrentView->ParentBand == engine.CurrentBand)
     message += "\rOggetto: " + engine.CurrentView->Name;
+  if (const TkdBand* band = engine.CurrentBand) {
+    message += "\rBanda: ";
+    if (band->Kind < engine.BandNames.size()) message += engine.BandNames[band->Kind];
+  }
   message += "\rPagina: " + IntToStr(engine.TemplatePageNo);
   engine.BuildErrorText = std::move(message);
   if (engine.MasterReport) engine.MasterReport->Terminated = true;

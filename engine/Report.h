@@ -179,7 +179,8 @@ bool CallFunctionLibrary(TkdFunctionLibrary& library, std::string_view name, con
                          const Variant& p3, Variant& val);
 
 // Records a build error; only the first error of a build is kept. The text
-// names the object and the template page being built, and ends the build.
+// names the object, the band and the template page being built, and ends the
+// build.
 void ReportBuildError(const AnsiString& text);
 
 // A file's last-write time as a local date-time value, to the millisecond;

@@ -123,7 +123,7 @@ TEST_F(DataPathTest, ComponentPathsIgnoreLetterCase) {
 
 TEST_F(DataPathTest, StripQuotesRemovesOnlyEnclosingQuotes) {
   const char* cases[][2] = {
-      {"\"a b\"", "a b"}, {"\"\"", ""}, {"\"", "\""}, {"a\"", "a\""}, {"\"a", "\"a"}, {"", ""}, {"ab", "ab"}};
+      {"\"a b\"", "a b"}, {"\"\"", ""}, {"\"", ""}, {"a\"", "a\""}, {"\"a", "\"a"}, {"", ""}, {"ab", "ab"}};
   for (auto& c : cases) {
     AnsiString s = c[0];
     StripQuotes(s);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Band.h"
 #include "engine/EngineState.h"
 #include "engine/Expr.h"
 #include "engine/Pages.h"
@@ -467,6 +468,7 @@ TEST_F(ReportTest, OnlyTheFirstBuildErrorIsKeptAndItEndsTheBuild) {
   PlainView view(&report);
   Engine().MasterReport = &report;
   Engine().CurrentView = &view;
+  Engine().CurrentBand = nullptr;
   Engine().TemplatePageNo = 3;
   ReportBuildError("Errore. prima");
   ReportBuildError("seconda");
@@ -476,6 +478,39 @@ TEST_F(ReportTest, OnlyTheFirstBuildErrorIsKeptAndItEndsTheBuild) {
             "Errore. prima\r"
             "Oggetto: Memo1\r"
             "Pagina: 3");
+}
+
+// The error names the band being printed by the caption of its kind, and the
+// object only when that band prints it.
+TEST_F(ReportTest, BuildErrorNamesTheObjectOfTheCurrentBandAndTheBand) {
+  TkdReport report;
+  PlainView view(&report);
+  TkdBand detail(bkDetailData, nullptr);
+  TkdBand footer(bkPageFooter, nullptr);
+  struct Case {
+    TkdBand* viewBand;
+    TkdBand* currentBand;
+    const char* text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {&detail, &detail, "Errore. x",
+       "Si \xE8 verificato un errore durante la fase di preparazione\rErrore. x\rOggetto: Memo1\r"
+       "Banda: Dati dettagli\rPagina: 2"},
+      {&detail, &footer, "",
+       "Si \xE8 verificato un errore durante la fase di preparazione\rBanda: Pi\xE8 di pagina\rPagina: 2"},
+  };
+  for (const Case& c : cases) {
+    ResetBuildState();
+    Engine().MasterReport = &report;
+    Engine().TemplatePageNo = 2;
+    view.ParentBand = c.viewBand;
+    Engine().CurrentView = &view;
+    Engine().CurrentBand = c.currentBand;
+    ReportBuildError(c.text);
+    EXPECT_EQ(Engine().BuildErrorText, c.want);
+  }
+  Engine().CurrentBand = nullptr;
 }
 
 }  // namespace
