@@ -1,10 +1,17 @@
 #include "engine/MemoView.h"
 
+#include <algorithm>
+
+#include "engine/Band.h"
 #include "engine/EngineState.h"
+#include "engine/Expr.h"
 #include "engine/FormatValue.h"
 #include "engine/Report.h"
 #include "engine/TemplateIO.h"
+#include "platform/data/Field.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/system/Exceptions.h"
+#include "platform/system/Variant.h"
 
 uint16_t FontStylesToTemplateWord(TFontStyles styles) {
   uint16_t word = 0;
@@ -80,9 +87,134 @@ void TkdMemoView::ExpandVariables(AnsiString& line) {
   }
 }
 
+namespace {
+
+// Puts back what a draw may change on the object, whatever way the draw
+// ends: Options, the highlighted font style, font colour and background, and
+// the normalised HighlightEnabled of a printed draw.
+class DrawRestorer {
+ public:
+  DrawRestorer(TkdMemoView& memo, bool printedDraw)
+      : memo_(memo), options_(memo.Options), printedDraw_(printedDraw) {}
+  DrawRestorer(const DrawRestorer&) = delete;
+  DrawRestorer& operator=(const DrawRestorer&) = delete;
+  ~DrawRestorer() {
+    if (highlighted_) {
+      memo_.Font.SetStyle(style_);
+      memo_.Font.SetColor(color_);
+      memo_.BackColor = back_;
+    }
+    if (printedDraw_) memo_.HighlightEnabled = memo_.HighlightWasEnabled ? -1 : 0;
+    memo_.Options = options_;
+  }
+  void ApplyHighlight() {
+    style_ = memo_.Font.Style();
+    color_ = memo_.Font.Color();
+    back_ = memo_.BackColor;
+    highlighted_ = true;
+    memo_.Font.SetStyle(memo_.HighlightStyle);
+    memo_.Font.SetColor(memo_.HighlightFontColor);
+    memo_.BackColor = memo_.HighlightFillColor;
+  }
+
+ private:
+  TkdMemoView& memo_;
+  const uint16_t options_;
+  const bool printedDraw_;
+  bool highlighted_ = false;
+  TFontStyles style_ = 0;
+  TColor color_ = clBlack;
+  TColor back_ = clNoColor;
+};
+
+void DrawRedCross(TCanvas& canvas, const TkdView& view) {
+  canvas.Pen().SetColor(TColor(0x0000FF));
+  canvas.Pen().SetWidth(2);
+  canvas.Pen().SetStyle(psSolid);
+  canvas.MoveTo(view.Left, view.Top);
+  canvas.LineTo(view.Left + view.Width, view.Top + view.Height);
+  canvas.MoveTo(view.Left + view.Width, view.Top);
+  canvas.LineTo(view.Left, view.Top + view.Height);
+}
+
+}  // namespace
+
+bool TkdMemoView::HighlightConditionHolds() {
+  try {
+    Variant value;
+    EvaluateExpression(HighlightCondition, value);
+    return VarEquals(value, Variant(1));
+  } catch (...) {
+    // Whatever went wrong, the object prints plainly and the build learns why.
+    ReportBuildError(HighlightErrorText);
+    return false;
+  }
+}
+
 void TkdMemoView::Draw(TCanvas* canvas) {
-  // Text objects are laid out and painted by the text drawing; the template
-  // record and the object's data do not depend on it.
+  EngineState& engine = Engine();
+  engine.LastTextHeight = 0;
+  const bool printing = engine.RenderMode == 1;
+  if (printing && !Visible) return;
+  AttachCanvas(canvas);
+  const bool measuring = RenderPass == 1;
+  const bool laysOut = RenderPass <= 1;
+  DrawRestorer restorer(*this, printing && !measuring);
+
+  if (!(printing && RenderPass == 3)) ResumeLine = 0;
+  if (laysOut) HighlightWasEnabled = HighlightEnabled != 0 ? 1 : 0;
+
+  bool expand = !printing || laysOut;
+  if (printing && laysOut) {
+    TkdReport* report = engine.CurrentReport;
+    if (report && report->ValueBoundToBlob) {
+      WorkText.Assign(Lines);
+      const AnsiString first = Lines.Count() > 0 ? Lines.Strings(0) : AnsiString();
+      LoadViewFromBlob(*report, Lines, *this);
+      // A first line other than the template's: the field's text is in
+      // WorkText and is printed as it stands.
+      if (WorkText.Count() > 0 && WorkText.Strings(0) != first) expand = false;
+    }
+  }
+  if (expand) ExpandText();
+
+  if (printing && !measuring && HighlightEnabled != 0 && HighlightConditionHolds()) restorer.ApplyHighlight();
+
+  ComputeInnerRect();
+  if (WorkText.Count() > 0) {
+    if (laysOut) LayoutText();
+    if (!measuring) {
+      PaintBackground();
+      PaintBorder();
+      if (!engine.SuppressOutput) PaintText();
+    }
+  } else if (!measuring) {
+    const TkdBand* band = ParentBand;
+    // An empty stretching object's frame grows with its band (a band of no
+    // height gives no ratio, and the object keeps its own).
+    if (Lines.Count() == 0 && IsStretched() && SavedHeight == Height && band && band->Stretch && band->Height != 0) {
+      const int32_t own = Height;
+      Height = int32_t(RoundHalfEven(double(Height) * band->ActualHeight / band->Height));
+      struct HeightBack {
+        TkdMemoView& m;
+        int32_t h;
+        ~HeightBack() { m.Height = h; }
+      } back{*this, own};
+      PaintBackground();
+      PaintBorder();
+    } else {
+      PaintBackground();
+      PaintBorder();
+    }
+  }
+  if (measuring && IsStretched()) engine.MeasuredBottom = std::max(engine.MeasuredBottom, Top + engine.LastTextHeight + 2);
+  if (!Visible && Canvas && !engine.SuppressOutput) DrawRedCross(*Canvas, *this);
+  if (measuring) MeasuredHeight = engine.LastTextHeight;
+}
+
+void TkdMemoView::LoadFromField(TField* field) {
+  WorkText.Clear();
+  if (field && !field->IsNull()) WorkText.SetText(field->AsString());
 }
 
 void TkdMemoView::LoadFromStream(TStream& stream) {

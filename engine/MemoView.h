@@ -1,14 +1,18 @@
 // Text objects: lines of text whose bracketed parts are replaced by the
 // values of the expressions they hold, in a font, with an alignment, and
 // optionally highlighted while a condition holds. This file holds the
-// classes' data, their template record and the expansion of bracketed parts;
-// the layout and painting of the text come with the drawing code.
+// classes' data, their template record, the drawing steps around the text
+// (render passes, expansion, text from blob fields, the highlight) and the
+// expansion of bracketed parts. Laying the text out into lines and painting
+// them lives in TextLayout.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/View.h"
 #include "platform/graphics/GraphicsObjects.h"
+
+class TFontInfo;
 
 // Option bits of a text object's Options.
 enum : uint16_t {
@@ -58,6 +62,11 @@ class TkdCustomMemoView : public TkdView {
   using TkdView::TkdView;
 };
 
+// The build error recorded when a highlight condition cannot be evaluated.
+inline constexpr const char* HighlightErrorText = "Espressione per il calcolo dell'evidenziatura errata";
+// The build error recorded when a font gives no room for a line of text.
+inline constexpr const char* LineHeightErrorText = "Altezza della riga di testo non valida";
+
 class TkdMemoView : public TkdCustomMemoView {
  public:
   // Named Memo followed by the first free number; Arial 10 points, black, no
@@ -68,7 +77,15 @@ class TkdMemoView : public TkdCustomMemoView {
   // the highlight, HighlightCondition and HighlightEnabled. The source must
   // be a text object: another kind raises EInvalidCast after the base copy.
   void Assign(const TkdView& source) override;
+  // Draws by RenderPass: 0 expands, lays out and paints; 1 expands and lays
+  // out only (MeasuredHeight, MeasuredBottom); 2 paints what the measure
+  // laid out; 3 paints the rest of a cut text from ResumeLine. While
+  // printing a hidden object draws nothing; while designing it gets a red
+  // cross. Font, colours, Options and the highlight are put back on every
+  // exit, also when the layout or the painting raises.
   void Draw(TCanvas* canvas) override;
+  // WorkText takes the field's text, split into lines at CR, LF or CR LF.
+  void LoadFromField(TField* field) override;
   // The text record: the base record, then the font name (a one-line list),
   // size, style word (1 italic, 2 bold, 4 underline) and colour, Alignment,
   // the highlight style word and colours, HighlightEnabled and the highlight
@@ -87,6 +104,21 @@ class TkdMemoView : public TkdCustomMemoView {
   // value brings in is not expanded again.
   void ExpandVariables(AnsiString& line);
 
+  // Brush and font of the canvas for the text: a clear brush, a copy of Font
+  // scaled by the report's PixelsPerInch over the screen's when Scaled.
+  void PrepareCanvasFont();
+  // Turns WorkText into the lines to paint: splits lines at CR LF pairs
+  // that values brought in, widens the object to its widest line
+  // (moAutoWidth, printing), wraps (moWordWrap) and finds the height of the
+  // block (LastTextHeight), which a stretching object in a stretching band
+  // takes as its height (turned text: as its width, in any band).
+  void LayoutText();
+  // Paints WorkText inside the frame with its alignment; a horizontal line
+  // that does not fit sets ResumeLine and ends the painting.
+  void PaintText();
+  void SplitLineBreaks();
+  void AutoFitWidth();
+
   // Height of the text block found by the last measure.
   int32_t MeasuredHeight = 0;
   // HighlightEnabled as the last full draw or measure found it.
@@ -101,6 +133,19 @@ class TkdMemoView : public TkdCustomMemoView {
   // 16-bit truth value: nonzero evaluates the condition.
   int16_t HighlightEnabled = 0;
   TFont Font;
+  // Height of the block WorkText holds, as the last layout found it: what
+  // the vertical alignment centres or lowers, whichever pass paints it.
+  int32_t LaidOutHeight = 0;
+
+ private:
+  bool HighlightConditionHolds();
+  // Lays out one source line (wrapped or whole) into out.
+  void LayoutLine(const AnsiString& line, const TFontInfo& fi, int avail, bool wrap, TStringList& out) const;
+  // Horizontal and turned painting from the shifted origin; h: the
+  // horizontal alignment (-1 draws like left, never justified).
+  void PaintLines(int left, int top, int h, int lineH);
+  void PaintRotatedLines(int left, int top, int h, int lineH);
+  void PaintJustified(const AnsiString& s, const TFontInfo& fi, const TRect& clip, int x, int y, bool rotated);
 };
 
 // Font styles in the template's style word: 1 italic, 2 bold, 4 underline
