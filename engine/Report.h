@@ -105,6 +105,12 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   // sets LoadedVersion to it.
   void SaveToStream(TStream& stream) const;
 
+  // The prepared pages as a prepared-report file; a name without any point
+  // gets ".kdp". Loading replaces the prepared pages (bad input raises and
+  // keeps them); saving replaces the file whole.
+  void LoadPreparedReport(const AnsiString& fileName);
+  void SavePreparedReport(const AnsiString& fileName);
+
   void DoDrawObject(TkdView* view);
   void DoDrawedObject(TkdView* view);
   // Progress with the 1-based page number n: OnProgress when assigned,

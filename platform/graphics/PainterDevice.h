@@ -26,6 +26,10 @@ class TPainterDevice : public TDeviceContext {
   ~TPainterDevice() override;
 
   QPainter* Painter() const { return painter_; }
+  // Brings the painter in line with the device (mapping, clip region, raster
+  // mode), for code that paints on Painter() itself in the device's logical
+  // units, such as a metafile enumeration onto this device.
+  void PreparePainter() { Prepare(); }
   // Physical offsets reported for PHYSICALOFFSETX/Y (printers).
   void SetPhysicalOffset(TPoint p) { physOffset_ = p; }
   void SetPhysicalSize(TSize s) { physSize_ = s; }

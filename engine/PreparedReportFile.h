@@ -1,0 +1,14 @@
+// The prepared-report file (".kdp"): the report's prepared pages in their
+// stream form (see PreparedPages.h), saved and opened by the preview's Save
+// and Open commands through TkdReport::SavePreparedReport and
+// TkdReport::LoadPreparedReport.
+#pragma once
+
+#include "platform/system/AnsiString.h"
+
+// The extension a prepared report gets when its name has none.
+inline constexpr const char* PreparedReportExtension = ".kdp";
+
+// The name a prepared report is saved or opened under: a name with no point
+// anywhere in it, folders included, gets ".kdp"; any other is kept as given.
+AnsiString PreparedReportFileName(const AnsiString& fileName);
