@@ -1,25 +1,47 @@
-// The one build/print progress dialog of the engine. For now it keeps the
-// texts the engine sets on it (caption, step text, the label under them) and
-// the work it is to run; the window itself joins later.
+// The one build/print progress dialog of the engine. The work it is given
+// (OnStart) runs inside its modal loop, started from a queued call once the
+// dialog is up; the work lets the event loop run, which is where a click on
+// Cancel is seen. The dialog closes when the work has returned and a modal
+// result has been set (by the work, or by Cancel).
 #pragma once
 
+#include <QDialog>
 #include <functional>
 
 #include "platform/system/AnsiString.h"
 #include "platform/system/Lists.h"
 
+class QLabel;
+class QPushButton;
 class TkdReport;
 
-class TProgressForm : public TObject {
+// Modal results, numbered as the class library does.
+enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+class TProgressForm : public QDialog, public TObject {
  public:
   TProgressForm();
+  ~TProgressForm() override;
 
   AnsiString Caption() const { return caption_; }
-  void SetCaption(const AnsiString& caption) { caption_ = caption; }
+  void SetCaption(const AnsiString& caption);
 
   // The text of the label that shows the step and the page number.
   const AnsiString& LabelText() const { return labelText_; }
-  void SetLabelText(const AnsiString& text) { labelText_ = text; }
+  void SetLabelText(const AnsiString& text);
+
+  // Stores report, queues the start of the work and shows the dialog
+  // modally; returns the modal result. A call while the dialog is already
+  // running returns mrNone at once.
+  int RunModal(TkdReport* report);
+  // The result the dialog closes with once the work has returned.
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result);
+  // Sets the report's Terminated flag and the modal result Cancel.
+  void Button1Click();
+  // The work is running inside the modal loop.
+  bool Running() const { return running_; }
+  QPushButton* Button1() const { return button1_; }
 
   // The report whose Terminated flag Cancel sets.
   TkdReport* Report = nullptr;
@@ -28,7 +50,29 @@ class TProgressForm : public TObject {
   // Shown before the page number: "Pagina in costruzione:" and the like.
   AnsiString StepText;
 
+ protected:
+  // Esc and the window's close request mean Cancel.
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void Start();
+  void CloseWhenDone();
+
+  QLabel* label1_ = nullptr;
+  QPushButton* button1_ = nullptr;
   AnsiString caption_;
   AnsiString labelText_ = "1";
+  int modalResult_ = mrNone;
+  bool running_ = false;
+  bool inModalLoop_ = false;
 };
+
+// The dialog's own texts.
+namespace ProgressTexts {
+inline constexpr const char* CancelCaption = "&Annulla";
+inline constexpr const char* BuildCaption = "Report in preparazione";
+inline constexpr const char* CountStep = "Esecuzione 1\xB0 passo:";
+inline constexpr const char* BuildStep = "Pagina in costruzione:";
+inline constexpr const char* PrintStep = "Pagina in stampa:";
+}  // namespace ProgressTexts

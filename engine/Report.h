@@ -124,6 +124,27 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   // belong to a form only leave the list.
   void FreeDatasets();
 
+  // Building: the prepared pages from the template, in one pass or a
+  // counting pass and a drawing pass, under the progress dialog unless
+  // OnProgress is assigned or ShowProgress is off. False only when a
+  // single-pass build under the dialog ended with Cancel or an error.
+  bool PrepareReport();
+  // One pass and what follows it (the dialog's work routine).
+  void BuildStep(TObject* sender);
+  // One pass over every template page.
+  virtual void DoBuildReport();
+
+  // Build, then the preview (or the error box); the prepared pages are
+  // freed afterwards.
+  void ShowReport();
+  // Opens a window of the registered preview class on the prepared pages.
+  void ShowPreparedReport();
+  // Prints pages firstPage..lastPage (1-based, inclusive).
+  void PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate);
+  // The dialog's work routine while printing.
+  void PrintJobStep(TObject* sender);
+  void DoPrintReport(int firstPage, int lastPage, int copies, bool collate);
+
   // The parser's identifier callback.
   void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) override;
 

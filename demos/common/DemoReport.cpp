@@ -7,6 +7,7 @@
 #include "engine/PrinterSettings.h"
 #include "engine/Report.h"
 #include "engine/View.h"
+#include "preview/StandardPreview.h"
 
 namespace {
 
@@ -26,10 +27,12 @@ class TViewAsDrawn : public TDrawnObject {
 
 void StartReportEngine() {
   InitPrinterSettings();
+  StartStandardPreview();
   InitEngineGlobals();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
       FreeEngineGlobals();
+      StopStandardPreview();
       FreePrinterSettings();
     });
   }
@@ -47,5 +50,6 @@ TkdReport* AttachDemoReport(TDemoMainForm& form) {
     form.kdReport1DrawObject(drawn);
   };
   form.Report.LoadFromFile = [report](const AnsiString& fileName) { report->LoadFromFile(fileName); };
+  form.Report.ShowReport = [report] { report->ShowReport(); };
   return report;
 }

@@ -1,8 +1,8 @@
 // The report component of the demo programs' main form: kdReport1, owned by
 // the form, with the form's settings, loading the program's template on the
-// form's OnCreate and passing every object about to be drawn to the form's
-// draw handler. Building and showing a report stay behind the form's
-// ReportHooks::ShowReport until the engine offers them.
+// form's OnCreate, passing every object about to be drawn to the form's
+// draw handler, and building and showing the report (kdReport1->ShowReport)
+// on the form's Report button.
 #pragma once
 
 class TkdReport;

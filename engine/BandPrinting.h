@@ -1,0 +1,78 @@
+// Band printing: how one build-time band goes onto the current prepared page.
+// DrawBand is the one entry: it raises the band object's events and honours
+// its Visible flag, prints filler rows, steps a footer's data source back to
+// the record the footer closes, moves to the next column or prepared page
+// when the band does not fit, measures and stretches the band with its text
+// objects, cuts a splittable band across pages at whole text lines, draws
+// each object at the band's place in the current column and moves the page's
+// CurY down.
+//
+// While a band prints, the template objects themselves are shifted to their
+// place on the prepared page and put back afterwards; the working state lives
+// in the engine-wide build state (CurrentPage, CurrentBand, CurrentCanvas,
+// MeasuredBottom ...), so only one build may run at a time.
+#pragma once
+
+#include <cstdint>
+
+class TkdBand;
+class TkdView;
+
+// Render passes handed to text objects.
+enum TkdRenderPass : uint8_t {
+  rpDraw = 0,          // draw in one go
+  rpMeasure = 1,       // measure only
+  rpDrawMeasured = 2,  // draw what the measure laid out
+  rpResume = 3,        // draw the remaining lines from ResumeLine
+};
+
+// Measure pass of the band's own text objects; the printed height of a
+// stretched band (at least its template Height).
+int32_t MeasureBand(TkdBand& band);
+
+// Moves the objects below each grown stretched text object down by its
+// growth; height is raised to the lowest bottom reached. Each moved object
+// keeps its earlier Top in PushedFromTop.
+void PushDownObjects(TkdBand& band, int32_t& height);
+
+// Draws one object of the band at the band's current place with the render
+// pass; an Exception on the way is recorded as a build error.
+void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass);
+
+// The band's objects in list order; at the first sub-report object the
+// sub-reports take over the rest of the band;
+// true when the band handed over to sub-reports.
+bool DrawBandObjects(TkdBand& band, uint8_t pass);
+
+// True when a band of that height at y does not fit above the page's bottom
+// limit (with room for the column footer); unless testOnly, it also moves to
+// the next column or prepared page.
+bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly);
+
+// Prints a band with Split across column and page breaks, cutting text
+// objects at whole lines.
+void DrawSplit(TkdBand& band, uint8_t pass);
+
+// Positions, measures, checks and draws the band and moves CurY.
+void DrawBandBody(TkdBand& band);
+
+// The height the band will take (a data band printed together with the
+// source-less bands after it: the sum of their measured heights).
+int32_t CalcBandHeight(TkdBand& band);
+
+// Prints the band. True when it needed a break or its sub-reports did not
+// all finish; a filler row also answers true.
+bool DrawBand(TkdBand& band);
+
+// While one of these lives, bands are printed by a page or column break
+// itself (column footer, page header, column header): they are placed where
+// the break puts them without a fit check of their own, so a band that does
+// not fit there cannot ask for the same break again and again.
+class TkdPageBreakScope {
+ public:
+  TkdPageBreakScope();
+  ~TkdPageBreakScope();
+  TkdPageBreakScope(const TkdPageBreakScope&) = delete;
+  TkdPageBreakScope& operator=(const TkdPageBreakScope&) = delete;
+  static bool Active();
+};

@@ -1,0 +1,53 @@
+// Sub-reports and table rows: the two ways a band prints more than its own
+// objects.
+//
+// A sub-report object prints another template page at its place. That page
+// is first run through its data with RecordSteps set, so that FormPage notes
+// every band print and record move in its StepList instead of drawing; the
+// steps are then replayed into the parent's current prepared page from the
+// object's position, moving to the sub-report page's next column, or to the
+// parent's next prepared page, whenever the room runs out.
+//
+// A horizontal band that holds objects of the table bands prints a table
+// row: the table header column, one table data column per record of the
+// table data source, then the table footer column, left to right, going on
+// at the same y on further prepared pages when the row is wider than the
+// page.
+//
+// All of it works on the one running build (Engine(): PageNo,
+// CurrentCanvas, TableColumn, InTableRow ...).
+#pragma once
+
+#include <cstdint>
+
+class TkdBand;
+class TkdPage;
+
+// Records the steps of every sub-report page of the band (the objects from
+// its FirstSubReport on, each of which must be a sub-report object, else
+// EInvalidCast) and sets each page's replay start at its object.
+void StartSubReports(TkdBand& band);
+
+// Replays the band's sub-report pages until they have all finished, the band
+// is a page footer that ran out of room, or the build ends; breaks the first
+// sub-report page's column or the parent page in between. On a page that is
+// itself printed as a sub-report an unfinished run leaves the band pending
+// on that page. Ends by clearing the steps and setting the parent's CurY to
+// the lowest y the sub-reports reached.
+void RunSubReports(TkdBand& band);
+
+// Replays the page's StepList from its StepIndex; true when the room ran out
+// (StepIndex then names the step to take again).
+bool PlaySteps(TkdPage& page);
+
+// Prints the table row of a horizontal band (nothing while another row
+// prints). PageNo and CurrentCanvas come back to the row's page afterwards.
+void DrawTableRow(TkdBand& row);
+
+// Draws the objects that the table band shares with the row band at x on the
+// row band's y. An exception of an object is recorded as a build error and
+// the rest of the cell is skipped.
+void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x);
+
+// One of the band's objects belongs to a table band.
+bool HasTableObjects(const TkdBand& band);

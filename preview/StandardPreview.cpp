@@ -1,0 +1,814 @@
+#include "preview/StandardPreview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/EngineState.h"
+#include "engine/PreparedPages.h"
+#include "engine/Report.h"
+#include "platform/forms/Application.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/PainterDevice.h"
+#include "platform/system/Format.h"
+#include "platform/system/Streams.h"
+#include "preview/FindForm.h"
+#include "preview/PageRendering.h"
+#include "preview/PaintPanel.h"
+#include "preview/PreviewCursors.h"
+
+namespace {
+
+// The window's texts (cp1252).
+namespace Texts {
+constexpr const char* Caption = "Anteprima";
+constexpr const char* ZoomHint = "Ingrandimento";
+constexpr const char* PageWidth = "Larghezza";
+constexpr const char* OnePage = "Una pagina";
+constexpr const char* TwoPages = "Due pagine";
+constexpr const char* FullScreenHint = "Visualizza l'anteprima a schermo intero";
+constexpr const char* OpenTitle = "Apre un report.";
+constexpr const char* OpenFilter = "Report files (*.kdp)|*.kdp";
+constexpr const char* SaveTitle = "Salva il report.";
+constexpr const char* SaveFilter = "Report file (*.kdp)|*.kdp|Enhanced Meta File - File Grafico (*.emf)|*.emf";
+}  // namespace Texts
+
+constexpr double kMaxZoom = 10000;
+
+constexpr const char* kZoomItems[] = {"200%", "150%", "100%", "75%", "50%", "25%"};
+
+// "Caption|mask|Caption|mask" as Qt's "Caption (mask);;..." list; the
+// captions already name their masks.
+QStringList QtFilters(const AnsiString& filter) {
+  const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString caption = parts[i];
+    const QString masks = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (!caption.contains(QLatin1Char('('))) caption += QStringLiteral(" (") + masks + QLatin1Char(')');
+    else if (!caption.contains(masks)) caption = caption.left(caption.indexOf(QLatin1Char('('))) + QLatin1Char('(') + masks + QLatin1Char(')');
+    out << caption;
+  }
+  return out;
+}
+
+class TQtPreviewDialogs : public TPreviewDialogs {
+ public:
+  bool OpenFile(QWidget* parent, const AnsiString& title, const AnsiString& filter, AnsiString& fileName) override {
+    const QString name = QFileDialog::getOpenFileName(parent, ToQString(title), QString(),
+                                                      QtFilters(filter).join(QStringLiteral(";;")));
+    if (name.isEmpty()) return false;
+    fileName = FromQString(name);
+    return true;
+  }
+  bool SaveFile(QWidget* parent, const AnsiString& title, const AnsiString& filter, int& filterIndex,
+                AnsiString& fileName) override {
+    const QStringList filters = QtFilters(filter);
+    QString selected = filters.value(filterIndex - 1);
+    const QString name = QFileDialog::getSaveFileName(parent, ToQString(title), QString(),
+                                                      filters.join(QStringLiteral(";;")), &selected);
+    if (name.isEmpty()) return false;
+    filterIndex = int(filters.indexOf(selected)) + 1;
+    if (filterIndex < 1) filterIndex = 1;
+    fileName = FromQString(name);
+    return true;
+  }
+  bool Print(QWidget* parent, int minPage, int maxPage, int& fromPage, int& toPage, int& copies,
+             bool& collate) override {
+    QPrinter printer;
+    printer.setFromTo(fromPage, toPage);
+    printer.setCopyCount(copies);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(minPage, maxPage);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (printer.printRange() == QPrinter::PageRange) {
+      fromPage = printer.fromPage();
+      toPage = printer.toPage();
+    }
+    copies = printer.copyCount();
+    collate = printer.collateCopies();
+    return true;
+  }
+};
+
+std::unique_ptr<TPreviewDialogs>& DialogsSlot() {
+  static std::unique_ptr<TPreviewDialogs> d = std::make_unique<TQtPreviewDialogs>();
+  return d;
+}
+
+// Lets pending repaints happen (the area under a closed dialog).
+void ProcessPendingMessages() { QCoreApplication::processEvents(); }
+
+// Remembers the current directory and puts it back when the command ends
+// normally; a raised error leaves it as the dialog set it.
+class TCurrentDirKeeper {
+ public:
+  TCurrentDirKeeper() : dir_(QDir::currentPath()) {}
+  void Restore() { QDir::setCurrent(dir_); }
+
+ private:
+  QString dir_;
+};
+
+bool EndsWithEmf(const AnsiString& name) {
+  return name.size() >= 4 && UpperCase(std::string_view(name).substr(name.size() - 4)) == ".EMF";
+}
+
+}  // namespace
+
+TPreviewDialogs& PreviewDialogs() { return *DialogsSlot(); }
+std::unique_ptr<TPreviewDialogs> SetPreviewDialogs(std::unique_ptr<TPreviewDialogs> d) {
+  std::swap(DialogsSlot(), d);
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+
+TStandardPreview::TStandardPreview(TComponent* owner) : TkdPreview(owner) { FormCreate(); }
+
+TStandardPreview::~TStandardPreview() {
+  if (Timer) Timer->stop();
+}
+
+QToolButton* TStandardPreview::AddButton(QWidget* parent, const char* caption, const char* hint, int x, int width) {
+  auto* b = new QToolButton(parent);
+  if (caption) b->setText(ToQString(caption));
+  b->setToolTip(ToQString(hint));
+  b->setAutoRaise(true);  // flat
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  b->setGeometry(x, 1, width, 22);
+  return b;
+}
+
+void TStandardPreview::FormCreate() {
+  setWindowTitle(ToQString(Texts::Caption));
+  resize(768, 537);
+  setFocusPolicy(Qt::StrongFocus);
+  QStyle* st = style();
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // Toolbar.
+  StatusBar = new QWidget(this);
+  StatusBar->setFixedHeight(24);
+  ZoomBtn = new QComboBox(StatusBar);
+  ZoomBtn->setEditable(true);
+  ZoomBtn->setInsertPolicy(QComboBox::NoInsert);
+  ZoomBtn->setMaxVisibleItems(9);
+  ZoomBtn->setGeometry(11, 1, 75, 22);
+  ZoomBtn->setFocusPolicy(Qt::ClickFocus);
+  ZoomBtn->setToolTip(ToQString(Texts::ZoomHint));
+  for (const char* item : kZoomItems) ZoomBtn->addItem(QString::fromLatin1(item));
+  for (const char* item : {Texts::PageWidth, Texts::OnePage, Texts::TwoPages}) ZoomBtn->addItem(ToQString(item));
+  ZoomBtn->setEditText(QStringLiteral("100%"));
+  ZoomBtn->installEventFilter(this);
+  if (ZoomBtn->lineEdit()) ZoomBtn->lineEdit()->installEventFilter(this);
+  QObject::connect(ZoomBtn, &QComboBox::textActivated, this, [this](const QString&) { ApplyZoomText(); });
+  OpenBtn = AddButton(StatusBar, "&Apri", "Apre un report", 96, 75);
+  SaveBtn = AddButton(StatusBar, "Sal&va", "Salva il report", 172, 75);
+  PrintBtn = AddButton(StatusBar, "&Stampa", "Stampa il report", 248, 75);
+  FindBtn = AddButton(StatusBar, "&Trova", "Trova del testo", 324, 75);
+  ScreenBtn = AddButton(StatusBar, "Sc&hermo", Texts::FullScreenHint, 407, 76);
+  CloseBtn = AddButton(StatusBar, "&Chiudi", "Chiude il report", 490, 68);
+  OpenBtn->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+  SaveBtn->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  PrintBtn->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  FindBtn->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+  ScreenBtn->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
+  CloseBtn->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+  root->addWidget(StatusBar);
+
+  // Page panel with the vertical scroll bar.
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  PaintPanel = new TPaintPanel(this);
+  middle->addWidget(PaintPanel, 1);
+  VPanel = new QWidget(this);
+  auto* vl = new QVBoxLayout(VPanel);
+  vl->setContentsMargins(0, 0, 0, 0);
+  VScroll = new QScrollBar(Qt::Vertical, VPanel);
+  VScroll->setFocusPolicy(Qt::NoFocus);
+  vl->addWidget(VScroll);
+  middle->addWidget(VPanel);
+  root->addLayout(middle, 1);
+
+  HPanel = new QWidget(this);
+  auto* hl = new QHBoxLayout(HPanel);
+  hl->setContentsMargins(0, 0, 0, 0);
+  hl->setSpacing(0);
+  HScroll = new QScrollBar(Qt::Horizontal, HPanel);
+  HScroll->setFocusPolicy(Qt::NoFocus);
+  hl->addWidget(HScroll, 1);
+  SpacePanel = new QWidget(HPanel);
+  hl->addWidget(SpacePanel);
+  root->addWidget(HPanel);
+
+  // Bottom bar: fit buttons, paging with the page number, free right part.
+  BPanel = new QWidget(this);
+  BPanel->setFixedHeight(24);
+  // Placed by hand like aligned panels: a narrow window clips the bar
+  // rather than growing to fit it.
+  LeftPanel = new QWidget(BPanel);
+  LeftPanel->setGeometry(0, 0, 280, 24);
+  FullScrBtn = AddButton(LeftPanel, nullptr, Texts::FullScreenHint, 2, 22);
+  OnePageBtn = AddButton(LeftPanel, nullptr, "Una pagina", 26, 22);
+  TwoPageBtn = AddButton(LeftPanel, nullptr, "Due pagine", 50, 22);
+  WdtPageBtn = AddButton(LeftPanel, nullptr, "Larghezza", 74, 22);
+  FullScrBtn->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
+  OnePageBtn->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  TwoPageBtn->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+  WdtPageBtn->setIcon(st->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  CenterPanel = new QFrame(BPanel);
+  static_cast<QFrame*>(CenterPanel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  CenterPanel->setGeometry(280, 0, 200, 24);
+  auto* cl = new QHBoxLayout(CenterPanel);
+  cl->setContentsMargins(1, 0, 1, 0);
+  cl->setSpacing(0);
+  FirstBtn = AddButton(CenterPanel, nullptr, "Prima pagina", 0, 22);
+  PrevBtn = AddButton(CenterPanel, nullptr, "Pagina precedente", 0, 22);
+  LabelPage = new QLabel(CenterPanel);
+  LabelPage->setAlignment(Qt::AlignCenter);
+  NextBtn = AddButton(CenterPanel, nullptr, "Pagina successiva", 0, 22);
+  LastBtn = AddButton(CenterPanel, nullptr, "Ultima pagina", 0, 22);
+  FirstBtn->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+  PrevBtn->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
+  NextBtn->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
+  LastBtn->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+  for (QWidget* w : {static_cast<QWidget*>(FirstBtn), static_cast<QWidget*>(PrevBtn)}) cl->addWidget(w);
+  cl->addWidget(LabelPage, 1);
+  for (QWidget* w : {static_cast<QWidget*>(NextBtn), static_cast<QWidget*>(LastBtn)}) cl->addWidget(w);
+  RightPanel = new QWidget(BPanel);
+  RightPanel->setGeometry(480, 0, 280, 24);
+  root->addWidget(BPanel);
+
+  // Page number box floating over the page panel in full screen.
+  PagePanel = new QFrame(this);
+  static_cast<QFrame*>(PagePanel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  PagePanel->setGeometry(0, 0, 105, 16);
+  PagePanel->hide();
+  PaintPage = new QWidget(PagePanel);
+  PaintPage->setGeometry(1, 1, 103, 14);
+  PaintPage->installEventFilter(this);
+
+  Timer = new QTimer(this);
+  Timer->setInterval(250);
+  QObject::connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+
+  // Handlers.
+  auto on = [this](QToolButton* b, void (TStandardPreview::*f)()) {
+    QObject::connect(b, &QToolButton::clicked, this,
+                     [this, f] { Application().HandleExceptions([this, f] { (this->*f)(); }); });
+  };
+  on(OpenBtn, &TStandardPreview::OpenReport);
+  on(SaveBtn, &TStandardPreview::SaveReport);
+  on(PrintBtn, &TStandardPreview::PrintReport);
+  on(FindBtn, &TStandardPreview::FindInReport);
+  on(FirstBtn, &TStandardPreview::GotoFirstPage);
+  on(PrevBtn, &TStandardPreview::GotoPrevPage);
+  on(NextBtn, &TStandardPreview::GotoNextPage);
+  on(LastBtn, &TStandardPreview::GotoLastPage);
+  on(OnePageBtn, &TStandardPreview::ZoomToOnePage);
+  on(TwoPageBtn, &TStandardPreview::ZoomToTwoPages);
+  on(WdtPageBtn, &TStandardPreview::ZoomToPageWidth);
+  for (QToolButton* b : {ScreenBtn, FullScrBtn})
+    QObject::connect(b, &QToolButton::clicked, this, [this] { SetFullScreen(!FullScreen); });
+  QObject::connect(CloseBtn, &QToolButton::clicked, this, [this] { close(); });
+  // A click on the bars applies a zoom typed and not yet applied.
+  for (QWidget* w : {StatusBar, SpacePanel, PagePanel}) w->installEventFilter(this);
+  QObject::connect(VScroll, &QScrollBar::valueChanged, this, [this](int v) { VScrollChange(v); });
+  QObject::connect(HScroll, &QScrollBar::valueChanged, this, [this](int v) { HScrollChange(v); });
+
+  // FormCreate proper.
+  ShowPageControls = true;
+  ShowToolbar = true;
+  SetSmallChange(20);
+  SetLargeChange(200);
+  OpenDialogTitle = Texts::OpenTitle;
+  OpenDialogFilter = Texts::OpenFilter;
+  SaveDialogTitle = Texts::SaveTitle;
+  ForceRepaint = false;
+  LastZoom = 100.0;
+  LastZoomMode = zmPercent;
+  Searching = false;
+  Found = false;
+
+  PopupMenu = new QMenu(this);
+  for (QToolButton* b : {OpenBtn, SaveBtn, PrintBtn, FindBtn}) AddButtonMenuItem(b);
+  PopupMenu->addSeparator();
+  AddButtonMenuItem(ScreenBtn);
+  PopupMenu->addSeparator();
+  for (int i = 0; i < ZoomBtn->count(); ++i) {
+    QAction* a = PopupMenu->addAction(ZoomBtn->itemText(i));
+    a->setCheckable(true);
+    QObject::connect(a, &QAction::triggered, this, [this, a] {
+      ZoomBtn->setEditText(a->text());
+      ZoomBtn->setFocus();
+      ApplyZoomText();
+    });
+  }
+
+  PaintPanel->ShowCursor(HAND_FLAT);
+  PagePanel->raise();
+}
+
+void TStandardPreview::AddButtonMenuItem(QToolButton* button) {
+  QAction* a = PopupMenu->addAction(button->icon(), button->text());
+  QObject::connect(a, &QAction::triggered, button, &QToolButton::click);
+}
+
+int TStandardPreview::PageCount() const { return Report && Report->EMFPages ? Report->EMFPages->Count() : 0; }
+
+const TkdEMFPages* TStandardPreview::Pages() const { return Report ? Report->EMFPages.get() : nullptr; }
+
+bool TStandardPreview::ZoomBoxActive() const {
+  const QWidget* f = focusWidget();
+  return f && (f == ZoomBtn || ZoomBtn->isAncestorOf(f));
+}
+
+// --- Drawing ---------------------------------------------------------------
+
+void TStandardPreview::DrawPage(TDeviceContext* dc, int pageIndex, const TRect& rect) {
+  TPageRenderWindow w;
+  w.Pages = Pages();
+  if (!w.Pages) return;
+  w.Zoom = Zoom;
+  w.PanelCanvas = PaintPanel ? PaintPanel->PaintCanvas() : nullptr;
+  w.Found = Found;
+  w.FoundPage = FoundPage;
+  w.SearchRecordId = SearchRecordId;
+  w.BlinkCount = BlinkCount;
+  DrawPreviewPage(w, dc, pageIndex, rect);
+}
+
+// --- Paging and zoom -------------------------------------------------------
+
+void TStandardPreview::GotoFirstPage() { GotoPage(1); }
+void TStandardPreview::GotoLastPage() { GotoPage(PageCount()); }
+
+void TStandardPreview::GotoNextPage() {
+  if (TopPage < PageCount()) GotoPage(TopPage + (ZoomMode == zmTwoPages ? 2 : 1));
+  ApplyZoomText();
+}
+
+void TStandardPreview::GotoPrevPage() {
+  if (TopPage > 1) GotoPage(TopPage - (ZoomMode == zmTwoPages ? 2 : 1));
+  ApplyZoomText();
+}
+
+void TStandardPreview::ZoomToPageWidth() {
+  ZoomBtn->setEditText(ToQString(Texts::PageWidth));
+  ZoomMode = zmPageWidth;
+  ApplyZoomMode();
+}
+
+void TStandardPreview::ZoomToOnePage() {
+  ZoomBtn->setEditText(ToQString(Texts::OnePage));
+  ZoomMode = zmOnePage;
+  ApplyZoomMode();
+}
+
+void TStandardPreview::ZoomToTwoPages() {
+  ZoomBtn->setEditText(ToQString(Texts::TwoPages));
+  ZoomMode = zmTwoPages;
+  ApplyZoomMode();
+}
+
+void TStandardPreview::GotoPage(int n) {
+  if (n < 1 || n > PageCount()) return;
+  const TPageLayout layout = PaintPanel->Layout();
+  // Row tops are panel positions: undo the scroll and the top margin.
+  const int32_t pos = layout.Slots[size_t(n - 1)].RowTop + VScroll->value() - 10;
+  if (pos != VScroll->value()) VScroll->setValue(pos);
+  TopPage = n;
+  PaintPagePaint();
+}
+
+TPoint TStandardPreview::GetPageOrigin(int index) const {
+  const TPageLayout layout = PaintPanel->Layout();
+  if (index < 0 || size_t(index) >= layout.Slots.size()) return TPoint(0, 0);
+  const TPageSlot& s = layout.Slots[size_t(index)];
+  return TPoint(s.X, s.RowTop);
+}
+
+void TStandardPreview::SetZoom(double value) {
+  if (value != Zoom && Found && Zoom != 0) {
+    const double f = value / Zoom;
+    FoundRect = TRect(PanelRound(f * FoundRect.Left), PanelRound(f * FoundRect.Top),
+                      PanelRound(f * FoundRect.Right), PanelRound(f * FoundRect.Bottom));
+  }
+  PaintPanel->LayoutOnly = true;
+  Zoom = value;
+  PaintPanel->Paint(nullptr);
+  if (!PaintPanel->KeepPosition && isVisible()) {
+    GotoPage(TopPage);
+    LastVertPos = VScroll->value();
+  }
+  PostUpdateZoom();
+  HScroll->setValue(HScroll->maximum() <= 70 ? HScroll->maximum() / 2 : 0);
+  PaintPanel->LayoutOnly = false;
+  if (LastZoom == Zoom && LastZoomMode == ZoomMode && !ForceRepaint) return;
+  PaintPanel->update();
+  LastZoom = Zoom;
+  LastZoomMode = ZoomMode;
+  ForceRepaint = false;
+}
+
+void TStandardPreview::ApplyZoomMode() {
+  const double pw = PaintPanel->width(), ph = PaintPanel->height();
+  // With no page there is nothing to fit: the zoom stays.
+  if (ZoomMode != zmPercent && (MaxPageWidth <= 0 || MaxPageHeight <= 0)) {
+    SetZoom(Zoom);
+    return;
+  }
+  switch (ZoomMode) {
+    case zmPageWidth:
+      SetZoom((pw - 20) / MaxPageWidth * 100);
+      break;
+    case zmOnePage:
+    case zmTwoPages: {
+      double d = (pw - 20) / ((ZoomMode == zmTwoPages ? 2.0 : 1.0) * MaxPageWidth);
+      if (ph - 20 < MaxPageHeight * d) d = (ph - 20) / MaxPageHeight;
+      SetZoom(d * 100);
+      break;
+    }
+    default:
+      SetZoom(Zoom);
+      break;
+  }
+}
+
+void TStandardPreview::ApplyZoomText() {
+  if (!ZoomBoxActive()) return;
+  ZoomBtn->setEnabled(false);
+  const AnsiString text = FromQString(ZoomBtn->currentText());
+  if (text == Texts::PageWidth) {
+    ZoomMode = zmPageWidth;
+    ApplyZoomMode();
+  } else if (text == Texts::OnePage) {
+    ZoomMode = zmOnePage;
+    ApplyZoomMode();
+  } else if (text == Texts::TwoPages) {
+    ZoomMode = zmTwoPages;
+    ApplyZoomMode();
+  } else {
+    AnsiString s = text;
+    const size_t pct = s.find('%');
+    if (pct != AnsiString::npos && pct + 1 == s.size()) s.erase(pct, 1);
+    const size_t sep = s.find(FormatSettings().DecimalSeparator);
+    if (sep != AnsiString::npos) s[sep] = '.';
+    // Leading blanks, a sign and an exponent are accepted; nothing else.
+    size_t start = s.find_first_not_of(' ');
+    double v = 0;
+    bool ok = false;
+    if (start != AnsiString::npos) {
+      const std::string num = s.substr(start);
+      const bool plain = num.find_first_not_of("0123456789.+-eE") == std::string::npos;
+      char* end = nullptr;
+      v = plain ? std::strtod(num.c_str(), &end) : 0;
+      ok = plain && end && *end == '\0' && std::isfinite(v);
+    }
+    // A zoom of 0 or below draws nothing sensible, and one beyond the limit
+    // would put page coordinates out of range: both are refused like text.
+    if (!ok || v <= 0 || v > kMaxZoom) {
+      Ui().Beep();
+      PostUpdateZoom();
+    } else if (ZoomMode != zmPercent || v != Zoom) {
+      ZoomMode = zmPercent;
+      SetZoom(v);
+    } else {
+      PostUpdateZoom();
+    }
+  }
+  ZoomBtn->setEnabled(true);
+}
+
+AnsiString TStandardPreview::ZoomText(double zoom) {
+  const double whole = std::trunc(zoom);
+  const double shown = whole + std::nearbyint((zoom - whole) * 10) / 10;
+  return FloatToStr(shown) + "%";
+}
+
+void TStandardPreview::WMUpdateZoom() { ZoomBtn->setEditText(ToQString(ZoomText(Zoom))); }
+
+void TStandardPreview::PostUpdateZoom() {
+  QMetaObject::invokeMethod(this, [self = QPointer<TStandardPreview>(this)] {
+    if (self) self->WMUpdateZoom();
+  }, Qt::QueuedConnection);
+}
+
+// --- Scrolling ---------------------------------------------------------------
+
+void TStandardPreview::VScrollChange(int value) {
+  PaintPanel->scroll(0, LastVertPos - value);
+  LastVertPos = value;
+  ApplyZoomText();
+}
+
+void TStandardPreview::HScrollChange(int value) {
+  PaintPanel->scroll(LastHorzPos - value, 0);
+  LastHorzPos = value;
+  ApplyZoomText();
+}
+
+void TStandardPreview::SetSmallChange(int n) {
+  if (n == SmallChange) return;
+  SmallChange = n;
+  VScroll->setSingleStep(n);
+  HScroll->setSingleStep(n);
+}
+
+void TStandardPreview::SetLargeChange(int n) {
+  if (n == LargeChange) return;
+  LargeChange = n;
+  VScroll->setPageStep(n);
+  HScroll->setPageStep(n);
+}
+
+void TStandardPreview::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy > 0) VScroll->setValue(VScroll->value() - VScroll->singleStep());
+  else if (dy < 0) VScroll->setValue(VScroll->value() + VScroll->singleStep());
+  event->ignore();
+}
+
+// --- Form events -------------------------------------------------------------
+
+void TStandardPreview::showEvent(QShowEvent* event) {
+  TkdPreview::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TStandardPreview::FormShow() {
+  FullScreen = false;
+  PagePanel->hide();
+  PagePanel->move(PagePanel->x(), 0);
+  BPanel->show();
+  VPanel->show();
+  HPanel->show();
+  MaxPageWidth = 0;
+  MaxPageHeight = 0;
+  if (const TkdEMFPages* pages = Pages()) {
+    for (int i = 0; i < pages->Count(); ++i) {
+      const TkdPreparedPage* p = pages->Pages(i);
+      MaxPageWidth = std::max(MaxPageWidth, PanelRound(p->PaperWidth * kScreenPixelsPerTenthMm));
+      MaxPageHeight = std::max(MaxPageHeight, PanelRound(p->PaperHeight * kScreenPixelsPerTenthMm));
+    }
+  }
+  VScroll->setValue(0);
+  HScroll->setValue(0);
+  LastVertPos = 0;
+  LastHorzPos = 0;
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  HPanel->setFixedHeight(bar);
+  VPanel->setFixedWidth(bar);
+  SpacePanel->setFixedWidth(bar);
+  GotoPage(1);
+  ZoomMode = zmPercent;
+  SetZoom(100);
+}
+
+void TStandardPreview::resizeEvent(QResizeEvent* event) {
+  TkdPreview::resizeEvent(event);
+  // The panel takes its new size from the layout first.
+  if (layout()) layout()->activate();
+  FormResize();
+}
+
+void TStandardPreview::FormResize() {
+  ForceRepaint = true;
+  ApplyZoomMode();
+  if (!PagePanel->isHidden()) PagePanel->move(PagePanel->x(), height() - PagePanel->height());
+  if (!BPanel->isHidden()) {
+    // Keeps the page controls centred.
+    const int side = (width() - 200) / 2;
+    LeftPanel->setGeometry(0, 0, std::max(side, 0), 24);
+    CenterPanel->setGeometry(side, 0, 200, 24);
+    RightPanel->setGeometry(side + 200, 0, std::max(side, 0), 24);
+  }
+}
+
+void TStandardPreview::closeEvent(QCloseEvent* event) {
+  FormClose();
+  TkdPreview::closeEvent(event);
+}
+
+void TStandardPreview::FormClose() {
+  if (Timer->isActive()) {
+    BlinkCount = 8;
+    TimerTimer();
+  }
+}
+
+void TStandardPreview::SetShowToolbar(bool show) { StatusBar->setFixedHeight(show ? 24 : 0); }
+
+void TStandardPreview::SetFullScreen(bool on) {
+  if (on != FullScreen) {
+    if (on) {
+      SavedWindowState = windowState();
+      SavedShowToolbar = ShowToolbar;
+      SetShowToolbar(false);
+      // A full-screen state is the borderless maximised window.
+      setWindowState(Qt::WindowFullScreen);
+      BPanel->hide();
+      VPanel->hide();
+      HPanel->hide();
+      if (ShowPageControls) {
+        PagePanel->move(0, height() - PagePanel->height());
+        PagePanel->show();
+        PagePanel->raise();
+      }
+    } else {
+      SetShowToolbar(SavedShowToolbar);
+      PagePanel->hide();
+      PagePanel->move(PagePanel->x(), 0);
+      BPanel->show();
+      VPanel->show();
+      HPanel->show();
+      LeftPanel->setVisible(ShowPageControls);
+      setWindowState(SavedWindowState);
+    }
+  }
+  if (HScroll->value() != 0 || HScroll->maximum() <= 70) {
+    PaintPanel->KeepPosition = true;
+    LastZoom = 0;
+    ApplyZoomMode();
+    PaintPanel->KeepPosition = false;
+  }
+  FullScreen = on;
+  PaintPagePaint();
+}
+
+void TStandardPreview::PaintPagePaint() {
+  if (FullScreen) {
+    PaintPage->update();
+    return;
+  }
+  LabelPage->setText(ToQString(Trim(std::to_string(TopPage) + " di " + std::to_string(PageCount()))));
+}
+
+void TStandardPreview::PaintFullScreenPageText(QWidget* box) {
+  QPainter p(box);
+  p.setPen(Qt::black);
+  const AnsiString text = "Pagina " + std::to_string(TopPage) + " di " + std::to_string(PageCount()) + "          ";
+  // Top left, not cleared first: the trailing blanks cover a longer text.
+  p.drawText(box->rect(), Qt::AlignLeft | Qt::AlignTop, ToQString(text));
+}
+
+bool TStandardPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PaintPage && event->type() == QEvent::Paint) {
+    if (FullScreen) PaintFullScreenPageText(PaintPage);
+    return true;
+  }
+  if ((watched == StatusBar || watched == SpacePanel || watched == PagePanel) &&
+      event->type() == QEvent::MouseButtonRelease) {
+    ApplyZoomText();
+    return false;
+  }
+  if ((watched == ZoomBtn || (ZoomBtn && watched == ZoomBtn->lineEdit())) && event->type() == QEvent::KeyPress) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+      Application().HandleExceptions([this] { ApplyZoomText(); });
+      return true;
+    }
+    const QString t = ke->text();
+    if (t.size() == 1 && t[0].isPrint()) {
+      const QChar c = t[0];
+      const QChar sep = ToQString(AnsiString(1, FormatSettings().DecimalSeparator))[0];
+      if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('%') && c != sep) return true;  // dropped
+    }
+    return false;
+  }
+  return TkdPreview::eventFilter(watched, event);
+}
+
+void TStandardPreview::keyPressEvent(QKeyEvent* event) {
+  // A file that cannot be read or written is reported in the standard error
+  // box and the window stays as it was.
+  bool handled = false;
+  Application().HandleExceptions([&] { handled = FormKeyDown(event->key(), event->modifiers()); });
+  if (!handled) TkdPreview::keyPressEvent(event);
+}
+
+bool TStandardPreview::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (ZoomBoxActive()) return false;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  const bool keypad = modifiers & Qt::KeypadModifier;
+  switch (key) {
+    case Qt::Key_Escape:
+      if (FullScreen) SetFullScreen(false);
+      else close();
+      return true;
+    case Qt::Key_Space:
+      SetFullScreen(!FullScreen);
+      return true;
+    case Qt::Key_PageUp:
+      if (ctrl) GotoPrevPage();
+      else VScroll->setValue(VScroll->value() - VScroll->pageStep());
+      return true;
+    case Qt::Key_PageDown:
+      if (ctrl) GotoNextPage();
+      else VScroll->setValue(VScroll->value() + VScroll->pageStep());
+      return true;
+    case Qt::Key_Home: GotoFirstPage(); return true;
+    case Qt::Key_End: GotoLastPage(); return true;
+    case Qt::Key_Up: VScroll->setValue(VScroll->value() - VScroll->singleStep()); return true;
+    case Qt::Key_Down: VScroll->setValue(VScroll->value() + VScroll->singleStep()); return true;
+    case Qt::Key_Left: HScroll->setValue(HScroll->value() - HScroll->singleStep()); return true;
+    case Qt::Key_Right: HScroll->setValue(HScroll->value() + HScroll->singleStep()); return true;
+    case Qt::Key_F2: PrintReport(); return true;
+    case Qt::Key_F3: FindInReport(); return true;
+    case Qt::Key_F10: OpenReport(); return true;
+    case Qt::Key_F11: SaveReport(); return true;
+    // The plus and minus keys of the main keyboard; the keypad's do nothing.
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      if (keypad) return false;
+      GotoNextPage();
+      return true;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+      if (keypad) return false;
+      GotoPrevPage();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- File commands -------------------------------------------------------------
+
+void TStandardPreview::OpenReport() {
+  ApplyZoomText();
+  TCurrentDirKeeper dir;
+  AnsiString name;
+  if (PreviewDialogs().OpenFile(this, OpenDialogTitle, OpenDialogFilter, name) && Report) {
+    ProcessPendingMessages();
+    Report->LoadPreparedReport(name);
+    LastZoom = 0;
+    FormShow();
+  }
+  dir.Restore();
+}
+
+void TStandardPreview::SaveReport() {
+  ApplyZoomText();
+  TCurrentDirKeeper dir;
+  SaveDialogFilter = Texts::SaveFilter;
+  for (const TkdExportFilterInfo& f : Engine().ExportFilterRegistry)
+    SaveDialogFilter += "|" + f.Caption + "|*." + f.Extension;
+  int filterIndex = 1;
+  AnsiString name;
+  if (PreviewDialogs().SaveFile(this, SaveDialogTitle, SaveDialogFilter, filterIndex, name) && Report) {
+    ProcessPendingMessages();
+    if (filterIndex == 1) {
+      Report->SavePreparedReport(name);
+    } else if (filterIndex == 2) {
+      const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
+      if (!EndsWithEmf(name)) name += ".emf";
+      if (page->Metafile) WriteFileAtomic(name, page->Metafile->Bytes());
+    }
+    // Export filters: none is registered by these programs, and the engine
+    // offers no export run to hand a file to.
+  }
+  dir.Restore();
+}
+
+void TStandardPreview::PrintReport() {
+  ApplyZoomText();
+  int from = 1, to = PageCount(), copies = 1;
+  bool collate = false;
+  if (!PreviewDialogs().Print(this, 1, PageCount(), from, to, copies, collate)) return;
+  ProcessPendingMessages();
+  // The dialog's pages go to the job whether the user chose all or a range.
+  if (Report) Report->PrintPreparedReport(from, to, copies, collate);
+}
+
+// --- Start-up ------------------------------------------------------------------
+
+void StartStandardPreview() {
+  ResetFindState();
+  LoadPreviewCursors();
+  SetPreviewClass([](TComponent* owner) -> TkdPreview* { return new TStandardPreview(owner); });
+}
+
+void StopStandardPreview() { FreePreviewCursors(); }

@@ -1,0 +1,65 @@
+// Shared set-up of the build driver and showing tests: a report built for
+// real through the page builder, a log of the events it raises, and a
+// recorder in place of the message boxes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bands_fixture.h"
+#include "engine/Build.h"
+#include "engine/PreparedPages.h"
+#include "engine/ProgressForm.h"
+#include "engine/Values.h"
+#include "platform/forms/Application.h"
+
+class BuildDriverFixture : public BuildStateTest {
+ protected:
+  void SetUp() override {
+    BuildStateTest::SetUp();
+    auto ui = std::make_unique<RecordingUiServices>();
+    ui_ = ui.get();
+    previousUi_ = SetUiServices(std::move(ui));
+    Engine().CurrentReport = nullptr;
+    Engine().TotalPageCount = 0;
+    Engine().CountPassCancelled = 0;
+    Engine().InterleaveMap.clear();
+    report_->ShowProgress = false;
+    report_->OnBeginDoc = [this] { events_.push_back("begindoc"); };
+    report_->OnBeginPage = [this](int pg) { events_.push_back("beginpage " + std::to_string(pg)); };
+    report_->OnEndPage = [this](int pg) { events_.push_back("endpage " + std::to_string(pg)); };
+    report_->OnEndDoc = [this] { events_.push_back("enddoc"); };
+  }
+  void TearDown() override {
+    BuildStateTest::TearDown();
+    SetUiServices(std::move(previousUi_));
+  }
+
+  // A source of count records.
+  LoggingSource* Counted(const AnsiString& name, int count) {
+    LoggingSource* source = AddSource(name);
+    source->RangeEnd = reCount;
+    source->RangeEndCount = count;
+    return source;
+  }
+  // A page printing one prepared page per record of a counted source, with
+  // a text object named memoName in its master data band.
+  TkdPage& PagePerRecord(int pageIndex, const AnsiString& source, int records, const AnsiString& memoName) {
+    while (Pages().Count() <= pageIndex) Pages().Add();
+    TkdPage& page = Page(pageIndex);
+    Counted(source, records);
+    TkdBandView* band = AddBand(page, bkMasterData, 200, 20, source);
+    band->Name = "Band" + source;
+    band->Options = boNewPage;
+    TkdMemoView* memo = AddMemo(page, 10, 200);
+    memo->Name = memoName;
+    return page;
+  }
+
+  TProgressForm& Form() { return *Engine().ProgressForm; }
+
+  RecordingUiServices* ui_ = nullptr;
+  std::unique_ptr<UiServices> previousUi_;
+  std::vector<std::string> events_;
+};

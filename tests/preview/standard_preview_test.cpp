@@ -1,0 +1,233 @@
+// The preview window's commands: paging, keys (and their silence while the
+// zoom box is being typed in), full screen, saving the report or the current
+// page, the print dialog's range, and the popup menu.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include "engine/EngineState.h"
+#include "preview_fixture.h"
+
+namespace {
+
+using StandardPreviewTest = PreviewFixture;
+
+TEST_F(StandardPreviewTest, PagingCommandsStopAtTheEndsAndStepTwoInTwoPageMode) {
+  AddPages(5);
+  ShowWithPanel(1000, 600);
+  struct Step {
+    void (TStandardPreview::*command)();
+    int expected;
+  } steps[] = {
+      {&TStandardPreview::GotoPrevPage, 1}, {&TStandardPreview::GotoNextPage, 2},
+      {&TStandardPreview::GotoLastPage, 5}, {&TStandardPreview::GotoNextPage, 5},
+      {&TStandardPreview::GotoFirstPage, 1},
+  };
+  for (const Step& s : steps) {
+    (window_->*s.command)();
+    EXPECT_EQ(window_->TopPage, s.expected);
+  }
+  EXPECT_EQ(window_->LabelPage->text(), QStringLiteral("1 di 5"));
+  window_->ZoomToTwoPages();
+  window_->GotoNextPage();
+  EXPECT_EQ(window_->TopPage, 3);
+  window_->GotoPrevPage();
+  EXPECT_EQ(window_->TopPage, 1);
+}
+
+TEST_F(StandardPreviewTest, KeysPageScrollAndSwitchFullScreen) {
+  AddPages(4);
+  ShowWithPanel(1000, 600);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int page;  // expected current page afterwards
+    int vpos;  // expected vertical position, -1: not checked
+  } cases[] = {
+      {Qt::Key_Down, Qt::NoModifier, 1, 20},
+      {Qt::Key_PageDown, Qt::NoModifier, 1, 220},
+      {Qt::Key_Up, Qt::NoModifier, 1, 200},
+      {Qt::Key_PageUp, Qt::NoModifier, 1, 0},
+      {Qt::Key_PageDown, Qt::ControlModifier, 2, 1135},
+      {Qt::Key_End, Qt::NoModifier, 4, -1},
+      {Qt::Key_Home, Qt::NoModifier, 1, 0},
+      {Qt::Key_Plus, Qt::NoModifier, 2, -1},
+      {Qt::Key_Plus, Qt::KeypadModifier, 2, -1},  // the keypad's plus does nothing
+      {Qt::Key_Minus, Qt::NoModifier, 1, -1},
+      {Qt::Key_PageUp, Qt::ControlModifier, 1, 0},  // at page 1: nothing
+  };
+  for (const Case& c : cases) {
+    Key(window_, c.key, c.mods);
+    EXPECT_EQ(window_->TopPage, c.page) << "key " << c.key;
+    if (c.vpos >= 0) {
+      EXPECT_EQ(window_->VScroll->value(), c.vpos) << "key " << c.key;
+    }
+  }
+}
+
+TEST_F(StandardPreviewTest, KeysDoNothingWhileTheZoomBoxHasTheFocus) {
+  AddPages(3);
+  ShowWithPanel(1000, 600);
+  window_->ZoomBtn->setFocus();
+  ASSERT_TRUE(window_->ZoomBoxActive());
+  for (int key : {int(Qt::Key_Down), int(Qt::Key_End), int(Qt::Key_Space), int(Qt::Key_F11), int(Qt::Key_Escape)})
+    EXPECT_FALSE(window_->FormKeyDown(key, Qt::NoModifier)) << key;
+  EXPECT_EQ(window_->TopPage, 1);
+  EXPECT_EQ(window_->VScroll->value(), 0);
+  EXPECT_FALSE(window_->FullScreen);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(dialogs_->askedTitle.empty());  // F11 opened no dialog
+}
+
+TEST_F(StandardPreviewTest, EscapeLeavesFullScreenFirstThenCloses) {
+  AddPage();
+  ShowWithPanel(1000, 600);
+  Key(window_, Qt::Key_Space);
+  EXPECT_TRUE(window_->FullScreen);
+  EXPECT_TRUE(window_->BPanel->isHidden());
+  EXPECT_TRUE(window_->VPanel->isHidden());
+  EXPECT_TRUE(window_->HPanel->isHidden());
+  EXPECT_EQ(window_->StatusBar->height(), 0);
+  EXPECT_FALSE(window_->PagePanel->isHidden());
+  EXPECT_EQ(window_->PagePanel->y(), window_->height() - window_->PagePanel->height());
+
+  Key(window_, Qt::Key_Escape);
+  EXPECT_FALSE(window_->FullScreen);
+  EXPECT_FALSE(window_->BPanel->isHidden());
+  EXPECT_FALSE(window_->VPanel->isHidden());
+  EXPECT_FALSE(window_->HPanel->isHidden());
+  EXPECT_TRUE(window_->PagePanel->isHidden());
+  EXPECT_EQ(window_->StatusBar->height(), 24);
+  EXPECT_FALSE(window_->windowState() & Qt::WindowFullScreen);
+  EXPECT_TRUE(window_->isVisible());
+
+  Key(window_, Qt::Key_Escape);
+  EXPECT_FALSE(window_ && window_->isVisible());
+}
+
+TEST_F(StandardPreviewTest, SavingTheCurrentPageAddsTheMetafileExtensionOnlyWhenMissing) {
+  AddPage({"uno"});
+  AddPage({"due"});
+  ShowWithPanel(1000, 600);
+  window_->GotoPage(2);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const AnsiString base = FromQString(dir.path()) + "/";
+  struct Case {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"Prova", "Prova.emf"}, {"Grande.EMF", "Grande.EMF"}, {"a.emf.txt", "a.emf.txt.emf"}};
+  for (const Case& c : cases) {
+    dialogs_->answerFilterIndex = 2;
+    dialogs_->answerName = base + c.typed;
+    window_->SaveReport();
+    QFile f(ToQString(base + c.written));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.written;
+    EXPECT_EQ(f.readAll().toStdString(), report_->EMFPages->Pages(1)->Metafile->Bytes()) << c.written;
+  }
+  EXPECT_FALSE(QFile::exists(ToQString(base + "Prova")));
+}
+
+TEST_F(StandardPreviewTest, SaveOffersTheReportAndTheMetafileWhenNoExportFilterIsRegistered) {
+  AddPage();
+  ShowWithPanel(1000, 600);
+  ASSERT_TRUE(Engine().ExportFilterRegistry.empty());
+  dialogs_->answerOk = false;
+  window_->SaveReport();
+  EXPECT_EQ(dialogs_->askedTitle, "Salva il report.");
+  EXPECT_EQ(dialogs_->askedFilter, "Report file (*.kdp)|*.kdp|Enhanced Meta File - File Grafico (*.emf)|*.emf");
+  EXPECT_EQ(dialogs_->askedFilterIndex, 1);
+}
+
+TEST_F(StandardPreviewTest, SavedReportOpensAgainInAnotherWindow) {
+  AddPage({"uno"});
+  AddPage({"due"});
+  AddPage({"tre"});
+  ShowWithPanel(1000, 600);
+  QTemporaryDir dir;
+  const AnsiString name = FromQString(dir.path()) + "/copia";
+  dialogs_->answerFilterIndex = 1;
+  dialogs_->answerName = name;
+  window_->SaveReport();
+  ASSERT_TRUE(QFile::exists(ToQString(name + ".kdp")));
+
+  // Reopened over one page: the three come back, shown from page 1 at 100 %.
+  report_->EMFPages->Clear();
+  AddPage();
+  window_->FormShow();
+  window_->SetZoom(50);
+  dialogs_->answerName = name + ".kdp";
+  const QString cwd = QDir::currentPath();
+  window_->OpenReport();
+  EXPECT_EQ(dialogs_->askedTitle, "Apre un report.");
+  EXPECT_EQ(dialogs_->askedFilter, "Report files (*.kdp)|*.kdp");
+  EXPECT_EQ(report_->EMFPages->Count(), 3);
+  EXPECT_EQ(window_->Zoom, 100);
+  EXPECT_EQ(window_->TopPage, 1);
+  EXPECT_EQ(window_->LabelPage->text(), QStringLiteral("1 di 3"));
+  EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+TEST_F(StandardPreviewTest, DamagedReportFileIsReportedAndTheWindowKeepsItsPages) {
+  AddPage({"uno"});
+  AddPage({"due"});
+  ShowWithPanel(1000, 600);
+  window_->GotoPage(2);
+  QTemporaryDir dir;
+  const QString name = dir.path() + "/rotto.kdp";
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\x00\x00\x05\x00\x00\x00garbage", 15);
+  f.close();
+  dialogs_->answerName = FromQString(name);
+  Key(window_, Qt::Key_F10);  // through the window's key handler, as the user does
+  ASSERT_EQ(ui_->exceptions.size(), 1u);
+  EXPECT_EQ(report_->EMFPages->Count(), 2);
+  EXPECT_EQ(window_->TopPage, 2);
+  EXPECT_TRUE(window_->isVisible());
+}
+
+TEST_F(StandardPreviewTest, PrintDialogOffersEveryPageAndOneCopy) {
+  AddPages(4);
+  ShowWithPanel(1000, 600);
+  dialogs_->answerOk = false;
+  window_->PrintReport();
+  EXPECT_EQ(dialogs_->askedRange, (std::vector<int>{1, 4, 1, 4, 1}));
+}
+
+TEST_F(StandardPreviewTest, PopupMenuTicksTheItemOfTheZoomInForce) {
+  AddPage();
+  ShowWithPanel(1000, 600);
+  auto tickedAfterRightClick = [&] {
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(50, 50), window_->PaintPanel->mapToGlobal(QPointF(50, 50)),
+                   Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->PaintPanel, &up);
+    QStringList ticked;
+    for (QAction* a : window_->PopupMenu->actions())
+      if (a->isChecked()) ticked << a->text();
+    window_->PopupMenu->hide();
+    return ticked;
+  };
+  EXPECT_EQ(tickedAfterRightClick(), QStringList{QStringLiteral("100%")});
+  window_->ZoomToOnePage();
+  EXPECT_EQ(tickedAfterRightClick(), QStringList{QStringLiteral("Una pagina")});
+
+  QStringList captions;
+  for (QAction* a : window_->PopupMenu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(captions, (QStringList{"&Apri", "Sal&va", "&Stampa", "&Trova", "-", "Sc&hermo", "-", "200%", "150%",
+                                   "100%", "75%", "50%", "25%", "Larghezza", "Una pagina", "Due pagine"}));
+}
+
+TEST(StandardPreviewStartUp, RegistersThePreviewClassAndItsCursors) {
+  StartStandardPreview();
+  ASSERT_TRUE(Engine().PreviewClass);
+  std::unique_ptr<TkdPreview> w(Engine().PreviewClass(nullptr));
+  EXPECT_NE(dynamic_cast<TStandardPreview*>(w.get()), nullptr);
+  for (int slot = 23; slot <= 33; ++slot) EXPECT_TRUE(Screen().HasCursor(slot)) << slot;
+  StopStandardPreview();
+  for (int slot = 23; slot <= 33; ++slot) EXPECT_FALSE(Screen().HasCursor(slot)) << slot;
+}
+
+}  // namespace
