@@ -35,11 +35,21 @@ struct TkdAddInObjectInfo {
   std::function<TkdView*(TkdReport* report)> Create;
 };
 
+class TkdExportFilter;
+class TProgressFilterForm;
+
+// An export filter class: constructs a filter writing through the stream
+// (the same declaration as in engine/Report.h).
+using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
+
 // A registered export filter (none is registered by these programs).
 struct TkdExportFilterInfo {
-  AnsiString Caption;
-  AnsiString Extension;
-  void* Filter = nullptr;
+  TkdExportFilterClass FilterClass = nullptr;
+  // The file type's text in the preview's save dialog and the export
+  // dialog's label.
+  AnsiString Description;
+  // A star, a point and the extension: "*.txt".
+  AnsiString FileMask;
 };
 
 // Creates a window of the registered preview class with the given owner
@@ -96,6 +106,8 @@ struct EngineState {
   // Owned: freed at shut-down.
   std::vector<TkdFunctionLibrary*> FunctionLibraries;
   uint8_t ExportCancelled = 0;
+  // The export dialog, while an export runs.
+  TProgressFilterForm* ProgressFilterForm = nullptr;
   int32_t MeasuredBottom = 0;
   int32_t TableColumn = 0;
   uint8_t InTableRow = 0;

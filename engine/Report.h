@@ -26,6 +26,10 @@ class TkdView;
 class TkdExportFilter;
 class TDataSet;
 
+// An export filter class: constructs a filter writing through the stream
+// (the same declaration as in engine/EngineState.h).
+using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
+
 // Designer options: a set of one member, kept as one byte (bit 1 << member).
 enum TkdDsgOption : uint8_t { doSaveConfirm = 0 };
 using TkdDsgOptions = uint8_t;
@@ -144,6 +148,14 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   // The dialog's work routine while printing.
   void PrintJobStep(TObject* sender);
   void DoPrintReport(int firstPage, int lastPage, int copies, bool collate);
+
+  // Hands the text of the prepared pages (built first when there are none)
+  // to a new filter of filterClass writing the file fileName, under the
+  // export dialog. Errors before the dialog is up reach the caller; the file
+  // is closed on every way out. Refused while another export runs.
+  void ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName);
+  // The export dialog's work: the page loop (sender: the dialog, unused).
+  void ExportPages(TObject* sender);
 
   // The parser's identifier callback.
   void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) override;

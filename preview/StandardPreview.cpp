@@ -126,6 +126,14 @@ class TCurrentDirKeeper {
   QString dir_;
 };
 
+// name with its extension (from the last point after the last folder
+// separator) replaced by ext, or with ext appended when it has none.
+AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
+  const size_t p = name.find_last_of("./");
+  if (p == AnsiString::npos || name[p] != '.') return name + ext;
+  return name.substr(0, p) + ext;
+}
+
 bool EndsWithEmf(const AnsiString& name) {
   return name.size() >= 4 && UpperCase(std::string_view(name).substr(name.size() - 4)) == ".EMF";
 }
@@ -775,7 +783,7 @@ void TStandardPreview::SaveReport() {
   TCurrentDirKeeper dir;
   SaveDialogFilter = Texts::SaveFilter;
   for (const TkdExportFilterInfo& f : Engine().ExportFilterRegistry)
-    SaveDialogFilter += "|" + f.Caption + "|*." + f.Extension;
+    SaveDialogFilter += "|" + f.Description + "|" + f.FileMask;
   int filterIndex = 1;
   AnsiString name;
   if (PreviewDialogs().SaveFile(this, SaveDialogTitle, SaveDialogFilter, filterIndex, name) && Report) {
@@ -786,9 +794,13 @@ void TStandardPreview::SaveReport() {
       const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
       if (!EndsWithEmf(name)) name += ".emf";
       if (page->Metafile) WriteFileAtomic(name, page->Metafile->Bytes());
+    } else if (filterIndex >= 3 && size_t(filterIndex - 3) < Engine().ExportFilterRegistry.size()) {
+      // Copied: the export runs a modal loop, and the registry may change.
+      const TkdExportFilterInfo filter = Engine().ExportFilterRegistry[size_t(filterIndex - 3)];
+      // The mask without its star gives the point and the extension.
+      Report->ExportTo(filter.FilterClass, ChangeFileExt(name, filter.FileMask.empty() ? AnsiString()
+                                                                                       : filter.FileMask.substr(1)));
     }
-    // Export filters: none is registered by these programs, and the engine
-    // offers no export run to hand a file to.
   }
   dir.Restore();
 }

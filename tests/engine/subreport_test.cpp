@@ -26,9 +26,15 @@ class SubReportTest : public PageBuildTest {
   }
   // Title band at 100 of the given height holding memo "t" and the
   // sub-report object; a report footer with "after" below it.
-  void MakeParent(int titleHeight, int subPage = 1) {
+  // With a source, the band is a master data band of one record.
+  void MakeParent(int titleHeight, int subPage = 1, const AnsiString& source = "") {
     TkdPage& page = Page();
-    Band(page, bkReportTitle, 100, titleHeight, "Title");
+    if (source.empty()) {
+      Band(page, bkReportTitle, 100, titleHeight, "Title");
+    } else {
+      CountedSource(source, 1);
+      Band(page, bkMasterData, 100, titleHeight, "Parent", source);
+    }
     Memo(page, "t", 40, 100);
     AddSubReport(page, subPage, kObjLeft, 100 + kObjTop);
     Band(page, bkReportFooter, 100 + titleHeight + 50, 20, "RF");
@@ -65,7 +71,7 @@ TEST_F(SubReportTest, LongSubReportContinuesBelowThePageHeaderOfTheNextPage) {
   Memo(page, "ph", 40, 20);
   Band(page, bkPageFooter, 900, 25, "PF");
   Memo(page, "pf", 40, 900);
-  MakeParent(40);
+  MakeParent(40, 1, "P");
   const int room = Page().BottomEdge() - Page().TopEdge();
   const int records = room / 20 + 10;
   MakeSubPage("S", records, "s");
@@ -74,6 +80,7 @@ TEST_F(SubReportTest, LongSubReportContinuesBelowThePageHeaderOfTheNextPage) {
   const auto subs = All("s");
   ASSERT_EQ(int(subs.size()), records);
   const int x = Page().LeftEdge() + kObjLeft;
+  EXPECT_EQ(subs[0]->top, topEdge_ + 30 + kObjTop);
   int firstOnNext = -1;
   for (int i = 0; i < records; ++i) {
     EXPECT_EQ(subs[i]->left, x) << i;
@@ -190,7 +197,7 @@ TEST_F(SubReportTest, InterruptedNestedSubReportGoesOnWithoutRepeatingItsBand) {
   CountedSource("M", 1);
   Band(middle, bkMasterData, 50, 20, "MD", "M");
   Memo(middle, "m", middle.LeftEdge(), 50);
-  AddSubReport(middle, 2, 0, 70);
+  AddSubReport(middle, 2, 0, 55);
   const int room = Page().BottomEdge() - Page().TopEdge();
   const int records = room / 20 + 5;
   MakeSubPage("I", records, "i");
@@ -220,6 +227,28 @@ TEST_F(SubReportTest, AnObjectAfterASubReportIsRefused) {
   title.Objects.Remove(&intruder);
   for (int i = 1; i < Pages().Count(); ++i) ClearSteps(Page(i));
   Pages().FreeBands();
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-report band taller than a whole page cannot be helped by any break:
+// it is drawn once at the top of the fresh page instead of opening page
+// after page.
+TEST_F(SubReportTest, BandTallerThanAPageIsDrawnOnceOnTheFreshPage) {
+  MakeParent(40);
+  TkdPage& sub = *Pages().Add();
+  CountedSource("S", 1);
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  Band(sub, bkMasterData, 50, room + 50, "Tall", "S");
+  Memo(sub, "s", sub.LeftEdge(), 50);
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  ASSERT_EQ(All("s").size(), 1u);
+  EXPECT_EQ(Find("s")->page, 1);
+  EXPECT_EQ(Find("s")->top, topEdge_);
+  EXPECT_LE(PreparedCount(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "engine/ExportProgressForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "engine/EngineState.h"
+#include "engine/ProgressForm.h"
+#include "platform/forms/Application.h"
+
+TProgressFilterForm::TProgressFilterForm() : QDialog(nullptr) {
+  // A fixed dialog frame: title and close box, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(278, 106);
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPixelSize(11);
+  setFont(f);
+  setWindowTitle(ToQString(ExportTexts::Caption));
+
+  label1_ = new QLabel(this);
+  label1_->move(8, 16);
+  label1_->resize(257, 13);
+
+  progressBar1_ = new QProgressBar(this);
+  progressBar1_->setGeometry(8, 32, 257, 16);
+  progressBar1_->setTextVisible(false);
+  progressBar1_->setRange(0, 100);
+  progressBar1_->setValue(0);
+
+  button1_ = new QPushButton(this);
+  button1_->setGeometry(100, 68, 75, 25);
+  button1_->setText(ToQString(ExportTexts::CancelCaption));
+  button1_->setAutoDefault(false);
+  QObject::connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+TProgressFilterForm::~TProgressFilterForm() = default;
+
+void TProgressFilterForm::SetLabelText(const AnsiString& text) {
+  labelText_ = text;
+  label1_->setText(ToQString(text));
+}
+
+void TProgressFilterForm::SetModalResult(int result) {
+  modalResult_ = result;
+  // Outside the work (it failed, and the dialog waits for Cancel) the
+  // result closes the dialog at once.
+  if (!running_) CloseWhenDone();
+}
+
+void TProgressFilterForm::Close() {
+  if (modalResult_ == mrNone) SetModalResult(mrCancel);
+}
+
+void TProgressFilterForm::Button1Click() {
+  Engine().ExportCancelled = 1;
+  SetModalResult(mrCancel);
+}
+
+int TProgressFilterForm::RunModal() {
+  if (inModalLoop_) return mrNone;
+  modalResult_ = mrNone;
+  inModalLoop_ = true;
+  QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+  exec();
+  inModalLoop_ = false;
+  return modalResult_;
+}
+
+void TProgressFilterForm::Start() {
+  if (!inModalLoop_ || running_) return;
+  running_ = true;
+  try {
+    if (OnStart) OnStart(this);
+  } catch (const Exception& e) {
+    // Shown as the message loop would; the dialog stays up until Cancel.
+    running_ = false;
+    Application().ShowException(e);
+    return;
+  } catch (const std::exception& e) {
+    // Nothing may leave through the event loop.
+    running_ = false;
+    Application().ShowException(Exception(Utf8ToAnsi(e.what())));
+    return;
+  }
+  running_ = false;
+  CloseWhenDone();
+}
+
+void TProgressFilterForm::CloseWhenDone() {
+  if (inModalLoop_ && modalResult_ != mrNone) done(modalResult_);
+}
+
+void TProgressFilterForm::reject() { Button1Click(); }
+
+void TProgressFilterForm::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Button1Click();
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "engine/EngineState.h"
+#include "engine/Export.h"
+#include "preview_fixture.h"
+
+namespace {
+
+// What the filters below were handed.
+struct Handed {
+  std::string filter;
+  AnsiString fileName;
+  std::vector<AnsiString> texts;
+};
+std::vector<Handed>* handed = nullptr;
+
+template <char Tag>
+class TaggedFilter : public TkdExportFilter {
+ public:
+  explicit TaggedFilter(TStream& stream) : TkdExportFilter(stream) {}
+  bool BeginExport() override {
+    handed->push_back({std::string(1, Tag), FileName, {}});
+    return true;
+  }
+  void AddText(int32_t, int32_t, const AnsiString& text, const TFont&) override { handed->back().texts.push_back(text); }
+};
+
+class ExportChoiceTest : public PreviewFixture {
+ protected:
+  ExportChoiceTest() {
+    handed = &handed_;
+    Engine().ExportFilterRegistry.clear();
+    RegisterExportFilter(ExportFilterClass<TaggedFilter<'T'>>, "Testo semplice (*.txt)", "*.txt");
+    RegisterExportFilter(ExportFilterClass<TaggedFilter<'C'>>, "Foglio elettronico (*.csv)", "*.csv");
+  }
+  ~ExportChoiceTest() override {
+    Engine().ExportFilterRegistry.clear();
+    handed = nullptr;
+  }
+  std::vector<Handed> handed_;
+};
+
+TEST_F(ExportChoiceTest, SaveListsEachRegisteredFilterAfterTheTwoOwnTypes) {
+  AddPage({"uno"});
+  ShowWithPanel(1000, 600);
+  dialogs_->answerOk = false;
+  window_->SaveReport();
+  EXPECT_EQ(dialogs_->askedFilter,
+            "Report file (*.kdp)|*.kdp|Enhanced Meta File - File Grafico (*.emf)|*.emf"
+            "|Testo semplice (*.txt)|*.txt|Foglio elettronico (*.csv)|*.csv");
+  EXPECT_TRUE(handed_.empty());
+}
+
+// The chosen type picks the filter; the name gets the filter's extension in
+// place of its own.
+TEST_F(ExportChoiceTest, ChosenFilterExportsThePagesUnderItsExtension) {
+  AddPage({"uno", "due"});
+  AddPage({"tre"});
+  ShowWithPanel(1000, 600);
+  QTemporaryDir dir;
+  const AnsiString base = FromQString(dir.path()) + "/";
+  struct Case {
+    int filterIndex;
+    const char* typed;
+    const char* filter;
+    const char* exported;
+  } cases[] = {
+      {3, "uscita", "T", "uscita.txt"},
+      {3, "uscita.kdp", "T", "uscita.txt"},
+      {4, "dati.2024.txt", "C", "dati.2024.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    handed_.clear();
+    dialogs_->answerFilterIndex = c.filterIndex;
+    dialogs_->answerName = base + c.typed;
+    window_->SaveReport();
+    ASSERT_EQ(handed_.size(), 1u);
+    EXPECT_EQ(handed_[0].filter, c.filter);
+    EXPECT_EQ(handed_[0].fileName, base + c.exported);
+    EXPECT_EQ(handed_[0].texts, (std::vector<AnsiString>{"uno", "due", "tre"}));
+    EXPECT_TRUE(QFile::exists(ToQString(base + c.exported)));
+  }
+  EXPECT_TRUE(ui_->exceptions.empty());
+}
+
+TEST_F(ExportChoiceTest, FileThatCannotBeCreatedIsNotExported) {
+  AddPage({"uno"});
+  ShowWithPanel(1000, 600);
+  dialogs_->answerFilterIndex = 3;
+  dialogs_->answerName = "/percorso/che/non/esiste/uscita";
+  // The preview lets the error through to the application's error box.
+  EXPECT_THROW(window_->SaveReport(), Exception);
+  EXPECT_TRUE(handed_.empty());
+}
+
+}  // namespace
