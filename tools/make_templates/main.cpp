@@ -146,6 +146,12 @@ void BuildTemplate(TkdReport& report, TDataSet& dataSet, bool continuedTotal) {
     segue.Font.SetStyle(fsItalic);
     TkdMemoView& totale = t.Amount(172, 20, "Totale: [SUM([Prezzo])]", "MemoTotale");
     totale.Font.SetStyle(fsBold);
+    // The captions are longer than the price column: both lines start at the
+    // surname column so that right-aligned text is not cut on the left.
+    for (TkdMemoView* m : {&segue, &totale}) {
+      m->Left = kCognomeLeft;
+      m->Width = kRight - kCognomeLeft;
+    }
     TkdMemoView& page = t.Memo(kLeft, 194, kRight - kLeft, 18, "Pagina [Pagina] di [Pagine]");
     page.Alignment = maCenter;
     report.DoublePass = -1;
