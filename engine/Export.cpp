@@ -1,5 +1,6 @@
 #include "engine/Export.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,30 @@ class TResetOnExit {
   T*& member_;
 };
 
+// Puts the exported file in place on every way out, once the filter has
+// written its last bytes: an export that ends early (Cancel, an error) still
+// leaves what was written, and never half of an older file.
+class TCommitOnExit {
+ public:
+  explicit TCommitOnExit(TAtomicFileStream& file) : file_(file), unwinding_(std::uncaught_exceptions()) {}
+  ~TCommitOnExit() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding_) {
+      try {
+        file_.Commit();
+      } catch (...) {
+      }
+    } else {
+      file_.Commit();
+    }
+  }
+  TCommitOnExit(const TCommitOnExit&) = delete;
+  TCommitOnExit& operator=(const TCommitOnExit&) = delete;
+
+ private:
+  TAtomicFileStream& file_;
+  int unwinding_;
+};
+
 }  // namespace
 
 void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName) {
@@ -87,8 +112,9 @@ void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fil
   }
 
   // Declared in this order so that the filter goes first, then the report
-  // forgets it, then the file is closed: also when an error ends early.
-  TFileStream stream(fileName, fmCreate);
+  // forgets it, then the file is put in place: also when an error ends early.
+  TAtomicFileStream stream(fileName);
+  TCommitOnExit commit(stream);
   TResetOnExit<TkdExportFilter> filterReset(ExportFilter);
   std::unique_ptr<TkdExportFilter> filter(filterClass(stream));
   if (!filter) throw Exception("Filtro di esportazione mancante");

@@ -174,25 +174,51 @@ std::string ReadFileBytes(const AnsiString& fileName) {
   return bytes;
 }
 
-void WriteFileAtomic(const AnsiString& fileName, std::string_view bytes) {
+namespace {
+// Creates a fresh temporary file beside target: its descriptor and path.
+std::pair<int, std::string> CreateTemporaryBeside(const AnsiString& fileName) {
   std::string target = AnsiToFileSystem(fileName);
   static std::mt19937_64 rng{std::random_device{}()};
-  std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw EFCreateError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + ErrnoText());
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { ok = false; break; }
-    done += size_t(n);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return {fd, tmp};
+    if (errno != EEXIST) break;
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+  throw EFCreateError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + ErrnoText());
+}
+}  // namespace
+
+TAtomicFileStream::TAtomicFileStream(const AnsiString& fileName)
+    : TAtomicFileStream(CreateTemporaryBeside(fileName), fileName) {}
+
+TAtomicFileStream::TAtomicFileStream(std::pair<int, std::string> tmp, const AnsiString& fileName)
+    : TFileStream(tmp.first, fileName), tmpPath_(std::move(tmp.second)), targetPath_(AnsiToFileSystem(fileName)) {}
+
+TAtomicFileStream::~TAtomicFileStream() {
+  if (!committed_) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(tmpPath_.c_str());
+  }
+}
+
+void TAtomicFileStream::Commit() {
+  if (committed_) return;
+  bool ok = ::fsync(fd_) == 0;
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  if (!ok || ::rename(tmpPath_.c_str(), targetPath_.c_str()) != 0) {
     AnsiString why = ErrnoText();
-    ::unlink(tmp.c_str());
-    throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + why);
+    ::unlink(tmpPath_.c_str());
+    committed_ = true;  // nothing left to clean up
+    throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName_ + "\"") + ". " + why);
   }
+  committed_ = true;
+}
+
+void WriteFileAtomic(const AnsiString& fileName, std::string_view bytes) {
+  TAtomicFileStream file(fileName);
+  file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  file.Commit();
 }

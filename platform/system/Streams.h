@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/system/AnsiString.h"
@@ -111,13 +112,31 @@ class TFileStream : public TStream {
   void SetSize(int64_t newSize) override;
   const AnsiString& FileName() const { return fileName_; }
 
- private:
+ protected:
+  // Takes an open descriptor; fileName is the name errors speak of.
+  TFileStream(int fd, AnsiString fileName) : fd_(fd), fileName_(std::move(fileName)) {}
   int fd_ = -1;
   AnsiString fileName_;
 };
 
-// Whole-file helpers. WriteFileAtomic writes a temporary file in the same
-// folder, flushes it and renames it over the target, so a crash mid-write
-// leaves either the old file or the new one, never half of either.
+// A file the user keeps, written whole or not at all: the bytes go to a
+// temporary file beside the target, and Commit flushes it and renames it
+// over the target, so a crash mid-write leaves the old file or the new one,
+// never half of either. Without a Commit the temporary file is removed.
+class TAtomicFileStream : public TFileStream {
+ public:
+  // Raises EFCreateError, naming fileName, when the folder takes no file.
+  explicit TAtomicFileStream(const AnsiString& fileName);
+  ~TAtomicFileStream() override;
+  // Raises EWriteError when the bytes cannot be flushed or put in place.
+  void Commit();
+
+ private:
+  TAtomicFileStream(std::pair<int, std::string> tmp, const AnsiString& fileName);
+  std::string tmpPath_, targetPath_;
+  bool committed_ = false;
+};
+
+// Whole-file helpers. WriteFileAtomic writes through a TAtomicFileStream.
 std::string ReadFileBytes(const AnsiString& fileName);
 void WriteFileAtomic(const AnsiString& fileName, std::string_view bytes);

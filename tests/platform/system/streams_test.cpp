@@ -68,3 +68,28 @@ TEST(Streams, AtomicWriteReplacesWholeAndLeavesNoTemporaries) {
   EXPECT_THROW(WriteFileAtomic(name + "/x", "y"), EFCreateError);
   std::filesystem::remove_all(dir);
 }
+
+TEST(Streams, AtomicStreamLeavesTheOldFileUntilCommitted) {
+  auto dir = std::filesystem::temp_directory_path() / "vorta_atomic_stream_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  AnsiString name = FileSystemToAnsi((dir / "export.txt").string());
+  WriteFileAtomic(name, "old contents");
+  {
+    TAtomicFileStream f(name);
+    f.WriteBytes("half of the new");
+    EXPECT_EQ(ReadFileBytes(name), "old contents");  // nothing replaced while writing
+  }  // abandoned: the old file stays and the temporary file goes
+  EXPECT_EQ(ReadFileBytes(name), "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  {
+    TAtomicFileStream f(name);
+    f.WriteBytes("new");
+    f.Seek(0, soBeginning);
+    f.WriteBytes("N");  // a filter may go back and patch what it wrote
+    f.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(name), "New");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  std::filesystem::remove_all(dir);
+}
