@@ -1,6 +1,5 @@
 #include "engine/ExportProgressForm.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,7 +10,7 @@
 #include "engine/ProgressForm.h"
 #include "platform/forms/Application.h"
 
-TProgressFilterForm::TProgressFilterForm() : QDialog(nullptr) {
+TProgressFilterForm::TProgressFilterForm() {
   // A fixed dialog frame: title and close box, no resizing.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(278, 106);
@@ -49,59 +48,11 @@ void TProgressFilterForm::SetLabelText(const AnsiString& text) {
   label1_->setText(ToQString(text));
 }
 
-void TProgressFilterForm::SetModalResult(int result) {
-  modalResult_ = result;
-  // Outside the work (it failed, and the dialog waits for Cancel) the
-  // result closes the dialog at once.
-  if (!running_) CloseWhenDone();
-}
-
 void TProgressFilterForm::Close() {
-  if (modalResult_ == mrNone) SetModalResult(mrCancel);
+  if (ModalResult() == mrNone) SetModalResult(mrCancel);
 }
 
 void TProgressFilterForm::Button1Click() {
   Engine().ExportCancelled = 1;
   SetModalResult(mrCancel);
-}
-
-int TProgressFilterForm::RunModal() {
-  if (inModalLoop_) return mrNone;
-  modalResult_ = mrNone;
-  inModalLoop_ = true;
-  QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
-  exec();
-  inModalLoop_ = false;
-  return modalResult_;
-}
-
-void TProgressFilterForm::Start() {
-  if (!inModalLoop_ || running_) return;
-  running_ = true;
-  try {
-    if (OnStart) OnStart(this);
-  } catch (const Exception& e) {
-    // Shown as the message loop would; the dialog stays up until Cancel.
-    running_ = false;
-    Application().ShowException(e);
-    return;
-  } catch (const std::exception& e) {
-    // Nothing may leave through the event loop.
-    running_ = false;
-    Application().ShowException(Exception(Utf8ToAnsi(e.what())));
-    return;
-  }
-  running_ = false;
-  CloseWhenDone();
-}
-
-void TProgressFilterForm::CloseWhenDone() {
-  if (inModalLoop_ && modalResult_ != mrNone) done(modalResult_);
-}
-
-void TProgressFilterForm::reject() { Button1Click(); }
-
-void TProgressFilterForm::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  Button1Click();
 }

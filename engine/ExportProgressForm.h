@@ -6,17 +6,14 @@
 // is pressed while no work runs (after the work failed).
 #pragma once
 
-#include <QDialog>
-#include <functional>
-
+#include "engine/ModalWorkDialog.h"
 #include "platform/system/AnsiString.h"
-#include "platform/system/Lists.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class TProgressFilterForm : public QDialog, public TObject {
+class TProgressFilterForm : public TModalWorkDialog {
  public:
   TProgressFilterForm();
   ~TProgressFilterForm() override;
@@ -29,34 +26,20 @@ class TProgressFilterForm : public QDialog, public TObject {
 
   // Queues the start of the work and shows the dialog modally; returns the
   // modal result. A call while the dialog is already up returns mrNone.
-  int RunModal();
-  int ModalResult() const { return modalResult_; }
-  void SetModalResult(int result);
+  int RunModal() { return RunWork(); }
   // Ends the modal loop (once the work has returned, when called from it).
   void Close();
   // Cancel: records it in the engine-wide ExportCancelled and closes.
   void Button1Click();
-  bool Running() const { return running_; }
-
-  // The work to run once the dialog is up (sender: the dialog).
-  std::function<void(TObject* sender)> OnStart;
 
  protected:
-  // Esc and the window's close request mean Cancel.
-  void reject() override;
-  void closeEvent(QCloseEvent* event) override;
+  void Cancel() override { Button1Click(); }
 
  private:
-  void Start();
-  void CloseWhenDone();
-
   QLabel* label1_ = nullptr;
   QProgressBar* progressBar1_ = nullptr;
   QPushButton* button1_ = nullptr;
   AnsiString labelText_;
-  int modalResult_ = 0;
-  bool running_ = false;
-  bool inModalLoop_ = false;
 };
 
 // The dialog's own texts.

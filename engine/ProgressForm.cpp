@@ -1,13 +1,12 @@
 #include "engine/ProgressForm.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "engine/Report.h"
 #include "platform/forms/Application.h"
 
-TProgressForm::TProgressForm() : QDialog(nullptr) {
+TProgressForm::TProgressForm() {
   // A dialog frame with the minimise and maximise icons and no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   setFixedSize(278, 106);
@@ -39,56 +38,13 @@ void TProgressForm::SetLabelText(const AnsiString& text) {
   label1_->setText(ToQString(text));
 }
 
-void TProgressForm::SetModalResult(int result) {
-  modalResult_ = result;
-  // Outside the work (an exception left it, and the dialog waits for Cancel)
-  // the result closes the dialog at once.
-  if (!running_) CloseWhenDone();
-}
-
 void TProgressForm::Button1Click() {
   if (Report) Report->Terminated = true;
   SetModalResult(mrCancel);
 }
 
 int TProgressForm::RunModal(TkdReport* report) {
-  if (inModalLoop_) return mrNone;
+  if (InModalLoop()) return mrNone;
   Report = report;
-  modalResult_ = mrNone;
-  inModalLoop_ = true;
-  QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
-  exec();
-  inModalLoop_ = false;
-  return modalResult_;
-}
-
-void TProgressForm::Start() {
-  if (!inModalLoop_) return;
-  running_ = true;
-  try {
-    if (OnStart) OnStart(this);
-  } catch (const Exception& e) {
-    // Shown as the message loop would; the dialog stays up until Cancel.
-    running_ = false;
-    Application().ShowException(e);
-    return;
-  } catch (const std::exception& e) {
-    // Nothing may leave through the event loop.
-    running_ = false;
-    Application().ShowException(Exception(Utf8ToAnsi(e.what())));
-    return;
-  }
-  running_ = false;
-  CloseWhenDone();
-}
-
-void TProgressForm::CloseWhenDone() {
-  if (inModalLoop_ && modalResult_ != mrNone) done(modalResult_);
-}
-
-void TProgressForm::reject() { Button1Click(); }
-
-void TProgressForm::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  Button1Click();
+  return RunWork();
 }

@@ -5,20 +5,14 @@
 // result has been set (by the work, or by Cancel).
 #pragma once
 
-#include <QDialog>
-#include <functional>
-
+#include "engine/ModalWorkDialog.h"
 #include "platform/system/AnsiString.h"
-#include "platform/system/Lists.h"
 
 class QLabel;
 class QPushButton;
 class TkdReport;
 
-// Modal results, numbered as the class library does.
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
-
-class TProgressForm : public QDialog, public TObject {
+class TProgressForm : public TModalWorkDialog {
  public:
   TProgressForm();
   ~TProgressForm() override;
@@ -34,38 +28,23 @@ class TProgressForm : public QDialog, public TObject {
   // modally; returns the modal result. A call while the dialog is already
   // running returns mrNone at once.
   int RunModal(TkdReport* report);
-  // The result the dialog closes with once the work has returned.
-  int ModalResult() const { return modalResult_; }
-  void SetModalResult(int result);
   // Sets the report's Terminated flag and the modal result Cancel.
   void Button1Click();
-  // The work is running inside the modal loop.
-  bool Running() const { return running_; }
   QPushButton* Button1() const { return button1_; }
 
   // The report whose Terminated flag Cancel sets.
   TkdReport* Report = nullptr;
-  // The work to run once the dialog is up (sender: the dialog).
-  std::function<void(TObject* sender)> OnStart;
   // Shown before the page number: "Pagina in costruzione:" and the like.
   AnsiString StepText;
 
  protected:
-  // Esc and the window's close request mean Cancel.
-  void reject() override;
-  void closeEvent(QCloseEvent* event) override;
+  void Cancel() override { Button1Click(); }
 
  private:
-  void Start();
-  void CloseWhenDone();
-
   QLabel* label1_ = nullptr;
   QPushButton* button1_ = nullptr;
   AnsiString caption_;
   AnsiString labelText_ = "1";
-  int modalResult_ = mrNone;
-  bool running_ = false;
-  bool inModalLoop_ = false;
 };
 
 // The dialog's own texts.

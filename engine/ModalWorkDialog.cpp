@@ -1,0 +1,50 @@
+#include "engine/ModalWorkDialog.h"
+
+#include <QCloseEvent>
+
+#include "platform/forms/Application.h"
+
+void TModalWorkDialog::SetModalResult(int result) {
+  modalResult_ = result;
+  if (!running_) CloseWhenDone();
+}
+
+int TModalWorkDialog::RunWork() {
+  if (inModalLoop_) return mrNone;
+  modalResult_ = mrNone;
+  inModalLoop_ = true;
+  QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+  exec();
+  inModalLoop_ = false;
+  return modalResult_;
+}
+
+void TModalWorkDialog::Start() {
+  if (!inModalLoop_ || running_) return;
+  running_ = true;
+  try {
+    if (OnStart) OnStart(this);
+  } catch (const Exception& e) {
+    // Shown as the message loop would; the dialog stays up until Cancel.
+    running_ = false;
+    Application().ShowException(e);
+    return;
+  } catch (const std::exception& e) {
+    running_ = false;
+    Application().ShowException(Exception(Utf8ToAnsi(e.what())));
+    return;
+  }
+  running_ = false;
+  CloseWhenDone();
+}
+
+void TModalWorkDialog::CloseWhenDone() {
+  if (inModalLoop_ && modalResult_ != mrNone) done(modalResult_);
+}
+
+void TModalWorkDialog::reject() { Cancel(); }
+
+void TModalWorkDialog::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Cancel();
+}
