@@ -16,48 +16,9 @@
 #include "platform/graphics/PainterDevice.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "preview/PageRendering.h"
+#include "typical_page.h"
 
 namespace {
-
-constexpr int kPageW = 794, kPageH = 1123;  // A4 at 96 pixels per inch
-
-const TDib& Picture() {
-  static const TDib dib = [] {
-    QImage img(200, 100, QImage::Format_RGB32);
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 200; ++x) img.setPixel(x, y, qRgb(x, y * 2, 128));
-    return EncodeDib(img, 24);
-  }();
-  return dib;
-}
-
-void RecordPage(TMetafile& mf) {
-  mf.SetWidth(kPageW);
-  mf.SetHeight(kPageH);
-  TMetafileCanvas c(&mf);
-  c.Font().SetName("Arial");
-  c.Font().SetSize(14);
-  c.Font().SetStyle(fsBold);
-  c.Brush().SetStyle(bsClear);
-  c.TextOut(60, 40, "Elenco prezzi - pagina 1");
-  c.Font().SetSize(10);
-  c.Font().SetStyle(0);
-  c.Rectangle(50, 90, 744, 1060);
-  for (int i = 0; i < 60; ++i) {
-    const int y = 110 + i * 15;
-    const AnsiString n = IntToStr(i + 1);
-    c.TextOut(60, y, n);
-    c.TextOut(100, y, "Nome del cliente numero " + n);
-    c.TextOut(400, y, "Citt\xE0 di provenienza");
-    c.Rectangle(598, y, 732, y + 15);  // the framed amount cell
-    c.TextRect(TRect(600, y, 730, y + 15), 610, y, "1.234,56 \x80");
-    if (i % 10 == 9) {
-      c.MoveTo(50, y + 15);
-      c.LineTo(744, y + 15);
-    }
-  }
-  c.StretchDIBits(TRect(540, 1000, 740, 1100), TRect(0, 0, 200, 100), Picture().View());
-}
 
 struct PreviewFixture {
   TkdEMFPages pages{nullptr};
@@ -65,7 +26,7 @@ struct PreviewFixture {
     auto page = std::make_unique<TkdPreparedPage>();
     page->PaperWidth = 2100;
     page->PaperHeight = 2970;
-    RecordPage(*page->Metafile);
+    RecordTypicalPage(*page->Metafile);
     pages.Append(std::move(page));
   }
 };
