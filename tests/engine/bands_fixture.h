@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_state_reset.h"
 #include "engine/Band.h"
 #include "engine/BandView.h"
 #include "engine/DataSources.h"
@@ -59,18 +60,8 @@ class BuildStateTest : public ::testing::Test {
     Engine().CurrentReport = nullptr;
   }
   static void ResetBuildState() {
-    EngineState& e = Engine();
-    e.BuildErrorFlag = 0;
-    e.BuildErrorText.clear();
-    e.MasterReport = nullptr;
-    e.CurrentView = nullptr;
-    e.CurrentBand = nullptr;
-    e.CurrentPage = nullptr;
-    e.AggregateSourceBand = nullptr;
-    e.TemplatePageNo = 0;
-    e.SuppressOutput = 0;
-    e.RenderMode = 0;
-    e.LoadedVersion = 29;
+    ResetEngineBuildState();
+    Engine().LoadedVersion = 29;
   }
 
   // Replaces the report by one that a form owns, as on an application's form.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "build_state_reset.h"
 
 #include <memory>
 #include <string>
@@ -27,15 +28,7 @@ class ReportTest : public ::testing::Test {
     ResetBuildState();
   }
   void TearDown() override { ResetBuildState(); }
-  static void ResetBuildState() {
-    EngineState& e = Engine();
-    e.BuildErrorFlag = 0;
-    e.BuildErrorText.clear();
-    e.MasterReport = nullptr;
-    e.CurrentView = nullptr;
-    e.TemplatePageNo = 0;
-    e.TotalPageCount = 0;
-  }
+  static void ResetBuildState() { ResetEngineBuildState(); }
 };
 
 class PlainView : public TkdView {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "build_state_reset.h"
 #include "engine/Band.h"
 #include "engine/BandView.h"
 #include "engine/DataSources.h"
@@ -57,23 +58,7 @@ class MemoryDataSet : public TDataSet {
 };
 
 // The engine-wide build state a test may have touched.
-inline void ResetBuildState() {
-  EngineState& e = Engine();
-  e.BuildErrorFlag = 0;
-  e.BuildErrorText.clear();
-  e.MasterReport = nullptr;
-  e.CurrentPage = nullptr;
-  e.CurrentBand = nullptr;
-  e.CurrentView = nullptr;
-  e.AggregateSourceBand = nullptr;
-  e.SuppressOutput = 0;
-  e.PageNo = 0;
-  e.TemplatePageNo = 0;
-  e.TotalPageCount = 0;
-  e.TableColumn = 0;
-  e.CurrentValue = Variant();
-  e.InterleaveMap.clear();
-}
+inline void ResetBuildState() { ResetEngineBuildState(); }
 
 class BuildWorld : public ::testing::Test {
  protected:
