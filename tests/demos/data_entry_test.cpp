@@ -239,4 +239,73 @@ TYPED_TEST(DataEntryIn, EnterOpensTheCellsEditorAndEnterInItWritesTheCell) {
   EXPECT_EQ(this->Saved(), std::vector<std::string>{"Luigi||0"});
 }
 
+// Both programs started from one folder share "Demo.xml".
+class SharedDataFile : public DataEntry {
+ protected:
+  // A data file with one record, and both programs started on it.
+  void Begin() {
+    one.reset();
+    two.reset();
+    QDir(dir.path()).remove("Demo.xml");
+    auto first = Start<Unit1::TForm1>();
+    Post(*first, "Anna", "Bianchi", 3);
+    first.reset();
+    one = Start<Unit1::TForm1>();
+    two = Start<Unit2::TForm1>();
+    ui->exceptions.clear();
+  }
+  // Types a new record at the end of a program's grid.
+  void TypeRecord(TDemoMainForm& f, const char* nome) {
+    Show(f);
+    f.ClientDataSet1->Last();
+    Press(Qt::Key_Down);
+    Type(nome);
+    Press(Qt::Key_Return);
+    f.DBNavigator1->Button(nbPost)->click();
+  }
+
+  std::unique_ptr<Unit1::TForm1> one;
+  std::unique_ptr<Unit2::TForm1> two;
+};
+
+TEST_F(SharedDataFile, ASaveOverAnotherProgramsSaveAsksToReloadOrOverwrite) {
+  struct Case {
+    int answer;
+    std::vector<std::string> shownByTwo, saved;
+  };
+  const Case cases[] = {
+      {IDYES, {"Anna|Bianchi|3,00", "Mario||,00"}, {"Anna|Bianchi|3", "Mario||0"}},
+      {IDNO, {"Anna|Bianchi|3,00", "Giovanni||,00"}, {"Anna|Bianchi|3", "Giovanni||0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "reload" : "overwrite");
+    Begin();
+    ui->boxes.clear();
+    ui->answer = IDOK;
+    TypeRecord(*one, "Mario");
+    EXPECT_TRUE(ui->boxes.empty());  // its own earlier saves are no reason to ask
+    ui->answer = c.answer;
+    TypeRecord(*two, "Giovanni");
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Attenzione");
+    EXPECT_EQ(ui->boxes[0].flags, unsigned(MB_YESNO | MB_ICONWARNING));
+    EXPECT_NE(ui->boxes[0].text.find("\"Demo.xml\" \xE8 stato modificato da un altro programma"), std::string::npos);
+    form = two.get();
+    EXPECT_EQ(Shown(), c.shownByTwo);
+    EXPECT_EQ(Saved(), c.saved);
+
+    // The program that answered now knows the file as it is: its next save
+    // goes through, and it is the other program that is asked next.
+    ui->boxes.clear();
+    TypeRecord(*two, "Luigi");
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(Saved().back(), "Luigi||0");
+    ui->answer = IDNO;
+    TypeRecord(*one, "Paola");
+    EXPECT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(Saved().back(), "Paola||0");
+    EXPECT_TRUE(ui->exceptions.empty());
+  }
+}
+
 }  // namespace
