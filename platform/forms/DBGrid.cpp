@@ -300,8 +300,11 @@ void TDBGrid::SyncCurrent() {
   int row = ActiveRow();
   syncing_ = true;
   QModelIndex cur = currentIndex();
-  if (row >= 0 && row < model_->rowCount({}) && model_->columnCount({}) > 0) {
-    int col = cur.isValid() ? cur.column() : 0;
+  const int cols = model_->columnCount({});
+  if (row >= 0 && row < model_->rowCount({}) && cols > 0) {
+    // When the rows were rebuilt (a new record dropped, a file reloaded)
+    // the column the user was in stays.
+    int col = cur.isValid() ? cur.column() : std::min(lastColumn_, cols - 1);
     if (cur.row() != row || !cur.isValid()) setCurrentIndex(model_->index(row, col));
     scrollTo(model_->index(row, col));
   }
@@ -367,6 +370,7 @@ void TDBGrid::TabTo(bool forward) {
 
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) lastColumn_ = current.column();
   if (syncing_ || !current.isValid()) return;
   TDataSet* ds = DataSet();
   if (ds && current.row() != ds->ViewActiveRow()) MoveToRow(current.row());

@@ -82,6 +82,7 @@ class TDBGrid : public QTableView, public TComponent {
   Model* model_;
   Delegate* delegate_;
   bool syncing_ = false;
+  int lastColumn_ = 0;
   bool committing_ = false;  // the editor's text is being written
   bool keepEditor_ = false;  // the last commit was refused: the editor stays
   int layoutFields_ = -1;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demos/continued_total/Unit2.h"
@@ -42,8 +43,12 @@ class DataEntry : public DemoFolder {
       if (e->isVisible()) return e;
     return nullptr;
   }
-  QModelIndex Current() const { return form->DBGrid1->currentIndex(); }
-  QModelIndex Cell(int row, int column) const { return form->DBGrid1->model()->index(row, column); }
+  // The current cell, and a cell, as (row, column).
+  std::pair<int, int> Current() const {
+    QModelIndex i = form->DBGrid1->currentIndex();
+    return {i.row(), i.column()};
+  }
+  static std::pair<int, int> Cell(int row, int column) { return {row, column}; }
   bool FocusInGrid() const {
     QWidget* w = QApplication::focusWidget();
     return w && (w == form->DBGrid1 || form->DBGrid1->isAncestorOf(w));
@@ -103,13 +108,15 @@ TYPED_TEST(DataEntryIn, TabPastTheLastCellAppendsARecordAndNeverOverwritesTheFir
   for (int i = 0; i < 4; ++i) this->Press(Qt::Key_Tab);
   EXPECT_EQ(this->Current(), this->Cell(2, 1));
   EXPECT_EQ(f->DBGrid1->model()->rowCount(), 3);
-  this->Press(Qt::Key_Escape);  // drops it
+  this->Press(Qt::Key_Escape);  // drops it; the cell's column stays
+  EXPECT_EQ(this->Current(), this->Cell(1, 1));
   EXPECT_EQ(this->Shown(), (std::vector<std::string>{"Mario|Rossi|12,50", "Giovanni|Verdi|1.234,56"}));
   EXPECT_EQ(this->Saved(), (std::vector<std::string>{"Mario|Rossi|12,5", "Giovanni|Verdi|1234,56"}));
   EXPECT_TRUE(this->FocusInGrid());
 
   // Shift+Tab goes back across the row boundary, and neither key leaves
   // the grid.
+  this->Press(Qt::Key_Backtab, Qt::ShiftModifier);
   this->Press(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(this->Current(), this->Cell(0, 2));
   EXPECT_TRUE(this->FocusInGrid());
