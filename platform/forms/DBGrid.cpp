@@ -226,8 +226,16 @@ class TDBGrid::Link : public TDataLink {
   void RecordChanged(TField*) override {
     if (TDataSet* ds = DataSet()) grid_->model_->RefreshRow(ds->ViewActiveRow());
   }
-  void EditingChanged() override { grid_->model_->RefreshIndicator(); }
+  void EditingChanged() override {
+    // The editor lives only while the record is edited: once the edit is
+    // posted, cancelled or its record deleted, what it still holds goes.
+    if (!Editing()) grid_->DropEditor();
+    grid_->model_->RefreshIndicator();
+  }
   void UpdateData() override { grid_->CommitEditor(); }
+  // A move or a post asks for the editor's text through UpdateData when it
+  // settles the edit; a delete must not refuse to go for a text it drops.
+  void CheckBrowseMode() override {}
 
  private:
   TDBGrid* grid_;
@@ -537,6 +545,11 @@ void TDBGrid::CommitEditor() {
     committing_ = false;
   }
   QTableView::closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
+void TDBGrid::DropEditor() {
+  keepEditor_ = false;
+  if (QWidget* e = delegate_->OpenEditor()) QTableView::closeEditor(e, QAbstractItemDelegate::NoHint);
 }
 
 bool TDBGrid::EditorModified() const {

@@ -71,6 +71,8 @@ class TDBGrid : public QTableView, public TComponent {
   // Writes the open editor's text into its field when the user changed it
   // and closes the editor. A refused text raises and the editor stays.
   void CommitEditor();
+  // Closes the open editor without writing its text.
+  void DropEditor();
   // The open editor's text differs from what it started with.
   bool EditorModified() const;
   // Another window (a message box) is modal: the editor must not be

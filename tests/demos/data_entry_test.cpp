@@ -246,6 +246,32 @@ TYPED_TEST(DataEntryIn, EnterOpensTheCellsEditorAndEnterInItWritesTheCell) {
   EXPECT_EQ(this->Saved(), std::vector<std::string>{"Luigi||0"});
 }
 
+TYPED_TEST(DataEntryIn, TheNavigatorsCancelAndDeleteDropWhatTheOpenEditorHolds) {
+  auto f = this->template Start<TypeParam>();
+  this->Post(*f, "Mario", "Rossi", 7);
+  this->Post(*f, "Anna", "Bianchi", 3);
+  this->ui->exceptions.clear();
+  this->Show(*f);
+  this->Press(Qt::Key_Tab);
+  this->Press(Qt::Key_Tab);
+  this->Type("1.5");  // never to be read: the record goes
+  f->DBNavigator1->Button(nbDelete)->click();
+  EXPECT_TRUE(this->ui->exceptions.empty());
+  EXPECT_EQ(this->Editor(), nullptr);
+  EXPECT_EQ(this->Saved(), std::vector<std::string>{"Mario|Rossi|7"});
+
+  this->Press(Qt::Key_Backtab, Qt::ShiftModifier);
+  this->Type("Luigi");
+  f->DBNavigator1->Button(nbCancel)->click();
+  EXPECT_EQ(this->Editor(), nullptr);
+  EXPECT_EQ(f->ClientDataSet1->State(), dsBrowse);
+  this->Press(Qt::Key_Down);  // nothing left over to post
+  this->Press(Qt::Key_Escape);
+  EXPECT_EQ(this->Shown(), std::vector<std::string>{"Mario|Rossi|7,00"});
+  EXPECT_EQ(this->Saved(), std::vector<std::string>{"Mario|Rossi|7"});
+  EXPECT_TRUE(this->ui->exceptions.empty());
+}
+
 // Both programs started from one folder share "Demo.xml".
 class SharedDataFile : public DataEntry {
  protected:
