@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 
 #include "platform/forms/Application.h"
+#include "platform/system/Streams.h"
 
 namespace {
 
 constexpr const char* kDataFile = "Demo.xml";
+constexpr const char* kWarningCaption = "Attenzione";
 
 }  // namespace
 
@@ -111,10 +113,33 @@ void TDemoMainForm::FormCreate(TObject*) {
   LoadData();
 }
 
+TDemoMainForm::FileSeen TDemoMainForm::FileSeen::Of(std::string_view bytes) {
+  return FileSeen{Read, bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+TDemoMainForm::FileSeen TDemoMainForm::FileSeen::Look(const AnsiString& fileName) {
+  if (!FileExists(fileName)) return FileSeen{};
+  try {
+    return Of(ReadFileBytes(fileName));
+  } catch (const Exception&) {
+    return FileSeen{Unreadable};
+  }
+}
+
 void TDemoMainForm::LoadData() {
   const AnsiString path = DataFileName();
   try {
-    ClientDataSet1->LoadFromFile(path);
+    std::string bytes;
+    try {
+      bytes = ReadFileBytes(path);
+    } catch (const Exception&) {
+      seen_ = FileSeen{FileExists(path) ? FileSeen::Unreadable : FileSeen::Absent};
+      throw;
+    }
+    // What is compared before a save is what was read, even when another
+    // program writes the file while it is being loaded.
+    seen_ = FileSeen::Of(bytes);
+    ClientDataSet1->LoadFromBytes(bytes);
     dataFileLoaded_ = true;
   } catch (const Exception& e) {
     // Missing: the first save creates it. Present but unread: kept, and
@@ -126,7 +151,24 @@ void TDemoMainForm::LoadData() {
 
 void TDemoMainForm::SaveData() {
   const AnsiString path = DataFileName();
-  if (!dataFileLoaded_ && FileExists(path)) {
+  const FileSeen now = FileSeen::Look(path);
+  if (now.kind != FileSeen::Absent && now != seen_) {
+    // Another program (the other demo started from this folder) saved the
+    // file since it was read or written here: the last save must not
+    // silently undo the other one.
+    const AnsiString name = ExtractFileName(path);
+    const int answer = Ui().MessageBox(
+        "Il file \"" + name + "\" \xE8 stato modificato da un altro programma dopo l'ultima lettura o scrittura.\n\n"
+        "Ricaricarlo?\n"
+        "S\xEC: si ricarica il file e la modifica appena fatta va persa.\n"
+        "No: si sovrascrive il file con i dati mostrati e le modifiche dell'altro programma vanno perse.",
+        kWarningCaption, MB_YESNO | MB_ICONWARNING);
+    if (answer == IDYES) {
+      LoadData();
+      return;
+    }
+  }
+  if (!dataFileLoaded_ && now.kind != FileSeen::Absent) {
     AnsiString backup = MoveFileAside(path);
     Ui().MessageBox("Il file \"" + ExtractFileName(path) +
                         "\" non era stato caricato: per non perderne il contenuto \xE8 stato rinominato in \"" +
@@ -135,6 +177,7 @@ void TDemoMainForm::SaveData() {
   }
   ClientDataSet1->SaveToFile(path, dfXML);
   dataFileLoaded_ = true;
+  seen_ = FileSeen::Of(ClientDataSet1->SaveToBytes());
 }
 
 void TDemoMainForm::ClientDataSet1AfterPost(TDataSet*) { SaveData(); }

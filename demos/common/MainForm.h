@@ -6,10 +6,15 @@
 // The data file is never lost: it is loaded under its own guard (also when
 // the template failed), and a save that would replace a file whose records
 // were not loaded (damaged, unreadable, or made by someone else after start)
-// first moves that file aside to a backup name and tells the user.
+// first moves that file aside to a backup name and tells the user. Both
+// programs started from one folder share the file: a save that finds it
+// changed on disk since this program last read or wrote it asks first
+// whether to reload it (dropping the change just made) or to overwrite it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/DBGrid.h"
@@ -69,12 +74,23 @@ class TDemoMainForm : public TForm {
   AnsiString TemplateFileName() const;
 
  private:
+  // The data file as this program last read or wrote it.
+  struct FileSeen {
+    enum Kind : uint8_t { Absent, Unreadable, Read } kind = Absent;
+    size_t size = 0;
+    size_t hash = 0;
+    bool operator==(const FileSeen&) const = default;
+    static FileSeen Of(std::string_view bytes);
+    static FileSeen Look(const AnsiString& fileName);
+  };
+
   void LoadData();
   void SaveData();
 
   const char* templateFileName_;
   // Whether the records of the file on disk are the ones in the data set.
   bool dataFileLoaded_ = false;
+  FileSeen seen_;
 };
 
 // Renames fileName to the first free name among fileName + ".bak",

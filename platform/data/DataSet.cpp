@@ -503,8 +503,8 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
     case deDataSetChange: DataSetChanged(); break;
     case deDataSetScroll: DataSetScrolled(int(info)); break;
     case deLayoutChange: LayoutChanged(); break;
-    case deUpdateRecord:
-    case deCheckBrowseMode: UpdateData(); break;
+    case deUpdateRecord: UpdateData(); break;
+    case deCheckBrowseMode: CheckBrowseMode(); break;
     case deUpdateState: UpdateState(); break;
   }
 }

@@ -241,6 +241,10 @@ class TDataLink {
   virtual void RecordChanged(TField* field) {}
   // Write pending control text into the fields.
   virtual void UpdateData() {}
+  // The pending edit is about to be settled: by a move or post (which then
+  // asks for the controls' text through UpdateData), or by a delete that
+  // drops it. By default controls write their text here too.
+  virtual void CheckBrowseMode() { UpdateData(); }
 
  private:
   friend class TDataSource;

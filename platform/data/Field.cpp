@@ -54,15 +54,40 @@ double CheckedFinite(double d) {
 }
 
 // Typed numbers may carry the regional thousand separators the display
-// format puts in ("1.234,50"): they are taken out when the plain reading fails.
-AnsiString WithoutThousands(std::string_view s) {
+// format puts in ("1.234,50", "1.234.567"). A separator counts only where it
+// really groups thousands: in the whole part, after one to three leading
+// digits, each one followed by exactly three digits. Anything else ("12.50",
+// "1.5" with ',' as the decimal separator) is not a number, never a number
+// with its dots dropped. Returns false when s has no such grouping; out is
+// then left alone.
+bool WithoutThousands(std::string_view s, AnsiString& out) {
   const TFormatSettings& fs = FormatSettings();
-  AnsiString out;
-  if (fs.ThousandSeparator == fs.DecimalSeparator) return AnsiString(s);
-  out.reserve(s.size());
+  const char sep = fs.ThousandSeparator;
+  if (sep == fs.DecimalSeparator || s.find(sep) == std::string_view::npos) return false;
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  // The whole part ends at the decimal separator, the exponent or the end.
+  size_t end = i;
+  while (end < s.size() && s[end] != fs.DecimalSeparator && s[end] != 'e' && s[end] != 'E') ++end;
+  if (s.find(sep, end) != std::string_view::npos) return false;
+  int group = 0;
+  bool grouped = false;
+  for (size_t k = i; k < end; ++k) {
+    if (s[k] == sep) {
+      if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+      grouped = true;
+      group = 0;
+    } else if (s[k] >= '0' && s[k] <= '9') {
+      ++group;
+    } else {
+      return false;
+    }
+  }
+  if (!grouped || group != 3) return false;
+  out.clear();
   for (char c : s)
-    if (c != fs.ThousandSeparator) out += c;
-  return out;
+    if (c != sep) out += c;
+  return true;
 }
 
 }  // namespace
@@ -179,7 +204,8 @@ Variant TIntegerField::ParseText(const AnsiString& s) const {
   AnsiString t = Trim(s);
   if (t.empty()) return Variant::Null();
   int v;
-  if (TryStrToInt(t, v) || TryStrToInt(WithoutThousands(t), v)) return Variant(v);
+  AnsiString plain;
+  if (TryStrToInt(t, v) || (WithoutThousands(t, plain) && TryStrToInt(plain, v))) return Variant(v);
   throw EConvertError(FormatMessage(SysMessages::InvalidInteger, s));
 }
 
@@ -204,7 +230,8 @@ Variant TFloatField::ParseText(const AnsiString& s) const {
   AnsiString t = Trim(s);
   if (t.empty()) return Variant::Null();
   double v;
-  if (TryStrToFloat(t, v) || TryStrToFloat(WithoutThousands(t), v)) return Variant(CheckedFinite(v));
+  AnsiString plain;
+  if (TryStrToFloat(t, v) || (WithoutThousands(t, plain) && TryStrToFloat(plain, v))) return Variant(CheckedFinite(v));
   throw EConvertError(FormatMessage(SysMessages::InvalidFloat, s));
 }
 
@@ -226,7 +253,8 @@ Variant TBCDField::ParseText(const AnsiString& s) const {
   AnsiString t = Trim(s);
   if (t.empty()) return Variant::Null();
   Currency c;
-  if (TryStrToCurr(t, c) || TryStrToCurr(WithoutThousands(t), c)) return Variant(c);
+  AnsiString plain;
+  if (TryStrToCurr(t, c) || (WithoutThousands(t, plain) && TryStrToCurr(plain, c))) return Variant(c);
   throw EConvertError(FormatMessage(SysMessages::InvalidFloat, s));
 }
 

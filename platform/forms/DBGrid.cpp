@@ -1,6 +1,7 @@
 #include "platform/forms/DBGrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,10 +13,13 @@
 #include "platform/forms/Application.h"
 
 // The records as a table model. The column list is rebuilt whenever the data
-// set's layout or state changes, so it never holds a field that has gone.
+// set's layout or state changes, so it never holds a field that has gone. An
+// open data set without records shows one empty row to type into.
 class TDBGrid::Model : public QAbstractTableModel {
  public:
   explicit Model(TDBGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+  static int ShownRows(const TDataSet* ds) { return ds && ds->Active() ? std::max(ds->ViewRowCount(), 1) : 0; }
 
   void Rebuild() {
     beginResetModel();
@@ -24,14 +28,13 @@ class TDBGrid::Model : public QAbstractTableModel {
     if (ds && ds->Active())
       for (int i = 0; i < ds->FieldCount(); ++i)
         if (ds->Fields(i)->Visible) fields_.push_back(ds->Fields(i));
-    rows_ = ds && ds->Active() ? ds->ViewRowCount() : 0;
+    rows_ = ShownRows(ds);
     endResetModel();
   }
 
   // Everything may have changed, but the rows are still the same rows.
   void RefreshAll() {
-    TDataSet* ds = grid_->DataSet();
-    int rows = ds && ds->Active() ? ds->ViewRowCount() : 0;
+    int rows = ShownRows(grid_->DataSet());
     if (rows != rows_) {
       Rebuild();
       return;
@@ -93,7 +96,7 @@ class TDBGrid::Model : public QAbstractTableModel {
     // The row indicator: an arrow on the current row, '*' on a record
     // being added, 'I' on one being edited.
     TDataSet* ds = grid_->DataSet();
-    if (!ds || section != ds->ViewActiveRow()) return QString();
+    if (!ds || section != grid_->ActiveRow()) return QString();
     switch (ds->State()) {
       case dsInsert: return QStringLiteral("*");
       case dsEdit: return QStringLiteral("I");
@@ -116,7 +119,9 @@ class TDBGrid::Model : public QAbstractTableModel {
 };
 
 // The in-place editor. It starts the data set's edit when it opens, and
-// writes back only text the user changed.
+// writes back only text the user changed. Text the field refused is marked
+// on the editor until the user changes it or comes back to it, so that the
+// focus the editor loses to the error box does not refuse it a second time.
 class TDBGrid::Delegate : public QStyledItemDelegate {
  public:
   explicit Delegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -134,6 +139,7 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
     e->setFrame(false);
     if (TField* f = grid_->ColumnField(idx.column()); f && f->DataType() == ftString && f->Size() > 0)
       e->setMaxLength(f->Size());
+    QObject::connect(e, &QLineEdit::textEdited, e, [e] { e->setProperty(kRefused, QVariant()); });
     editor_ = e;
     index_ = QPersistentModelIndex(idx);
     return e;
@@ -143,14 +149,50 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
     auto* e = static_cast<QLineEdit*>(editor);
     QString text = idx.data(Qt::EditRole).toString();
     e->setText(text);
-    e->setProperty("startText", text);
+    e->setProperty(kStartText, text);
     e->selectAll();
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& idx) const override {
     auto* e = static_cast<QLineEdit*>(editor);
-    if (e->text() == e->property("startText").toString()) return;
-    if (model->setData(idx, e->text(), Qt::EditRole)) e->setProperty("startText", e->text());
+    if (e->text() == e->property(kStartText).toString()) return;
+    if (model->setData(idx, e->text(), Qt::EditRole)) e->setProperty(kStartText, e->text());
+  }
+
+  // Writes the editor's text into the cell's field when the user changed it.
+  // Raises what the field raises, and then marks the text as refused.
+  void Write(QWidget* editor, const QModelIndex& idx) const {
+    auto* e = static_cast<QLineEdit*>(editor);
+    TField* f = grid_->ColumnField(idx.column());
+    TDataSet* ds = grid_->DataSet();
+    if (!f || !ds || e->text() == e->property(kStartText).toString()) return;
+    try {
+      if (ds->State() == dsBrowse) ds->Edit();
+      f->SetText(FromQString(e->text()));
+    } catch (...) {
+      e->setProperty(kRefused, e->text());
+      throw;
+    }
+    e->setProperty(kStartText, e->text());
+  }
+
+  // The editor still holds the text the field refused last.
+  static bool HoldsRefusedText(const QWidget* editor) {
+    auto* e = qobject_cast<const QLineEdit*>(editor);
+    if (!e) return false;
+    QVariant refused = e->property(kRefused);
+    return refused.isValid() && refused.toString() == e->text();
+  }
+
+  static bool Modified(const QWidget* editor) {
+    auto* e = qobject_cast<const QLineEdit*>(editor);
+    return e && e->text() != e->property(kStartText).toString();
+  }
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    // The user is back in the editor: a new try may tell the error again.
+    if (event->type() == QEvent::FocusIn && object == editor_) object->setProperty(kRefused, QVariant());
+    return QStyledItemDelegate::eventFilter(object, event);
   }
 
   void destroyEditor(QWidget* editor, const QModelIndex& idx) const override {
@@ -162,6 +204,8 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
   QModelIndex EditedIndex() const { return index_; }
 
  private:
+  static constexpr const char* kStartText = "startText";
+  static constexpr const char* kRefused = "refusedText";
   TDBGrid* grid_;
   mutable QPointer<QWidget> editor_;
   mutable QPersistentModelIndex index_;
@@ -182,8 +226,16 @@ class TDBGrid::Link : public TDataLink {
   void RecordChanged(TField*) override {
     if (TDataSet* ds = DataSet()) grid_->model_->RefreshRow(ds->ViewActiveRow());
   }
-  void EditingChanged() override { grid_->model_->RefreshIndicator(); }
+  void EditingChanged() override {
+    // The editor lives only while the record is edited: once the edit is
+    // posted, cancelled or its record deleted, what it still holds goes.
+    if (!Editing()) grid_->DropEditor();
+    grid_->model_->RefreshIndicator();
+  }
   void UpdateData() override { grid_->CommitEditor(); }
+  // A move or a post asks for the editor's text through UpdateData when it
+  // settles the edit; a delete must not refuse to go for a text it drops.
+  void CheckBrowseMode() override {}
 
  private:
   TDBGrid* grid_;
@@ -196,7 +248,8 @@ TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  setTabKeyNavigation(false);
+  // Tab and Shift+Tab move between cells (TabTo), never out of the grid.
+  setTabKeyNavigation(true);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -245,13 +298,21 @@ void TDBGrid::ApplyColumnWidths() {
   }
 }
 
-void TDBGrid::SyncCurrent() {
+int TDBGrid::ActiveRow() const {
   TDataSet* ds = DataSet();
-  int row = ds ? ds->ViewActiveRow() : -1;
+  if (!ds || !ds->Active()) return -1;
+  return ds->ViewRowCount() == 0 ? 0 : ds->ViewActiveRow();
+}
+
+void TDBGrid::SyncCurrent() {
+  int row = ActiveRow();
   syncing_ = true;
   QModelIndex cur = currentIndex();
-  if (row >= 0 && row < model_->rowCount({}) && model_->columnCount({}) > 0) {
-    int col = cur.isValid() ? cur.column() : 0;
+  const int cols = model_->columnCount({});
+  if (row >= 0 && row < model_->rowCount({}) && cols > 0) {
+    // When the rows were rebuilt (a new record dropped, a file reloaded)
+    // the column the user was in stays.
+    int col = cur.isValid() ? cur.column() : std::min(lastColumn_, cols - 1);
     if (cur.row() != row || !cur.isValid()) setCurrentIndex(model_->index(row, col));
     scrollTo(model_->index(row, col));
   }
@@ -259,11 +320,20 @@ void TDBGrid::SyncCurrent() {
   model_->RefreshIndicator();
 }
 
+void TDBGrid::SetCurrentColumn(int column) {
+  int row = ActiveRow();
+  if (row < 0 || row >= model_->rowCount({}) || column < 0 || column >= model_->columnCount({})) return;
+  syncing_ = true;
+  setCurrentIndex(model_->index(row, column));
+  syncing_ = false;
+  scrollTo(model_->index(row, column));
+}
+
 int TDBGrid::MoveToRow(int row) {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return -1;
   int active = ds->ViewActiveRow();
-  if (row == active || row < 0) return active;
+  if (row == active || row < 0 || ds->ViewRowCount() == 0) return ActiveRow();
   Application().HandleExceptions([&] {
     bool inserting = ds->State() == dsInsert;
     int before = ds->RecordCount();
@@ -276,11 +346,39 @@ int TDBGrid::MoveToRow(int row) {
     if (rec >= 0 && ds->RecNo() > 0) ds->MoveBy(rec - (ds->RecNo() - 1));
   });
   SyncCurrent();
-  return ds->ViewActiveRow();
+  return ActiveRow();
+}
+
+void TDBGrid::TabTo(bool forward) {
+  TDataSet* ds = DataSet();
+  const int cols = model_->columnCount({});
+  if (!ds || !ds->Active() || cols == 0) return;
+  const QModelIndex cur = currentIndex();
+  const int col = cur.isValid() ? cur.column() : 0;
+  if (forward && col + 1 < cols) return SetCurrentColumn(col + 1);
+  if (!forward && col > 0) return SetCurrentColumn(col - 1);
+
+  const int active = ActiveRow();
+  if (forward) {
+    if (active < ds->ViewRowCount() - 1) {
+      MoveToRow(active + 1);
+    } else if (!(ds->State() == dsInsert && !ds->Modified()) && ds->CanModify()) {
+      // Past the last cell of the last row: a new record after it (the
+      // record left is posted first). A new record nobody has typed into
+      // gets no second one.
+      Application().HandleExceptions([&] { ds->Append(); });
+    }
+  } else if (active > 0) {
+    MoveToRow(active - 1);
+  }
+  // A record that could not be posted keeps the cell.
+  if ((ds->State() == dsEdit || ds->State() == dsInsert) && ds->Modified()) return;
+  SetCurrentColumn(forward ? 0 : cols - 1);
 }
 
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) lastColumn_ = current.column();
   if (syncing_ || !current.isValid()) return;
   TDataSet* ds = DataSet();
   if (ds && current.row() != ds->ViewActiveRow()) MoveToRow(current.row());
@@ -289,12 +387,18 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
 void TDBGrid::mousePressEvent(QMouseEvent* e) {
   QModelIndex idx = indexAt(e->position().toPoint());
   TDataSet* ds = DataSet();
-  if (idx.isValid() && ds && idx.row() != ds->ViewActiveRow()) {
+  if (QWidget* editor = delegate_->OpenEditor(); editor && Delegate::HoldsRefusedText(editor)) {
+    // The user has just been told the cell's text is wrong: back to it
+    // rather than away from it.
+    editor->setFocus();
+    return;
+  }
+  if (idx.isValid() && ds && idx.row() != ActiveRow()) {
     // The clicked record may change rows when a pending new record is
     // dropped, so the cell is found again after the move.
     int rowsBefore = model_->rowCount({});
     bool inserting = ds->State() == dsInsert;
-    int active = ds->ViewActiveRow();
+    int active = ActiveRow();
     int row = MoveToRow(idx.row());
     bool shifted = inserting && model_->rowCount({}) < rowsBefore && idx.row() > active;
     int wanted = shifted ? idx.row() - 1 : idx.row();
@@ -316,13 +420,30 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     return;
   }
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
-  const int active = ds->ViewActiveRow();
+  const int active = ActiveRow();
   const int rows = ds->ViewRowCount();
   const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
   switch (e->key()) {
     case Qt::Key_Escape:
+      // With no editor open (the editor's own Esc takes back its cell):
+      // the record's changes go.
       Application().HandleExceptions([&] { ds->Cancel(); });
       return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        TabTo(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        return;
+      }
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter opens the cell's editor; in the editor it writes the cell.
+      if (state() != EditingState && !delegate_->OpenEditor() && currentIndex().isValid()) {
+        edit(currentIndex());
+        return;
+      }
+      break;
     case Qt::Key_Insert:
       if (e->modifiers() == Qt::NoModifier) {
         Application().HandleExceptions([&] { ds->Insert(); });
@@ -340,7 +461,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
       if (active >= rows - 1) {
         // Down from the last row adds a record, unless the last row is a new
         // record nobody has typed into yet.
-        if (ds->State() == dsInsert && !ds->Modified()) return;
+        if (ds->State() == dsInsert && !ds->Modified() && !EditorModified()) return;
         Application().HandleExceptions([&] { ds->Append(); });
       } else {
         MoveToRow(active + 1);
@@ -360,20 +481,85 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
   QTableView::keyPressEvent(e);
 }
 
-void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  QTableView::closeEditor(editor, hint);
-  if (hint == QAbstractItemDelegate::RevertModelCache) {
-    TDataSet* ds = DataSet();
-    if (ds && ds->Active()) Application().HandleExceptions([&] { ds->Cancel(); });
+void TDBGrid::commitData(QWidget* editor) {
+  if (editor != delegate_->OpenEditor()) {
+    QTableView::commitData(editor);
+    return;
   }
+  // Not again while the text is being written or its error is shown, nor
+  // for the focus a message box takes, nor for a text already refused.
+  if (committing_ || ModalElsewhere() || Delegate::HoldsRefusedText(editor)) {
+    keepEditor_ = true;
+    return;
+  }
+  committing_ = true;
+  bool ok = false;
+  Application().HandleExceptions([&] {
+    delegate_->Write(editor, delegate_->EditedIndex());
+    ok = true;
+  });
+  committing_ = false;
+  keepEditor_ = !ok;
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (editor != delegate_->OpenEditor()) {
+    QTableView::closeEditor(editor, hint);
+    return;
+  }
+  if (hint == QAbstractItemDelegate::RevertModelCache) {
+    // The first Esc takes back only the cell being typed: the record keeps
+    // what other cells wrote into it, and a second Esc (no editor open)
+    // cancels it. A record only opened for the editor goes back to browsing.
+    keepEditor_ = false;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    TDataSet* ds = DataSet();
+    if (ds && ds->State() == dsEdit && !ds->Modified()) Application().HandleExceptions([&] { ds->Cancel(); });
+    return;
+  }
+  if (committing_ || ModalElsewhere() || keepEditor_) {
+    // The text was refused: it stays in the editor to be corrected.
+    if (!committing_ && !ModalElsewhere()) {
+      keepEditor_ = false;
+      if (hint != QAbstractItemDelegate::NoHint) editor->setFocus();
+    }
+    return;
+  }
+  QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+    TabTo(hint == QAbstractItemDelegate::EditNextItem);
 }
 
 void TDBGrid::CommitEditor() {
   QWidget* e = delegate_->OpenEditor();
-  if (!e) return;
-  QModelIndex idx = delegate_->EditedIndex();
-  if (idx.isValid()) delegate_->setModelData(e, model_, idx);
+  if (!e || committing_) return;
+  keepEditor_ = false;
+  if (QModelIndex idx = delegate_->EditedIndex(); idx.isValid()) {
+    committing_ = true;
+    try {
+      delegate_->Write(e, idx);
+    } catch (...) {
+      committing_ = false;
+      throw;
+    }
+    committing_ = false;
+  }
   QTableView::closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
+void TDBGrid::DropEditor() {
+  keepEditor_ = false;
+  if (QWidget* e = delegate_->OpenEditor()) QTableView::closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
+bool TDBGrid::EditorModified() const {
+  QWidget* e = delegate_->OpenEditor();
+  return e && Delegate::Modified(e);
+}
+
+bool TDBGrid::ModalElsewhere() const {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal && modal != window();
 }
 
 void TDBGrid::ConfirmDelete() {

@@ -3,11 +3,16 @@
 // the records by row number, never by moving the cursor, so the grid can
 // repaint while someone else (a report build) walks the data set.
 //
-// Editing as users of such grids expect: typing or F2 opens an editor on a
-// cell and puts the data set in edit state; leaving the row posts the record
-// (or drops a new record nobody typed into); Esc cancels the record's
-// changes; Ins inserts a record, Down on the last row appends one, Ctrl+Del
-// deletes the current record after asking.
+// Editing as users of such grids expect: typing, F2 or Enter opens an editor
+// on a cell and puts the data set in edit state; Enter in the editor writes
+// the cell; leaving the row posts the record (or drops a new record nobody
+// typed into). Tab and Shift+Tab move from cell to cell inside the grid, and
+// Tab past the last cell of the last row appends a record. The first Esc
+// takes back the cell being typed, a second one the record's changes. Text
+// the field refuses is shown as an error and stays in the open editor to be
+// corrected. Ins inserts a record, Down on the last row appends one, Ctrl+Del
+// deletes the current record after asking. An empty data set shows one empty
+// row; typing there starts the first record.
 #pragma once
 
 #include <QPointer>
@@ -41,6 +46,7 @@ class TDBGrid : public QTableView, public TComponent {
   void mousePressEvent(QMouseEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void commitData(QWidget* editor) override;
 
  private:
   class Link;
@@ -52,15 +58,34 @@ class TDBGrid : public QTableView, public TComponent {
   // Moves the data set to a grid row, settling the pending edit first.
   // Returns the grid row that is current afterwards.
   int MoveToRow(int row);
+  // The grid row of the current record: the empty row of an empty data set
+  // counts as current. -1 while closed.
+  int ActiveRow() const;
+  // Tab and Shift+Tab: the next or previous cell, wrapping into the next or
+  // previous row; past the last cell of the last row, a new record.
+  void TabTo(bool forward);
+  void SetCurrentColumn(int column);
   void SyncCurrent();
   void Rebuild();
   void ApplyColumnWidths();
+  // Writes the open editor's text into its field when the user changed it
+  // and closes the editor. A refused text raises and the editor stays.
   void CommitEditor();
+  // Closes the open editor without writing its text.
+  void DropEditor();
+  // The open editor's text differs from what it started with.
+  bool EditorModified() const;
+  // Another window (a message box) is modal: the editor must not be
+  // committed or closed for the focus it loses to it.
+  bool ModalElsewhere() const;
   void ConfirmDelete();
 
   std::unique_ptr<Link> link_;
   Model* model_;
   Delegate* delegate_;
   bool syncing_ = false;
+  int lastColumn_ = 0;
+  bool committing_ = false;  // the editor's text is being written
+  bool keepEditor_ = false;  // the last commit was refused: the editor stays
   int layoutFields_ = -1;
 };

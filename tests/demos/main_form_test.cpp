@@ -11,51 +11,13 @@
 
 #include "demos/continued_total/Unit2.h"
 #include "demos/footer/Unit1.h"
+#include "demos/demo_folder.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    folder = FromQString(dir.path()) + "/";
-    Application().SetExeFolderOverride(folder);
-    auto rec = std::make_unique<RecordingUiServices>();
-    ui = rec.get();
-    oldUi = SetUiServices(std::move(rec));
-  }
-  void TearDown() override {
-    Application().SetExeFolderOverride("");
-    SetUiServices(std::move(oldUi));
-  }
-
-  template <class T = Unit1::TForm1>
-  std::unique_ptr<T> Start(const ReportHooks& hooks = {}) {
-    // The hooks are in place before the form's OnCreate, as the report
-    // component is.
-    auto form = std::make_unique<T>();
-    form->Report = hooks;
-    form->AfterConstruction();
-    return form;
-  }
-  AnsiString DataPath() const { return folder + "Demo.xml"; }
-  std::string DataBytes() const { return ReadFileBytes(DataPath()); }
-  void Post(TDemoMainForm& f, const AnsiString& nome, const AnsiString& cognome, double prezzo) {
-    f.ClientDataSet1->Append();
-    f.ClientDataSet1Nome->SetAsString(nome);
-    f.ClientDataSet1Cognome->SetAsString(cognome);
-    f.ClientDataSet1Prezzo->SetAsFloat(prezzo);
-    f.ClientDataSet1->Post();
-  }
-  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
-
-  QTemporaryDir dir;
-  AnsiString folder;
-  RecordingUiServices* ui = nullptr;
-  std::unique_ptr<UiServices> oldUi;
-};
+class MainFormTest : public DemoFolder {};
 
 TEST_F(MainFormTest, IsBuiltAsTheProgramsFormDescribesIt) {
   auto f = Start();
@@ -93,7 +55,10 @@ TEST_F(MainFormTest, StartedInAnEmptyFolderItShowsOneErrorAndAnEmptyGridThenSave
   EXPECT_NE(ui->exceptions[0].find("Demo.xml"), std::string::npos) << ui->exceptions[0];
   EXPECT_TRUE(ui->boxes.empty());
   EXPECT_TRUE(f->ClientDataSet1->Active());
-  EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
+  // One empty row to type into, and no record behind it.
+  EXPECT_EQ(f->ClientDataSet1->RecordCount(), 0);
+  ASSERT_EQ(f->DBGrid1->model()->rowCount(), 1);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(f->DBGrid1->CellText(0, c), "");
   ASSERT_EQ(f->DBGrid1->model()->columnCount(), 3);
   for (int c = 0; c < 3; ++c)
     EXPECT_EQ(f->DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), QStringList({"Nome", "Cognome", "Prezzo"})[c]);
@@ -166,7 +131,8 @@ TEST_F(MainFormTest, ADamagedFileIsReportedKeptAndMovedAsideBeforeTheFirstSave) 
   auto f = Start();
   ASSERT_EQ(ui->exceptions.size(), 1u);
   EXPECT_EQ(DataBytes(), damaged);
-  EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
+  EXPECT_EQ(f->ClientDataSet1->RecordCount(), 0);
+  EXPECT_EQ(f->DBGrid1->CellText(0, 0), "");
 
   Post(*f, "Mario", "Rossi", 1);
   EXPECT_EQ(ReadFileBytes(DataPath() + ".bak"), damaged);

@@ -1,6 +1,7 @@
 // Cursor rules, editing and notifications of the in-memory data set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -344,6 +345,56 @@ TEST(DataSetFields, TextsFollowTheFieldsFormats) {
   ds.FieldByName("D")->SetAsDateTime(EncodeDate(2024, 2, 29) + 0.75);
   EXPECT_EQ(ds.FieldByName("D")->AsDateTime(), EncodeDate(2024, 2, 29));  // a date keeps only its day
   EXPECT_EQ(ds.FieldByName("D")->DisplayText(), "29/02/2024");
+}
+
+// Typed numbers under Italian settings (',' decimal, '.' thousands): a '.'
+// is taken only where it groups thousands; anything else is refused with the
+// platform's message and the field keeps its value, never read with the dot
+// dropped ("12.50" is not 1.250,00, "1.5" is not 15).
+struct TypedNumber {
+  const char* text;
+  double value;  // NaN: refused
+};
+
+TEST(DataSetFields, TypedNumbersTakeADotOnlyWhereItGroupsThousands) {
+  const double refused = std::numeric_limits<double>::quiet_NaN();
+  const TypedNumber decimals[] = {
+      {"12,5", 12.5},          {"1.234,56", 1234.56},  {"1.234.567,8", 1234567.8}, {"-1.234,5", -1234.5},
+      {"1.234", 1234},         {" 12.345 ", 12345},    {"999", 999},               {"12.50", refused},
+      {"1.5", refused},        {"0.5", refused},       {"1.23", refused},          {"1.2345", refused},
+      {"1234.567", refused},   {".123", refused},      {"1..234", refused},        {"1.234,5.6", refused},
+      {"1.234.56", refused},   {"12,345.678", refused}, {"1.", refused},           {"-.5", refused},
+  };
+  const TypedNumber integers[] = {
+      {"1.234", 1234}, {"1.234.567", 1234567}, {"-12.345", -12345}, {"12.50", refused}, {"1.5", refused}, {"1.234,5", refused},
+  };
+  TClientDataSet ds;
+  ds.FieldDefs().Add("P", ftCurrency);
+  ds.FieldDefs().Add("F", ftFloat);
+  ds.FieldDefs().Add("B", ftBCD);
+  ds.FieldDefs().Add("I", ftInteger);
+  ds.CreateDataSet();
+  ds.Append();
+  auto check = [&](const char* fieldName, const TypedNumber& c, const char* message) {
+    TField* f = ds.FieldByName(fieldName);
+    f->SetAsFloat(7);
+    SCOPED_TRACE(std::string(fieldName) + " <- \"" + c.text + "\"");
+    if (std::isnan(c.value)) {
+      try {
+        f->SetText(c.text);
+        ADD_FAILURE() << "accepted as " << f->AsFloat();
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), FormatMessage(message, c.text));
+      }
+      EXPECT_EQ(f->AsFloat(), 7);
+    } else {
+      f->SetText(c.text);
+      EXPECT_DOUBLE_EQ(f->AsFloat(), c.value);
+    }
+  };
+  for (const TypedNumber& c : decimals)
+    for (const char* name : {"P", "F", "B"}) check(name, c, SysMessages::InvalidFloat);
+  for (const TypedNumber& c : integers) check("I", c, SysMessages::InvalidInteger);
 }
 
 TEST(DataSetFields, ValuesThatCouldNotBeSavedAreRefused) {
