@@ -62,12 +62,17 @@ bool TextMatches(std::string_view t, std::string_view s, bool matchCase, bool pa
     ss = UpperCase(s);
   }
   if (ss.empty()) return false;
-  const size_t p = tt.find(ss);
+  size_t p = tt.find(ss);
   if (p == AnsiString::npos) return false;
   if (partOfWord || tt == ss) return true;
-  if (p > 0 && !IsSeparator(static_cast<unsigned char>(tt[p - 1]))) return false;
-  const size_t end = p + ss.size();
-  return end == tt.size() || IsSeparator(static_cast<unsigned char>(tt[end]));
+  // A whole word may stand after occurrences inside longer words
+  // ("Impaginazione pagina"): every occurrence is tried.
+  for (; p != AnsiString::npos; p = tt.find(ss, p + 1)) {
+    if (p > 0 && !IsSeparator(static_cast<unsigned char>(tt[p - 1]))) continue;
+    const size_t end = p + ss.size();
+    if (end == tt.size() || IsSeparator(static_cast<unsigned char>(tt[end]))) return true;
+  }
+  return false;
 }
 
 // --- The dialog ------------------------------------------------------------

@@ -28,8 +28,11 @@ TEST(FindTextMatches, CaseAndWholeWordRules) {
       {"x-Pagina", "Pagina", false, false, false},
       {"[Pagina]", "pagina", false, false, true},
       {"Pagina", "", false, true, false},  // an empty text is never found
-      // Only the first occurrence is tested for a whole word.
-      {"Paginato Pagina", "Pagina", false, false, false},
+      // A whole word after occurrences inside longer words is found.
+      {"Paginato Pagina", "Pagina", false, false, true},
+      {"Impaginazione pagina", "pagina", false, false, true},
+      {"Impaginazione paginata (impagina)", "pagina", false, false, false},
+      {"paginapagina.", "pagina", false, false, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TextMatches(c.text, c.search, c.matchCase, c.partOfWord), c.expected) << c.text << " / " << c.search;
@@ -91,6 +94,28 @@ TEST_F(FindTest, SuccessiveAndPreviousWalkTheMatchesOneRecordAtATime) {
     }
     EXPECT_EQ(window_->LastMatch, s.lastMatch);
   }
+}
+
+// Whole words only: the word is found after an occurrence inside a longer
+// word of the same text, and the record counts as one match.
+TEST_F(FindTest, WholeWordIsFoundAfterAnOccurrenceInsideALongerWord) {
+  report_->EMFPages->Clear();
+  AddPage({"altro"});
+  AddPage({"Impaginazione pagina", "Impaginazione"});
+  ShowWithPanel(1000, 600);
+  Find([](TFindForm& f) {
+    f.FindText->setEditText(QStringLiteral("pagina"));
+    f.FindSub->setChecked(false);
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(window_->Found);
+  EXPECT_EQ(window_->FoundPage, 1);
+  EXPECT_EQ(window_->TopPage, 2);
+  EXPECT_EQ(window_->LastMatch, 1);
+  EXPECT_TRUE(ui_->boxes.empty());
+  Find(Ok("pagina", &TFindForm::FindNext));  // nothing further
+  EXPECT_FALSE(window_->Found);
+  EXPECT_EQ(ui_->boxes.size(), 1u);
 }
 
 TEST_F(FindTest, CurrentPageSkipsEarlierMatchesButCountsThem) {
