@@ -21,6 +21,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/PreparedPages.h"
+#include "engine/PreparedReportFile.h"
 #include "engine/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
@@ -46,6 +47,8 @@ constexpr const char* OpenTitle = "Apre un report.";
 constexpr const char* OpenFilter = "Report files (*.kdp)|*.kdp";
 constexpr const char* SaveTitle = "Salva il report.";
 constexpr const char* SaveFilter = "Report file (*.kdp)|*.kdp|Enhanced Meta File - File Grafico (*.emf)|*.emf";
+constexpr const char* ReplaceQuestion = " esiste gi\xE0.\nVuoi sostituirlo?";
+constexpr const char* NoPage = "Il report non ha pagine.";
 }  // namespace Texts
 
 constexpr double kMaxZoom = 10000;
@@ -80,8 +83,11 @@ class TQtPreviewDialogs : public TPreviewDialogs {
                 AnsiString& fileName) override {
     const QStringList filters = QtFilters(filter);
     QString selected = filters.value(filterIndex - 1);
+    // The dialog sees the name before the preview adds its extension: the
+    // preview asks about replacing a file itself, for the name it writes.
     const QString name = QFileDialog::getSaveFileName(parent, ToQString(title), QString(),
-                                                      filters.join(QStringLiteral(";;")), &selected);
+                                                      filters.join(QStringLiteral(";;")), &selected,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return false;
     filterIndex = int(filters.indexOf(selected)) + 1;
     if (filterIndex < 1) filterIndex = 1;
@@ -136,6 +142,14 @@ AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext) {
 
 bool EndsWithEmf(const AnsiString& name) {
   return name.size() >= 4 && UpperCase(std::string_view(name).substr(name.size() - 4)) == ".EMF";
+}
+
+// A file is replaced only when the user says so. Asked for the name that
+// will really be written, after its extension has been added.
+bool MayWrite(const AnsiString& fileName, const AnsiString& caption) {
+  if (!FileExists(fileName)) return true;
+  return Ui().MessageBox(ExtractFileName(fileName) + Texts::ReplaceQuestion, caption,
+                         MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 }  // namespace
@@ -591,6 +605,8 @@ void TStandardPreview::FormShow() {
   VPanel->setFixedWidth(bar);
   SpacePanel->setFixedWidth(bar);
   GotoPage(1);
+  // Shown also when there is no page 1 to go to (an empty report).
+  PaintPagePaint();
   ZoomMode = zmPercent;
   SetZoom(100);
 }
@@ -671,13 +687,19 @@ void TStandardPreview::PaintPagePaint() {
     PaintPage->update();
     return;
   }
-  LabelPage->setText(ToQString(Trim(std::to_string(TopPage) + " di " + std::to_string(PageCount()))));
+  LabelPage->setText(ToQString(Trim(PageOfCount())));
+}
+
+AnsiString TStandardPreview::PageOfCount() const {
+  const int count = PageCount();
+  // An empty report has no current page: "0 di 0".
+  return std::to_string(count > 0 ? TopPage : 0) + " di " + std::to_string(count);
 }
 
 void TStandardPreview::PaintFullScreenPageText(QWidget* box) {
   QPainter p(box);
   p.setPen(Qt::black);
-  const AnsiString text = "Pagina " + std::to_string(TopPage) + " di " + std::to_string(PageCount()) + "          ";
+  const AnsiString text = "Pagina " + PageOfCount() + "          ";
   // Top left, not cleared first: the trailing blanks cover a longer text.
   p.drawText(box->rect(), Qt::AlignLeft | Qt::AlignTop, ToQString(text));
 }
@@ -789,17 +811,24 @@ void TStandardPreview::SaveReport() {
   if (PreviewDialogs().SaveFile(this, SaveDialogTitle, SaveDialogFilter, filterIndex, name) && Report) {
     ProcessPendingMessages();
     if (filterIndex == 1) {
-      Report->SavePreparedReport(name);
+      const AnsiString target = PreparedReportFileName(name);
+      if (MayWrite(target, SaveDialogTitle)) Report->SavePreparedReport(target);
     } else if (filterIndex == 2) {
-      const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
-      if (!EndsWithEmf(name)) name += ".emf";
-      if (page->Metafile) WriteFileAtomic(name, page->Metafile->Bytes());
+      if (TopPage < 1 || TopPage > PageCount()) {
+        // An empty report has no current page to save.
+        Ui().MessageBox(Texts::NoPage, SaveDialogTitle, MB_OK | MB_ICONWARNING);
+      } else {
+        const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
+        if (!EndsWithEmf(name)) name += ".emf";
+        if (page->Metafile && MayWrite(name, SaveDialogTitle)) WriteFileAtomic(name, page->Metafile->Bytes());
+      }
     } else if (filterIndex >= 3 && size_t(filterIndex - 3) < Engine().ExportFilterRegistry.size()) {
       // Copied: the export runs a modal loop, and the registry may change.
       const TkdExportFilterInfo filter = Engine().ExportFilterRegistry[size_t(filterIndex - 3)];
       // The mask without its star gives the point and the extension.
-      Report->ExportTo(filter.FilterClass, ChangeFileExt(name, filter.FileMask.empty() ? AnsiString()
-                                                                                       : filter.FileMask.substr(1)));
+      const AnsiString target =
+          ChangeFileExt(name, filter.FileMask.empty() ? AnsiString() : filter.FileMask.substr(1));
+      if (MayWrite(target, SaveDialogTitle)) Report->ExportTo(filter.FilterClass, target);
     }
   }
   dir.Restore();

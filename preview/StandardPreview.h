@@ -153,6 +153,8 @@ class TStandardPreview : public TkdPreview {
   void HScrollChange(int value);
   void PostUpdateZoom();
   void PaintFullScreenPageText(QWidget* box);
+  // "3 di 12": the current page and the page count.
+  AnsiString PageOfCount() const;
 };
 
 // Registers the standard preview as the engine's preview class and loads
