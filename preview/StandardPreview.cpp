@@ -1,5 +1,6 @@
 #include "preview/StandardPreview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -69,6 +70,28 @@ QStringList QtFilters(const AnsiString& filter) {
   }
   return out;
 }
+
+// The zoom box. Opening its list takes the focus from its text, and the
+// combo box then reports that text as chosen when it names an entry other
+// than the current one. That is no pick of the user's: applying it would
+// disable the box, which closes the list the user has just opened.
+class TZoomBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  bool Opening() const { return opening_; }
+  void showPopup() override {
+    // The list as wide as its longest entry ("Una pagina"), not the box.
+    QAbstractItemView* list = view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    opening_ = true;
+    QComboBox::showPopup();
+    opening_ = false;
+  }
+
+ private:
+  bool opening_ = false;
+};
 
 class TQtPreviewDialogs : public TPreviewDialogs {
  public:
@@ -192,7 +215,8 @@ void TStandardPreview::FormCreate() {
   // Toolbar.
   StatusBar = new QWidget(this);
   StatusBar->setFixedHeight(24);
-  ZoomBtn = new QComboBox(StatusBar);
+  auto* zoomBox = new TZoomBox(StatusBar);
+  ZoomBtn = zoomBox;
   ZoomBtn->setEditable(true);
   ZoomBtn->setInsertPolicy(QComboBox::NoInsert);
   ZoomBtn->setMaxVisibleItems(9);
@@ -204,7 +228,9 @@ void TStandardPreview::FormCreate() {
   ZoomBtn->setEditText(QStringLiteral("100%"));
   ZoomBtn->installEventFilter(this);
   if (ZoomBtn->lineEdit()) ZoomBtn->lineEdit()->installEventFilter(this);
-  QObject::connect(ZoomBtn, &QComboBox::textActivated, this, [this](const QString&) { ApplyZoomText(); });
+  QObject::connect(ZoomBtn, &QComboBox::textActivated, this, [this, zoomBox](const QString&) {
+    if (!zoomBox->Opening()) ApplyZoomText();
+  });
   OpenBtn = AddButton(StatusBar, "&Apri", "Apre un report", 96, 75);
   SaveBtn = AddButton(StatusBar, "Sal&va", "Salva il report", 172, 75);
   PrintBtn = AddButton(StatusBar, "&Stampa", "Stampa il report", 248, 75);
