@@ -189,6 +189,14 @@ TStandardPreview::TStandardPreview(TComponent* owner) : TkdPreview(owner) { Form
 
 TStandardPreview::~TStandardPreview() {
   if (Timer) Timer->stop();
+  // The base destructor still takes an open window down and moves the
+  // keyboard focus before it deletes the children; a zoom box that loses
+  // the focus then reports its text as chosen. This window's handlers are
+  // gone by then, so nothing of its children may reach them any more.
+  for (QObject* child : findChildren<QObject*>()) {
+    QObject::disconnect(child, nullptr, this, nullptr);
+    child->removeEventFilter(this);
+  }
 }
 
 QToolButton* TStandardPreview::AddButton(QWidget* parent, const char* caption, const char* hint, int x, int width) {

@@ -17,7 +17,9 @@ class ZoomBoxTest : public PreviewFixture {
     QApplication::setActiveWindow(window_);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   }
-  void TearDown() override { window_->ZoomBtn->hidePopup(); }
+  void TearDown() override {
+    if (window_) window_->ZoomBtn->hidePopup();
+  }
 
   QPoint ArrowCentre() const {
     QComboBox* box = window_->ZoomBtn;
@@ -91,6 +93,26 @@ TEST_F(ZoomBoxTest, EntriesShowWhole) {
     const QModelIndex index = window_->ZoomBtn->model()->index(window_->ZoomBtn->findText(text), 0);
     EXPECT_GE(List()->viewport()->width(), List()->sizeHintForIndex(index).width()) << text;
   }
+}
+
+// The engine's shut-down deletes a preview still open. With the zoom box
+// focused, taking the window down moves the focus and the box reports its
+// text as chosen: no handler of the window may run once its own destructor
+// has finished (a sanitizer build reports the call on the half-destroyed
+// window).
+TEST_F(ZoomBoxTest, DeletingTheOpenWindowWithTheZoomBoxFocusedRunsNoHandlerOfIt) {
+  // The box's text names an entry other than its current one, as after the
+  // window's start, so losing the focus reports it as chosen.
+  window_->ZoomBtn->setCurrentIndex(0);
+  window_->ZoomBtn->setEditText(QStringLiteral("75%"));
+  window_->ZoomBtn->setFocus();
+  ASSERT_TRUE(window_->ZoomBoxActive());
+  ASSERT_TRUE(window_->isVisible());
+  delete window_.data();
+  EXPECT_TRUE(window_.isNull());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ui_->exceptions.empty());
+  EXPECT_EQ(ui_->beeps, 0);
 }
 
 }  // namespace
