@@ -38,6 +38,35 @@ TEST(FindTextMatches, CaseAndWholeWordRules) {
     EXPECT_EQ(TextMatches(c.text, c.search, c.matchCase, c.partOfWord), c.expected) << c.text << " / " << c.search;
 }
 
+// The find dialog: a fixed dialog frame (no maximise or minimise button)
+// with a client area of 318 x 167, in which every control shows whole.
+TEST(FindFormLayout, FixedDialogOfItsSizeWithEveryControlWhole) {
+  TFindForm form;
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(318, 167));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  const QWidget* controls[] = {form.FindLabel,     form.FindText,        form.FindCase,
+                               form.FindSub,       form.FindFirstPage,   form.FindCurrentPage,
+                               form.FindNext,      form.FindPrevious,    form.OKBtn,
+                               form.CancelBtn};
+  for (const QWidget* w : controls) {
+    SCOPED_TRACE(w->metaObject()->className());
+    const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(form.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    EXPECT_GE(w->height(), w->minimumSizeHint().height());
+    // Inside its group box too.
+    if (w->parentWidget() != &form) EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()));
+  }
+  // Check boxes and radio buttons show their captions whole.
+  for (const QWidget* w : {static_cast<const QWidget*>(form.FindCase), static_cast<const QWidget*>(form.FindSub),
+                           static_cast<const QWidget*>(form.FindCurrentPage)})
+    EXPECT_GE(w->width(), w->sizeHint().width());
+}
+
 class FindTest : public PreviewFixture {
  protected:
   FindTest() {
