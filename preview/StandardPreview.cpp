@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,6 +56,53 @@ constexpr const char* NoPage = "Il report non ha pagine.";
 constexpr double kMaxZoom = 10000;
 
 constexpr const char* kZoomItems[] = {"200%", "150%", "100%", "75%", "50%", "25%"};
+
+// Pictures of the three fit buttons, drawn here so that each shows what it
+// does: one whole page, two pages side by side, a page between two arrows
+// that reach out to the width.
+enum class TFitPicture { OnePage, TwoPages, PageWidth };
+
+QIcon FitIcon(TFitPicture kind) {
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    QPixmap pm(16 * scale, 16 * scale);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPen outline(QColor(40, 40, 40), 1);
+    // A sheet with a few text lines; r is its outline (inclusive pixels).
+    auto sheet = [&](const QRect& r) {
+      p.setPen(outline);
+      p.setBrush(Qt::white);
+      p.drawRect(r);
+      p.setPen(QColor(120, 120, 120));
+      for (int y = r.top() + 3; y < r.bottom() - 1; y += 2) p.drawLine(r.left() + 2, y, r.right() - 2, y);
+    };
+    switch (kind) {
+      case TFitPicture::OnePage:
+        sheet(QRect(3, 1, 9, 13));
+        break;
+      case TFitPicture::TwoPages:
+        sheet(QRect(0, 3, 7, 10));
+        sheet(QRect(8, 3, 7, 10));
+        break;
+      case TFitPicture::PageWidth: {
+        sheet(QRect(5, 1, 5, 13));
+        p.setPen(QPen(QColor(0, 0, 160), 1));
+        p.setBrush(QColor(0, 0, 160));
+        p.drawLine(0, 8, 3, 8);
+        p.drawLine(12, 8, 15, 8);
+        p.drawPolygon(QPolygon({QPoint(0, 8), QPoint(2, 6), QPoint(2, 10)}));
+        p.drawPolygon(QPolygon({QPoint(15, 8), QPoint(13, 6), QPoint(13, 10)}));
+        break;
+      }
+    }
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
 
 // "Caption|mask|Caption|mask" as Qt's "Caption (mask);;..." list; the
 // captions already name their masks.
@@ -233,7 +281,7 @@ void TStandardPreview::FormCreate() {
   ZoomBtn->setToolTip(ToQString(Texts::ZoomHint));
   for (const char* item : kZoomItems) ZoomBtn->addItem(QString::fromLatin1(item));
   for (const char* item : {Texts::PageWidth, Texts::OnePage, Texts::TwoPages}) ZoomBtn->addItem(ToQString(item));
-  ZoomBtn->setEditText(QStringLiteral("100%"));
+  SetZoomBoxText(QStringLiteral("100%"));
   ZoomBtn->installEventFilter(this);
   if (ZoomBtn->lineEdit()) ZoomBtn->lineEdit()->installEventFilter(this);
   QObject::connect(ZoomBtn, &QComboBox::textActivated, this, [this, zoomBox](const QString&) {
@@ -291,9 +339,9 @@ void TStandardPreview::FormCreate() {
   TwoPageBtn = AddButton(LeftPanel, nullptr, "Due pagine", 50, 22);
   WdtPageBtn = AddButton(LeftPanel, nullptr, "Larghezza", 74, 22);
   FullScrBtn->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
-  OnePageBtn->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-  TwoPageBtn->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-  WdtPageBtn->setIcon(st->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  OnePageBtn->setIcon(FitIcon(TFitPicture::OnePage));
+  TwoPageBtn->setIcon(FitIcon(TFitPicture::TwoPages));
+  WdtPageBtn->setIcon(FitIcon(TFitPicture::PageWidth));
   CenterPanel = new QFrame(BPanel);
   static_cast<QFrame*>(CenterPanel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   CenterPanel->setGeometry(280, 0, 200, 24);
@@ -321,6 +369,8 @@ void TStandardPreview::FormCreate() {
   PagePanel = new QFrame(this);
   static_cast<QFrame*>(PagePanel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   PagePanel->setGeometry(0, 0, 105, 16);
+  // The box has its own face, not the page showing through it.
+  PagePanel->setAutoFillBackground(true);
   PagePanel->hide();
   PaintPage = new QWidget(PagePanel);
   PaintPage->setGeometry(1, 1, 103, 14);
@@ -377,7 +427,7 @@ void TStandardPreview::FormCreate() {
     QAction* a = PopupMenu->addAction(ZoomBtn->itemText(i));
     a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, this, [this, a] {
-      ZoomBtn->setEditText(a->text());
+      SetZoomBoxText(a->text());
       ZoomBtn->setFocus();
       ApplyZoomText();
     });
@@ -432,19 +482,19 @@ void TStandardPreview::GotoPrevPage() {
 }
 
 void TStandardPreview::ZoomToPageWidth() {
-  ZoomBtn->setEditText(ToQString(Texts::PageWidth));
+  SetZoomBoxText(ToQString(Texts::PageWidth));
   ZoomMode = zmPageWidth;
   ApplyZoomMode();
 }
 
 void TStandardPreview::ZoomToOnePage() {
-  ZoomBtn->setEditText(ToQString(Texts::OnePage));
+  SetZoomBoxText(ToQString(Texts::OnePage));
   ZoomMode = zmOnePage;
   ApplyZoomMode();
 }
 
 void TStandardPreview::ZoomToTwoPages() {
-  ZoomBtn->setEditText(ToQString(Texts::TwoPages));
+  SetZoomBoxText(ToQString(Texts::TwoPages));
   ZoomMode = zmTwoPages;
   ApplyZoomMode();
 }
@@ -564,7 +614,14 @@ AnsiString TStandardPreview::ZoomText(double zoom) {
   return FloatToStr(shown) + "%";
 }
 
-void TStandardPreview::WMUpdateZoom() { ZoomBtn->setEditText(ToQString(ZoomText(Zoom))); }
+void TStandardPreview::WMUpdateZoom() { SetZoomBoxText(ToQString(ZoomText(Zoom))); }
+
+void TStandardPreview::SetZoomBoxText(const QString& text) {
+  // The list opens at the entry shown in the box, or at none when the zoom
+  // is not one of its entries.
+  ZoomBtn->setCurrentIndex(ZoomBtn->findText(text));
+  ZoomBtn->setEditText(text);
+}
 
 void TStandardPreview::PostUpdateZoom() {
   QMetaObject::invokeMethod(this, [self = QPointer<TStandardPreview>(this)] {
@@ -691,6 +748,7 @@ void TStandardPreview::SetFullScreen(bool on) {
       VPanel->hide();
       HPanel->hide();
       if (ShowPageControls) {
+        FitPageNumberBox();
         PagePanel->move(0, height() - PagePanel->height());
         PagePanel->show();
         PagePanel->raise();
@@ -728,6 +786,17 @@ AnsiString TStandardPreview::PageOfCount() const {
   const int count = PageCount();
   // An empty report has no current page: "0 di 0".
   return std::to_string(count > 0 ? TopPage : 0) + " di " + std::to_string(count);
+}
+
+void TStandardPreview::FitPageNumberBox() {
+  // Designed as 105 x 16 for a small font: grown where the window's font
+  // needs more, so that "Pagina n di n" is never cut.
+  const QFontMetrics fm(PaintPage->font());
+  const std::string count = std::to_string(PageCount());
+  const int w = std::max(105, fm.horizontalAdvance(ToQString("Pagina " + count + " di " + count)) + 8);
+  const int h = std::max(16, fm.height() + 2);
+  PagePanel->resize(w, h);
+  PaintPage->setGeometry(1, 1, w - 2, h - 2);
 }
 
 void TStandardPreview::PaintFullScreenPageText(QWidget* box) {

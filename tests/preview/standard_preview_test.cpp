@@ -107,6 +107,31 @@ TEST_F(StandardPreviewTest, EscapeLeavesFullScreenFirstThenCloses) {
   EXPECT_FALSE(window_ && window_->isVisible());
 }
 
+// The floating page-number box of full screen holds its longest text
+// whole, in the window's font, on a face of its own.
+TEST_F(StandardPreviewTest, FullScreenPageNumberBoxShowsItsTextWhole) {
+  AddPages(12);
+  ShowWithPanel(1000, 600);
+  // A desktop font larger than the one the box was designed for.
+  QFont large = window_->font();
+  large.setPixelSize(16);
+  window_->setFont(large);
+  Key(window_, Qt::Key_Space);
+  ASSERT_TRUE(window_->FullScreen);
+  Key(window_, Qt::Key_End);
+  const QFontMetrics fm(window_->PaintPage->font());
+  EXPECT_GE(window_->PaintPage->width(), fm.horizontalAdvance(QStringLiteral("Pagina 12 di 12")));
+  EXPECT_GE(window_->PaintPage->height(), fm.height());
+  EXPECT_TRUE(window_->PagePanel->rect().contains(window_->PaintPage->geometry()));
+  EXPECT_EQ(window_->PagePanel->y() + window_->PagePanel->height(), window_->height());
+
+  // Past the end of its text the box shows its face, not the page below.
+  Key(window_, Qt::Key_Home);
+  const QImage shot = window_->grab().toImage();
+  const QPoint inBox = window_->PagePanel->geometry().bottomRight() - QPoint(4, 4);
+  EXPECT_EQ(shot.pixelColor(inBox), window_->PagePanel->palette().color(QPalette::Window));
+}
+
 TEST_F(StandardPreviewTest, SavingTheCurrentPageAddsTheMetafileExtensionOnlyWhenMissing) {
   AddPage({"uno"});
   AddPage({"due"});

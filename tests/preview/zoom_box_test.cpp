@@ -69,6 +69,8 @@ TEST_F(ZoomBoxTest, ListStaysOpenAfterTheClickAndAppliesThePickedEntry) {
   EXPECT_FALSE(List()->isVisible());
   EXPECT_EQ(window_->ZoomMode, zmPercent);
   EXPECT_EQ(window_->Zoom, 50);
+  // The list opens at the entry the box shows.
+  EXPECT_EQ(window_->ZoomBtn->currentIndex(), window_->ZoomBtn->findText(QStringLiteral("50%")));
 }
 
 TEST_F(ZoomBoxTest, ClickingElsewhereClosesTheListAndKeepsTheZoom) {
