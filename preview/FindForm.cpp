@@ -62,29 +62,51 @@ bool TextMatches(std::string_view t, std::string_view s, bool matchCase, bool pa
     ss = UpperCase(s);
   }
   if (ss.empty()) return false;
-  const size_t p = tt.find(ss);
+  size_t p = tt.find(ss);
   if (p == AnsiString::npos) return false;
   if (partOfWord || tt == ss) return true;
-  if (p > 0 && !IsSeparator(static_cast<unsigned char>(tt[p - 1]))) return false;
-  const size_t end = p + ss.size();
-  return end == tt.size() || IsSeparator(static_cast<unsigned char>(tt[end]));
+  // A whole word may stand after occurrences inside longer words
+  // ("Impaginazione pagina"): every occurrence is tried.
+  for (; p != AnsiString::npos; p = tt.find(ss, p + 1)) {
+    if (p > 0 && !IsSeparator(static_cast<unsigned char>(tt[p - 1]))) continue;
+    const size_t end = p + ss.size();
+    if (end == tt.size() || IsSeparator(static_cast<unsigned char>(tt[end]))) return true;
+  }
+  return false;
 }
 
 // --- The dialog ------------------------------------------------------------
 
 TFindForm::TFindForm() {
   setWindowTitle(QStringLiteral("Trova testo."));
-  setFixedSize(318, 167);
+  // A fixed dialog frame: no maximise or minimise button, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // The small dialog font of the classic desktop (8 points: 11 pixels), so
+  // that everything fits the dialog's fixed size.
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
+  // The text and its list across the top; below, the options with the two
+  // buttons under them on the left, the taller origin group on the right.
   auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(8, 6, 8, 6);
+  root->setSpacing(2);
   FindLabel = new QLabel(QStringLiteral("Testo da trovare"), this);
   FindText = new QComboBox(this);
   FindText->setEditable(true);
   FindText->setInsertPolicy(QComboBox::NoInsert);
   root->addWidget(FindLabel);
   root->addWidget(FindText);
+  root->addSpacing(4);
   auto* groups = new QHBoxLayout;
+  groups->setSpacing(6);
+  auto* left = new QVBoxLayout;
+  left->setSpacing(6);
   FindOptions = new QGroupBox(QStringLiteral("Opzioni"), this);
   auto* ol = new QVBoxLayout(FindOptions);
+  ol->setContentsMargins(6, 2, 6, 4);
+  ol->setSpacing(0);
   FindCase = new QCheckBox(QStringLiteral("Maiuscole/minuscole"), FindOptions);
   FindSub = new QCheckBox(QStringLiteral("Parte di una parola"), FindOptions);
   FindSub->setChecked(true);
@@ -92,6 +114,8 @@ TFindForm::TFindForm() {
   ol->addWidget(FindSub);
   FindOrigin = new QGroupBox(QStringLiteral("Origine"), this);
   auto* gl = new QVBoxLayout(FindOrigin);
+  gl->setContentsMargins(6, 2, 6, 4);
+  gl->setSpacing(0);
   FindFirstPage = new QRadioButton(QStringLiteral("Prima pagina"), FindOrigin);
   FindCurrentPage = new QRadioButton(QStringLiteral("Pagina corrente"), FindOrigin);
   FindNext = new QRadioButton(QStringLiteral("Successivo"), FindOrigin);
@@ -100,18 +124,20 @@ TFindForm::TFindForm() {
   FindNext->setEnabled(false);
   FindPrevious->setEnabled(false);
   for (QRadioButton* b : {FindFirstPage, FindCurrentPage, FindNext, FindPrevious}) gl->addWidget(b);
-  groups->addWidget(FindOptions);
-  groups->addWidget(FindOrigin);
-  root->addLayout(groups);
   auto* buttons = new QHBoxLayout;
   OKBtn = new QPushButton(QStringLiteral("&OK"), this);
   CancelBtn = new QPushButton(QStringLiteral("&Annulla"), this);
   OKBtn->setDefault(true);
-  buttons->addStretch(1);
   buttons->addWidget(OKBtn);
   buttons->addWidget(CancelBtn);
-  root->addLayout(buttons);
-  setFixedSize(sizeHint().expandedTo(QSize(318, 167)));
+  left->addWidget(FindOptions);
+  left->addStretch(1);
+  left->addLayout(buttons);
+  groups->addLayout(left);
+  groups->addWidget(FindOrigin, 1);
+  root->addLayout(groups, 1);
+  // Client area 318 x 167.
+  setFixedSize(318, 167);
   QObject::connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   QObject::connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   QObject::connect(FindText, &QComboBox::editTextChanged, this, [this](const QString&) {

@@ -68,8 +68,8 @@ using TFindDialogRunner = std::function<int(TFindForm& form)>;
 void SetFindDialogRunner(TFindDialogRunner runner);
 
 // Whether search text s occurs in text t as the search asks: without
-// matchCase only a-z are folded; without partOfWord the first occurrence
-// must stand between separators (blank ! " ' ( ) . : ; ? [ ]).
+// matchCase only a-z are folded; without partOfWord some occurrence must
+// stand between separators (blank ! " ' ( ) . : ; ? [ ]) or the text's ends.
 bool TextMatches(std::string_view t, std::string_view s, bool matchCase, bool partOfWord);
 
 namespace FindMessages {

@@ -1,8 +1,10 @@
 #include "preview/StandardPreview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/PreparedPages.h"
+#include "engine/PreparedReportFile.h"
 #include "engine/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
@@ -46,11 +49,60 @@ constexpr const char* OpenTitle = "Apre un report.";
 constexpr const char* OpenFilter = "Report files (*.kdp)|*.kdp";
 constexpr const char* SaveTitle = "Salva il report.";
 constexpr const char* SaveFilter = "Report file (*.kdp)|*.kdp|Enhanced Meta File - File Grafico (*.emf)|*.emf";
+constexpr const char* ReplaceQuestion = " esiste gi\xE0.\nVuoi sostituirlo?";
+constexpr const char* NoPage = "Il report non ha pagine.";
 }  // namespace Texts
 
 constexpr double kMaxZoom = 10000;
 
 constexpr const char* kZoomItems[] = {"200%", "150%", "100%", "75%", "50%", "25%"};
+
+// Pictures of the three fit buttons, drawn here so that each shows what it
+// does: one whole page, two pages side by side, a page between two arrows
+// that reach out to the width.
+enum class TFitPicture { OnePage, TwoPages, PageWidth };
+
+QIcon FitIcon(TFitPicture kind) {
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    QPixmap pm(16 * scale, 16 * scale);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPen outline(QColor(40, 40, 40), 1);
+    // A sheet with a few text lines; r is its outline (inclusive pixels).
+    auto sheet = [&](const QRect& r) {
+      p.setPen(outline);
+      p.setBrush(Qt::white);
+      p.drawRect(r);
+      p.setPen(QColor(120, 120, 120));
+      for (int y = r.top() + 3; y < r.bottom() - 1; y += 2) p.drawLine(r.left() + 2, y, r.right() - 2, y);
+    };
+    switch (kind) {
+      case TFitPicture::OnePage:
+        sheet(QRect(3, 1, 9, 13));
+        break;
+      case TFitPicture::TwoPages:
+        sheet(QRect(0, 3, 7, 10));
+        sheet(QRect(8, 3, 7, 10));
+        break;
+      case TFitPicture::PageWidth: {
+        sheet(QRect(5, 1, 5, 13));
+        p.setPen(QPen(QColor(0, 0, 160), 1));
+        p.setBrush(QColor(0, 0, 160));
+        p.drawLine(0, 8, 3, 8);
+        p.drawLine(12, 8, 15, 8);
+        p.drawPolygon(QPolygon({QPoint(0, 8), QPoint(2, 6), QPoint(2, 10)}));
+        p.drawPolygon(QPolygon({QPoint(15, 8), QPoint(13, 6), QPoint(13, 10)}));
+        break;
+      }
+    }
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
 
 // "Caption|mask|Caption|mask" as Qt's "Caption (mask);;..." list; the
 // captions already name their masks.
@@ -67,6 +119,28 @@ QStringList QtFilters(const AnsiString& filter) {
   return out;
 }
 
+// The zoom box. Opening its list takes the focus from its text, and the
+// combo box then reports that text as chosen when it names an entry other
+// than the current one. That is no pick of the user's: applying it would
+// disable the box, which closes the list the user has just opened.
+class TZoomBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  bool Opening() const { return opening_; }
+  void showPopup() override {
+    // The list as wide as its longest entry ("Una pagina"), not the box.
+    QAbstractItemView* list = view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    opening_ = true;
+    QComboBox::showPopup();
+    opening_ = false;
+  }
+
+ private:
+  bool opening_ = false;
+};
+
 class TQtPreviewDialogs : public TPreviewDialogs {
  public:
   bool OpenFile(QWidget* parent, const AnsiString& title, const AnsiString& filter, AnsiString& fileName) override {
@@ -80,8 +154,11 @@ class TQtPreviewDialogs : public TPreviewDialogs {
                 AnsiString& fileName) override {
     const QStringList filters = QtFilters(filter);
     QString selected = filters.value(filterIndex - 1);
+    // The dialog sees the name before the preview adds its extension: the
+    // preview asks about replacing a file itself, for the name it writes.
     const QString name = QFileDialog::getSaveFileName(parent, ToQString(title), QString(),
-                                                      filters.join(QStringLiteral(";;")), &selected);
+                                                      filters.join(QStringLiteral(";;")), &selected,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return false;
     filterIndex = int(filters.indexOf(selected)) + 1;
     if (filterIndex < 1) filterIndex = 1;
@@ -138,6 +215,14 @@ bool EndsWithEmf(const AnsiString& name) {
   return name.size() >= 4 && UpperCase(std::string_view(name).substr(name.size() - 4)) == ".EMF";
 }
 
+// A file is replaced only when the user says so. Asked for the name that
+// will really be written, after its extension has been added.
+bool MayWrite(const AnsiString& fileName, const AnsiString& caption) {
+  if (!FileExists(fileName)) return true;
+  return Ui().MessageBox(ExtractFileName(fileName) + Texts::ReplaceQuestion, caption,
+                         MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 }  // namespace
 
 TPreviewDialogs& PreviewDialogs() { return *DialogsSlot(); }
@@ -152,6 +237,14 @@ TStandardPreview::TStandardPreview(TComponent* owner) : TkdPreview(owner) { Form
 
 TStandardPreview::~TStandardPreview() {
   if (Timer) Timer->stop();
+  // The base destructor still takes an open window down and moves the
+  // keyboard focus before it deletes the children; a zoom box that loses
+  // the focus then reports its text as chosen. This window's handlers are
+  // gone by then, so nothing of its children may reach them any more.
+  for (QObject* child : findChildren<QObject*>()) {
+    QObject::disconnect(child, nullptr, this, nullptr);
+    child->removeEventFilter(this);
+  }
 }
 
 QToolButton* TStandardPreview::AddButton(QWidget* parent, const char* caption, const char* hint, int x, int width) {
@@ -178,7 +271,8 @@ void TStandardPreview::FormCreate() {
   // Toolbar.
   StatusBar = new QWidget(this);
   StatusBar->setFixedHeight(24);
-  ZoomBtn = new QComboBox(StatusBar);
+  auto* zoomBox = new TZoomBox(StatusBar);
+  ZoomBtn = zoomBox;
   ZoomBtn->setEditable(true);
   ZoomBtn->setInsertPolicy(QComboBox::NoInsert);
   ZoomBtn->setMaxVisibleItems(9);
@@ -187,10 +281,12 @@ void TStandardPreview::FormCreate() {
   ZoomBtn->setToolTip(ToQString(Texts::ZoomHint));
   for (const char* item : kZoomItems) ZoomBtn->addItem(QString::fromLatin1(item));
   for (const char* item : {Texts::PageWidth, Texts::OnePage, Texts::TwoPages}) ZoomBtn->addItem(ToQString(item));
-  ZoomBtn->setEditText(QStringLiteral("100%"));
+  SetZoomBoxText(QStringLiteral("100%"));
   ZoomBtn->installEventFilter(this);
   if (ZoomBtn->lineEdit()) ZoomBtn->lineEdit()->installEventFilter(this);
-  QObject::connect(ZoomBtn, &QComboBox::textActivated, this, [this](const QString&) { ApplyZoomText(); });
+  QObject::connect(ZoomBtn, &QComboBox::textActivated, this, [this, zoomBox](const QString&) {
+    if (!zoomBox->Opening()) ApplyZoomText();
+  });
   OpenBtn = AddButton(StatusBar, "&Apri", "Apre un report", 96, 75);
   SaveBtn = AddButton(StatusBar, "Sal&va", "Salva il report", 172, 75);
   PrintBtn = AddButton(StatusBar, "&Stampa", "Stampa il report", 248, 75);
@@ -243,9 +339,9 @@ void TStandardPreview::FormCreate() {
   TwoPageBtn = AddButton(LeftPanel, nullptr, "Due pagine", 50, 22);
   WdtPageBtn = AddButton(LeftPanel, nullptr, "Larghezza", 74, 22);
   FullScrBtn->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
-  OnePageBtn->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-  TwoPageBtn->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-  WdtPageBtn->setIcon(st->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  OnePageBtn->setIcon(FitIcon(TFitPicture::OnePage));
+  TwoPageBtn->setIcon(FitIcon(TFitPicture::TwoPages));
+  WdtPageBtn->setIcon(FitIcon(TFitPicture::PageWidth));
   CenterPanel = new QFrame(BPanel);
   static_cast<QFrame*>(CenterPanel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   CenterPanel->setGeometry(280, 0, 200, 24);
@@ -273,6 +369,8 @@ void TStandardPreview::FormCreate() {
   PagePanel = new QFrame(this);
   static_cast<QFrame*>(PagePanel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   PagePanel->setGeometry(0, 0, 105, 16);
+  // The box has its own face, not the page showing through it.
+  PagePanel->setAutoFillBackground(true);
   PagePanel->hide();
   PaintPage = new QWidget(PagePanel);
   PaintPage->setGeometry(1, 1, 103, 14);
@@ -329,7 +427,7 @@ void TStandardPreview::FormCreate() {
     QAction* a = PopupMenu->addAction(ZoomBtn->itemText(i));
     a->setCheckable(true);
     QObject::connect(a, &QAction::triggered, this, [this, a] {
-      ZoomBtn->setEditText(a->text());
+      SetZoomBoxText(a->text());
       ZoomBtn->setFocus();
       ApplyZoomText();
     });
@@ -384,19 +482,19 @@ void TStandardPreview::GotoPrevPage() {
 }
 
 void TStandardPreview::ZoomToPageWidth() {
-  ZoomBtn->setEditText(ToQString(Texts::PageWidth));
+  SetZoomBoxText(ToQString(Texts::PageWidth));
   ZoomMode = zmPageWidth;
   ApplyZoomMode();
 }
 
 void TStandardPreview::ZoomToOnePage() {
-  ZoomBtn->setEditText(ToQString(Texts::OnePage));
+  SetZoomBoxText(ToQString(Texts::OnePage));
   ZoomMode = zmOnePage;
   ApplyZoomMode();
 }
 
 void TStandardPreview::ZoomToTwoPages() {
-  ZoomBtn->setEditText(ToQString(Texts::TwoPages));
+  SetZoomBoxText(ToQString(Texts::TwoPages));
   ZoomMode = zmTwoPages;
   ApplyZoomMode();
 }
@@ -516,7 +614,14 @@ AnsiString TStandardPreview::ZoomText(double zoom) {
   return FloatToStr(shown) + "%";
 }
 
-void TStandardPreview::WMUpdateZoom() { ZoomBtn->setEditText(ToQString(ZoomText(Zoom))); }
+void TStandardPreview::WMUpdateZoom() { SetZoomBoxText(ToQString(ZoomText(Zoom))); }
+
+void TStandardPreview::SetZoomBoxText(const QString& text) {
+  // The list opens at the entry shown in the box, or at none when the zoom
+  // is not one of its entries.
+  ZoomBtn->setCurrentIndex(ZoomBtn->findText(text));
+  ZoomBtn->setEditText(text);
+}
 
 void TStandardPreview::PostUpdateZoom() {
   QMetaObject::invokeMethod(this, [self = QPointer<TStandardPreview>(this)] {
@@ -591,6 +696,8 @@ void TStandardPreview::FormShow() {
   VPanel->setFixedWidth(bar);
   SpacePanel->setFixedWidth(bar);
   GotoPage(1);
+  // Shown also when there is no page 1 to go to (an empty report).
+  PaintPagePaint();
   ZoomMode = zmPercent;
   SetZoom(100);
 }
@@ -641,6 +748,7 @@ void TStandardPreview::SetFullScreen(bool on) {
       VPanel->hide();
       HPanel->hide();
       if (ShowPageControls) {
+        FitPageNumberBox();
         PagePanel->move(0, height() - PagePanel->height());
         PagePanel->show();
         PagePanel->raise();
@@ -671,13 +779,30 @@ void TStandardPreview::PaintPagePaint() {
     PaintPage->update();
     return;
   }
-  LabelPage->setText(ToQString(Trim(std::to_string(TopPage) + " di " + std::to_string(PageCount()))));
+  LabelPage->setText(ToQString(Trim(PageOfCount())));
+}
+
+AnsiString TStandardPreview::PageOfCount() const {
+  const int count = PageCount();
+  // An empty report has no current page: "0 di 0".
+  return std::to_string(count > 0 ? TopPage : 0) + " di " + std::to_string(count);
+}
+
+void TStandardPreview::FitPageNumberBox() {
+  // Designed as 105 x 16 for a small font: grown where the window's font
+  // needs more, so that "Pagina n di n" is never cut.
+  const QFontMetrics fm(PaintPage->font());
+  const std::string count = std::to_string(PageCount());
+  const int w = std::max(105, fm.horizontalAdvance(ToQString("Pagina " + count + " di " + count)) + 8);
+  const int h = std::max(16, fm.height() + 2);
+  PagePanel->resize(w, h);
+  PaintPage->setGeometry(1, 1, w - 2, h - 2);
 }
 
 void TStandardPreview::PaintFullScreenPageText(QWidget* box) {
   QPainter p(box);
   p.setPen(Qt::black);
-  const AnsiString text = "Pagina " + std::to_string(TopPage) + " di " + std::to_string(PageCount()) + "          ";
+  const AnsiString text = "Pagina " + PageOfCount() + "          ";
   // Top left, not cleared first: the trailing blanks cover a longer text.
   p.drawText(box->rect(), Qt::AlignLeft | Qt::AlignTop, ToQString(text));
 }
@@ -789,17 +914,24 @@ void TStandardPreview::SaveReport() {
   if (PreviewDialogs().SaveFile(this, SaveDialogTitle, SaveDialogFilter, filterIndex, name) && Report) {
     ProcessPendingMessages();
     if (filterIndex == 1) {
-      Report->SavePreparedReport(name);
+      const AnsiString target = PreparedReportFileName(name);
+      if (MayWrite(target, SaveDialogTitle)) Report->SavePreparedReport(target);
     } else if (filterIndex == 2) {
-      const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
-      if (!EndsWithEmf(name)) name += ".emf";
-      if (page->Metafile) WriteFileAtomic(name, page->Metafile->Bytes());
+      if (TopPage < 1 || TopPage > PageCount()) {
+        // An empty report has no current page to save.
+        Ui().MessageBox(Texts::NoPage, SaveDialogTitle, MB_OK | MB_ICONWARNING);
+      } else {
+        const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
+        if (!EndsWithEmf(name)) name += ".emf";
+        if (page->Metafile && MayWrite(name, SaveDialogTitle)) WriteFileAtomic(name, page->Metafile->Bytes());
+      }
     } else if (filterIndex >= 3 && size_t(filterIndex - 3) < Engine().ExportFilterRegistry.size()) {
       // Copied: the export runs a modal loop, and the registry may change.
       const TkdExportFilterInfo filter = Engine().ExportFilterRegistry[size_t(filterIndex - 3)];
       // The mask without its star gives the point and the extension.
-      Report->ExportTo(filter.FilterClass, ChangeFileExt(name, filter.FileMask.empty() ? AnsiString()
-                                                                                       : filter.FileMask.substr(1)));
+      const AnsiString target =
+          ChangeFileExt(name, filter.FileMask.empty() ? AnsiString() : filter.FileMask.substr(1));
+      if (MayWrite(target, SaveDialogTitle)) Report->ExportTo(filter.FilterClass, target);
     }
   }
   dir.Restore();

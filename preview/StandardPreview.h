@@ -153,6 +153,11 @@ class TStandardPreview : public TkdPreview {
   void HScrollChange(int value);
   void PostUpdateZoom();
   void PaintFullScreenPageText(QWidget* box);
+  // Sizes the full-screen page-number box to its longest text.
+  void FitPageNumberBox();
+  void SetZoomBoxText(const QString& text);
+  // "3 di 12": the current page and the page count.
+  AnsiString PageOfCount() const;
 };
 
 // Registers the standard preview as the engine's preview class and loads

@@ -64,22 +64,29 @@ TEST_F(ExportChoiceTest, ChosenFilterExportsThePagesUnderItsExtension) {
   ShowWithPanel(1000, 600);
   QTemporaryDir dir;
   const AnsiString base = FromQString(dir.path()) + "/";
+  // The second export goes to the file the first one wrote: the user is
+  // asked, and says yes.
+  ui_->answer = IDYES;
   struct Case {
     int filterIndex;
     const char* typed;
     const char* filter;
     const char* exported;
+    bool replaces;
   } cases[] = {
-      {3, "uscita", "T", "uscita.txt"},
-      {3, "uscita.kdp", "T", "uscita.txt"},
-      {4, "dati.2024.txt", "C", "dati.2024.csv"},
+      {3, "uscita", "T", "uscita.txt", false},
+      {3, "uscita.kdp", "T", "uscita.txt", true},
+      {4, "dati.2024.txt", "C", "dati.2024.csv", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     handed_.clear();
+    ui_->boxes.clear();
     dialogs_->answerFilterIndex = c.filterIndex;
     dialogs_->answerName = base + c.typed;
     window_->SaveReport();
+    ASSERT_EQ(ui_->boxes.size(), c.replaces ? 1u : 0u);
+    if (c.replaces) EXPECT_EQ(ui_->boxes[0].text, AnsiString(c.exported) + " esiste gi\xE0.\nVuoi sostituirlo?");
     ASSERT_EQ(handed_.size(), 1u);
     EXPECT_EQ(handed_[0].filter, c.filter);
     EXPECT_EQ(handed_[0].fileName, base + c.exported);
@@ -87,6 +94,27 @@ TEST_F(ExportChoiceTest, ChosenFilterExportsThePagesUnderItsExtension) {
     EXPECT_TRUE(QFile::exists(ToQString(base + c.exported)));
   }
   EXPECT_TRUE(ui_->exceptions.empty());
+}
+
+TEST_F(ExportChoiceTest, ExportOverAnExistingFileThatTheUserKeepsIsNotRun) {
+  AddPage({"uno"});
+  ShowWithPanel(1000, 600);
+  QTemporaryDir dir;
+  const QString kept = dir.path() + "/uscita.txt";
+  {
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("da tenere");
+  }
+  ui_->answer = IDNO;
+  dialogs_->answerFilterIndex = 3;
+  dialogs_->answerName = FromQString(dir.path()) + "/uscita";
+  window_->SaveReport();
+  EXPECT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_TRUE(handed_.empty());
+  QFile f(kept);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("da tenere"));
 }
 
 TEST_F(ExportChoiceTest, FileThatCannotBeCreatedIsNotExported) {

@@ -28,11 +28,43 @@ TEST(FindTextMatches, CaseAndWholeWordRules) {
       {"x-Pagina", "Pagina", false, false, false},
       {"[Pagina]", "pagina", false, false, true},
       {"Pagina", "", false, true, false},  // an empty text is never found
-      // Only the first occurrence is tested for a whole word.
-      {"Paginato Pagina", "Pagina", false, false, false},
+      // A whole word after occurrences inside longer words is found.
+      {"Paginato Pagina", "Pagina", false, false, true},
+      {"Impaginazione pagina", "pagina", false, false, true},
+      {"Impaginazione paginata (impagina)", "pagina", false, false, false},
+      {"paginapagina.", "pagina", false, false, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TextMatches(c.text, c.search, c.matchCase, c.partOfWord), c.expected) << c.text << " / " << c.search;
+}
+
+// The find dialog: a fixed dialog frame (no maximise or minimise button)
+// with a client area of 318 x 167, in which every control shows whole.
+TEST(FindFormLayout, FixedDialogOfItsSizeWithEveryControlWhole) {
+  TFindForm form;
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(318, 167));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  const QWidget* controls[] = {form.FindLabel,     form.FindText,        form.FindCase,
+                               form.FindSub,       form.FindFirstPage,   form.FindCurrentPage,
+                               form.FindNext,      form.FindPrevious,    form.OKBtn,
+                               form.CancelBtn};
+  for (const QWidget* w : controls) {
+    SCOPED_TRACE(w->metaObject()->className());
+    const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(form.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    EXPECT_GE(w->height(), w->minimumSizeHint().height());
+    // Inside its group box too.
+    if (w->parentWidget() != &form) EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()));
+  }
+  // Check boxes and radio buttons show their captions whole.
+  for (const QWidget* w : {static_cast<const QWidget*>(form.FindCase), static_cast<const QWidget*>(form.FindSub),
+                           static_cast<const QWidget*>(form.FindCurrentPage)})
+    EXPECT_GE(w->width(), w->sizeHint().width());
 }
 
 class FindTest : public PreviewFixture {
@@ -91,6 +123,28 @@ TEST_F(FindTest, SuccessiveAndPreviousWalkTheMatchesOneRecordAtATime) {
     }
     EXPECT_EQ(window_->LastMatch, s.lastMatch);
   }
+}
+
+// Whole words only: the word is found after an occurrence inside a longer
+// word of the same text, and the record counts as one match.
+TEST_F(FindTest, WholeWordIsFoundAfterAnOccurrenceInsideALongerWord) {
+  report_->EMFPages->Clear();
+  AddPage({"altro"});
+  AddPage({"Impaginazione pagina", "Impaginazione"});
+  ShowWithPanel(1000, 600);
+  Find([](TFindForm& f) {
+    f.FindText->setEditText(QStringLiteral("pagina"));
+    f.FindSub->setChecked(false);
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(window_->Found);
+  EXPECT_EQ(window_->FoundPage, 1);
+  EXPECT_EQ(window_->TopPage, 2);
+  EXPECT_EQ(window_->LastMatch, 1);
+  EXPECT_TRUE(ui_->boxes.empty());
+  Find(Ok("pagina", &TFindForm::FindNext));  // nothing further
+  EXPECT_FALSE(window_->Found);
+  EXPECT_EQ(ui_->boxes.size(), 1u);
 }
 
 TEST_F(FindTest, CurrentPageSkipsEarlierMatchesButCountsThem) {

@@ -107,6 +107,31 @@ TEST_F(StandardPreviewTest, EscapeLeavesFullScreenFirstThenCloses) {
   EXPECT_FALSE(window_ && window_->isVisible());
 }
 
+// The floating page-number box of full screen holds its longest text
+// whole, in the window's font, on a face of its own.
+TEST_F(StandardPreviewTest, FullScreenPageNumberBoxShowsItsTextWhole) {
+  AddPages(12);
+  ShowWithPanel(1000, 600);
+  // A desktop font larger than the one the box was designed for.
+  QFont large = window_->font();
+  large.setPixelSize(16);
+  window_->setFont(large);
+  Key(window_, Qt::Key_Space);
+  ASSERT_TRUE(window_->FullScreen);
+  Key(window_, Qt::Key_End);
+  const QFontMetrics fm(window_->PaintPage->font());
+  EXPECT_GE(window_->PaintPage->width(), fm.horizontalAdvance(QStringLiteral("Pagina 12 di 12")));
+  EXPECT_GE(window_->PaintPage->height(), fm.height());
+  EXPECT_TRUE(window_->PagePanel->rect().contains(window_->PaintPage->geometry()));
+  EXPECT_EQ(window_->PagePanel->y() + window_->PagePanel->height(), window_->height());
+
+  // Past the end of its text the box shows its face, not the page below.
+  Key(window_, Qt::Key_Home);
+  const QImage shot = window_->grab().toImage();
+  const QPoint inBox = window_->PagePanel->geometry().bottomRight() - QPoint(4, 4);
+  EXPECT_EQ(shot.pixelColor(inBox), window_->PagePanel->palette().color(QPalette::Window));
+}
+
 TEST_F(StandardPreviewTest, SavingTheCurrentPageAddsTheMetafileExtensionOnlyWhenMissing) {
   AddPage({"uno"});
   AddPage({"due"});
@@ -128,6 +153,109 @@ TEST_F(StandardPreviewTest, SavingTheCurrentPageAddsTheMetafileExtensionOnlyWhen
     EXPECT_EQ(f.readAll().toStdString(), report_->EMFPages->Pages(1)->Metafile->Bytes()) << c.written;
   }
   EXPECT_FALSE(QFile::exists(ToQString(base + "Prova")));
+}
+
+// An existing file is replaced only after the user says yes, and the
+// question names the file that would really be written, extension added.
+TEST_F(StandardPreviewTest, SavingAsksBeforeReplacingTheFileThatWouldBeWritten) {
+  AddPage({"uno"});
+  AddPage({"due"});
+  ShowWithPanel(1000, 600);
+  window_->GotoPage(2);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const AnsiString base = FromQString(dir.path()) + "/";
+  const std::string old = "vecchio contenuto";
+  struct Case {
+    int filterIndex;
+    const char* typed;
+    const char* written;
+    int answer;
+  } cases[] = {
+      {1, "rapporto", "rapporto.kdp", IDNO},      {1, "rapporto", "rapporto.kdp", IDYES},
+      {1, "copia.kdp", "copia.kdp", IDNO},        {2, "pagina", "pagina.emf", IDNO},
+      {2, "pagina", "pagina.emf", IDYES},         {2, "Figura.EMF", "Figura.EMF", IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.written) + (c.answer == IDYES ? " yes" : " no"));
+    const QString written = ToQString(base + c.written);
+    {
+      QFile f(written);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(old.data(), qint64(old.size()));
+    }
+    ui_->boxes.clear();
+    ui_->answer = c.answer;
+    dialogs_->answerFilterIndex = c.filterIndex;
+    dialogs_->answerName = base + c.typed;
+    window_->SaveBtn->click();
+    ASSERT_EQ(ui_->boxes.size(), 1u);
+    EXPECT_EQ(ui_->boxes[0].text, AnsiString(c.written) + " esiste gi\xE0.\nVuoi sostituirlo?");
+    EXPECT_EQ(ui_->boxes[0].flags & 0x0F, unsigned(MB_YESNO));
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string now = f.readAll().toStdString();
+    if (c.answer == IDNO) {
+      EXPECT_EQ(now, old);
+    } else if (c.filterIndex == 2) {
+      EXPECT_EQ(now, report_->EMFPages->Pages(1)->Metafile->Bytes());
+    } else {
+      EXPECT_NE(now, old);
+      TkdReport reread;
+      reread.LoadPreparedReport(base + c.written);
+      EXPECT_EQ(reread.EMFPages->Count(), 2);
+    }
+    EXPECT_TRUE(ui_->exceptions.empty());
+  }
+  // Nothing was written under the names as typed.
+  EXPECT_FALSE(QFile::exists(ToQString(base + "rapporto")));
+  EXPECT_FALSE(QFile::exists(ToQString(base + "pagina")));
+
+  // A new name is written without a question.
+  ui_->boxes.clear();
+  dialogs_->answerFilterIndex = 1;
+  dialogs_->answerName = base + "nuovo";
+  window_->SaveBtn->click();
+  EXPECT_TRUE(ui_->boxes.empty());
+  EXPECT_TRUE(QFile::exists(ToQString(base + "nuovo.kdp")));
+}
+
+// A report file of no pages opened over a report of two: the label fits the
+// empty report, and saving its current page says there is none.
+TEST_F(StandardPreviewTest, EmptyReportShowsNoCurrentPageAndHasNoPageToSave) {
+  AddPage({"uno"});
+  AddPage({"due"});
+  ShowWithPanel(1000, 600);
+  window_->GotoPage(2);
+  QTemporaryDir dir;
+  const AnsiString empty = FromQString(dir.path()) + "/vuoto.kdp";
+  {
+    QFile f(ToQString(empty));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(6, '\0'));  // no head lines, no pages
+  }
+  dialogs_->answerName = empty;
+  Key(window_, Qt::Key_F10);
+  ASSERT_TRUE(ui_->exceptions.empty());
+  ASSERT_EQ(report_->EMFPages->Count(), 0);
+  EXPECT_EQ(window_->LabelPage->text(), QStringLiteral("0 di 0"));
+  PaintPanel();
+  EXPECT_EQ(window_->LabelPage->text(), QStringLiteral("0 di 0"));
+
+  const AnsiString emf = FromQString(dir.path()) + "/pagina";
+  dialogs_->answerFilterIndex = 2;
+  dialogs_->answerName = emf;
+  Key(window_, Qt::Key_F11);
+  EXPECT_TRUE(ui_->exceptions.empty());
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_EQ(ui_->boxes[0].text, "Il report non ha pagine.");
+  EXPECT_FALSE(QFile::exists(ToQString(emf + ".emf")));
+
+  // Paging and the fit modes have nothing to do and stay quiet.
+  for (int key : {int(Qt::Key_End), int(Qt::Key_Home), int(Qt::Key_Plus), int(Qt::Key_Minus)}) Key(window_, key);
+  window_->ZoomToOnePage();
+  EXPECT_TRUE(ui_->exceptions.empty());
+  EXPECT_EQ(window_->LabelPage->text(), QStringLiteral("0 di 0"));
 }
 
 TEST_F(StandardPreviewTest, SaveOffersTheReportAndTheMetafileWhenNoExportFilterIsRegistered) {
