@@ -3,8 +3,8 @@
 // numbers them), print jobs with pages, and a canvas whose logical units are
 // printer pixels. Printing into a PDF file (SetOutputFileName) needs no
 // system printer; that is how tests print. The paper may change between the
-// sheets of one job. Without any printer, operations
-// that need one raise EPrinter with an Italian message.
+// sheets of one job. Without any printer, operations that need one raise
+// EPrinter with an Italian message.
 #pragma once
 
 #include <memory>
