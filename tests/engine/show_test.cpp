@@ -249,7 +249,8 @@ TEST_F(ShowTest, FailureUnderTheDialogIsShownAndTheDialogCloses) {
   QTimer watchdog;
   watchdog.setInterval(50);
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    if (Form().isVisible() && !Form().Running()) {
+    // Up after its error has been shown: waiting for Cancel.
+    if (Form().isVisible() && !ui_->exceptions.empty()) {
       waitedForCancel = true;
       Form().Button1()->click();
     }
