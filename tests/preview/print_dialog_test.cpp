@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/EngineState.h"
 #include "engine/PreparedPages.h"
@@ -81,13 +82,30 @@ class PrintDialogTest : public ::testing::Test {
         if (!dialog || !dialog->isVisible()) continue;
         poll.stop();
         seen = true;
-        answer(*dialog);
+        try {
+          answer(*dialog);
+        } catch (const std::exception& e) {
+          // A dialog that is not as expected is closed, not left waiting.
+          ADD_FAILURE() << e.what();
+          dialog->reject();
+        }
         return;
       }
     });
     poll.start();
     window_->PrintBtn->click();
     return seen;
+  }
+
+  // Chooses "print to file (PDF)", the last entry of the printer list (a
+  // printer may have PDF in its name too).
+  static void ChoosePrintToFile(QPrintDialog& dialog, const QString& file) {
+    auto& printers = Child<QComboBox>(dialog, "printers");
+    int toFile = printers.count() - 1;
+    while (toFile >= 0 && !printers.itemText(toFile).contains(QStringLiteral("PDF"))) --toFile;
+    if (toFile < 0) throw std::runtime_error("the print dialog offers no printing to a file");
+    printers.setCurrentIndex(toFile);
+    Child<QLineEdit>(dialog, "filename").setText(file);
   }
 
   template <class W>
@@ -111,11 +129,7 @@ class PrintDialogTest : public ::testing::Test {
 TEST_F(PrintDialogTest, PrintToFileWithRangeAndCollatedCopies) {
   const QString file = dir_.filePath(QStringLiteral("stampa.pdf"));
   const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
-    auto& printers = Child<QComboBox>(dialog, "printers");
-    const int toFile = printers.findText(QStringLiteral("PDF"), Qt::MatchContains);
-    ASSERT_GE(toFile, 0);
-    printers.setCurrentIndex(toFile);
-    Child<QLineEdit>(dialog, "filename").setText(file);
+    ChoosePrintToFile(dialog, file);
     Child<QRadioButton>(dialog, "printRange").setChecked(true);
     Child<QSpinBox>(dialog, "to").setValue(3);
     Child<QSpinBox>(dialog, "from").setValue(2);
@@ -134,9 +148,7 @@ TEST_F(PrintDialogTest, PrintToFileWithRangeAndCollatedCopies) {
 TEST_F(PrintDialogTest, CancelPrintsNothing) {
   const QString file = dir_.filePath(QStringLiteral("annullata.pdf"));
   const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
-    auto& printers = Child<QComboBox>(dialog, "printers");
-    printers.setCurrentIndex(printers.findText(QStringLiteral("PDF"), Qt::MatchContains));
-    Child<QLineEdit>(dialog, "filename").setText(file);
+    ChoosePrintToFile(dialog, file);
     dialog.reject();
   });
   ASSERT_TRUE(seen);
