@@ -25,13 +25,16 @@ void TModalWorkDialog::Start() {
   try {
     if (OnStart) OnStart(this);
   } catch (const Exception& e) {
-    // Shown as the message loop would; the dialog stays up until Cancel.
+    // Shown as the message loop would; then the dialog closes if the work
+    // has set a result, and otherwise stays up until Cancel.
     running_ = false;
     Application().ShowException(e);
+    CloseWhenDone();
     return;
   } catch (const std::exception& e) {
     running_ = false;
     Application().ShowException(Exception(Utf8ToAnsi(e.what())));
+    CloseWhenDone();
     return;
   }
   running_ = false;

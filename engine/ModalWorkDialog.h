@@ -2,8 +2,9 @@
 // work (OnStart) starts from a queued call once the dialog is up and lets the
 // event loop run, which is where a click on Cancel is seen. The dialog closes
 // when the work has returned and a modal result has been set (by the work or
-// by Cancel); when the work fails, its error is shown and the dialog waits for
-// Cancel. Nothing ever leaves through the event loop. The build/print
+// by Cancel); when the work fails, its error is shown and the dialog closes if
+// the work had set a modal result, or else waits for Cancel. Nothing ever
+// leaves through the event loop. The build/print
 // progress dialog and the export dialog are both such dialogs.
 #pragma once
 

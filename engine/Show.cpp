@@ -122,9 +122,15 @@ void TkdReport::PrintPreparedReport(int firstPage, int lastPage, int copies, boo
 }
 
 void TkdReport::PrintJobStep(TObject* /*sender*/) {
+  // The dialog closes when the job ends, also when it fails: its loop shows
+  // the error first.
+  struct CloseDialog {
+    ~CloseDialog() {
+      if (TProgressForm* form = Engine().ProgressForm) form->SetModalResult(mrOk);
+    }
+  } closeDialog;
   Application().ProcessMessages();
   DoPrintReport(PrintFirstPage, PrintLastPage, PrintCopies, PrintCollate);
-  if (TProgressForm* form = Engine().ProgressForm) form->SetModalResult(mrOk);
 }
 
 void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool collate) {
@@ -156,9 +162,17 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
   const int last = std::min(lastPage - 1, EMFPages->Count() - 1);
   const std::vector<int> sheets = PrintSheetOrder(first, last, copies, collate);
 
-  TkdPreparedPage& firstPrepared = *EMFPages->Pages(0);
-  settings.SetPaper(firstPrepared.PaperSize, firstPrepared.PaperWidth, firstPrepared.PaperHeight,
-                    firstPrepared.Orientation);
+  // The printer starts on the paper of the first sheet (of the first page
+  // when no sheet is printed), applied even when the settings hold it
+  // already: the printer may have been set otherwise since, by the print
+  // dialog or by an earlier job.
+  TkdPreparedPage& firstPrepared = *EMFPages->Pages(sheets.empty() ? 0 : sheets.front());
+  if (settings.SamePaper(firstPrepared.PaperSize, firstPrepared.PaperWidth, firstPrepared.PaperHeight,
+                         firstPrepared.Orientation))
+    settings.ApplyPaper();
+  else
+    settings.SetPaper(firstPrepared.PaperSize, firstPrepared.PaperWidth, firstPrepared.PaperHeight,
+                      firstPrepared.Orientation);
   settings.FillPrintArea(firstPrepared.PrintArea);
   SetPrinterPageSize(firstPrepared);
 
@@ -171,13 +185,18 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
     for (size_t s = 0; s < sheets.size(); ++s) {
       const int index = sheets[s];
       TkdPreparedPage& page = *EMFPages->Pages(index);
-      if (!settings.SamePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation)) {
-        // Another paper starts another job with the same title.
+      const bool otherPaper =
+          !settings.SamePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
+      if (otherPaper && !printer.CanChangePaperWhilePrinting()) {
+        // A device that keeps one paper per job gets a new job, with the
+        // same title, for each change.
         printer.EndDoc();
         settings.SetPaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
         printer.BeginDoc();
-      } else if (!firstSheet) {
-        printer.NewPage();
+      } else {
+        // The paper set now is the next sheet's.
+        if (otherPaper) settings.SetPaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
+        if (!firstSheet) printer.NewPage();
       }
       settings.FillPrintArea(page.PrintArea);
       SetPrinterPageSize(page);
@@ -197,9 +216,9 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
     }
     printer.EndDoc();
   } catch (...) {
-    // A failure while the sheets go out ends the job quietly.
+    // The job is given up, and whoever printed hears why.
     if (printer.Printing()) printer.Abort();
-    return;
+    throw;
   }
   if (OnAfterPrint) OnAfterPrint();
 }

@@ -1,8 +1,8 @@
 // Showing and printing built pages: TkdReport::ShowReport (build, then the
 // preview or the error box), ShowPreparedReport (a window of the registered
 // preview class) and the print job (PrintPreparedReport, DoPrintReport),
-// which sends a page range to the printer with copies, collation, a new job
-// for each change of paper and the pages scaled to the printer's resolution.
+// which sends a page range to the printer with copies, collation, each page
+// on its own paper within the job and scaled to the printer's resolution.
 // (The member functions are declared in Report.h.)
 #pragma once
 

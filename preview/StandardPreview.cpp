@@ -28,6 +28,7 @@
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
+#include "platform/printers/Printer.h"
 #include "platform/system/Format.h"
 #include "platform/system/Streams.h"
 #include "preview/FindForm.h"
@@ -167,7 +168,11 @@ class TQtPreviewDialogs : public TPreviewDialogs {
   }
   bool Print(QWidget* parent, int minPage, int maxPage, int& fromPage, int& toPage, int& copies,
              bool& collate) override {
-    QPrinter printer;
+    // The dialog sets up the program's printer itself, so the job goes to
+    // the printer or the file the user chose.
+    TPrinter& target = Printer();
+    QPrinter& printer = target.QtPrinter();
+    printer.setPrintRange(QPrinter::AllPages);
     printer.setFromTo(fromPage, toPage);
     printer.setCopyCount(copies);
     QPrintDialog dialog(&printer, parent);
@@ -180,6 +185,7 @@ class TQtPreviewDialogs : public TPreviewDialogs {
     }
     copies = printer.copyCount();
     collate = printer.collateCopies();
+    target.AdoptQtPrinterSetup();
     return true;
   }
 };

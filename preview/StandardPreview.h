@@ -35,7 +35,8 @@ class TPreviewDialogs {
                         AnsiString& fileName) = 0;
   virtual bool SaveFile(QWidget* parent, const AnsiString& title, const AnsiString& filter, int& filterIndex,
                         AnsiString& fileName) = 0;
-  // Pages are 1-based; the dialog offers minPage..maxPage.
+  // Pages are 1-based; the dialog offers minPage..maxPage. The dialog sets
+  // up the program's printer (Printer()) with the printer or file chosen.
   virtual bool Print(QWidget* parent, int minPage, int maxPage, int& fromPage, int& toPage, int& copies,
                      bool& collate) = 0;
 };

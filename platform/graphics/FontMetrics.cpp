@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFont>
 #include <QRawFont>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -24,6 +26,7 @@ class TFontFace {
   std::string file;
   std::string family;
   QByteArray data;  // the whole file, also handed to QRawFont for drawing
+  QByteArray head;  // the 'head' table, which tells one font file from another
   int upm = 2048;
   int winAscent = 0, winDescent = 0;
   int hheaAscender = 0, hheaDescender = 0, hheaLineGap = 0, advanceWidthMax = 0;
@@ -193,6 +196,7 @@ std::shared_ptr<TFontFace> TFontFace::Load(const std::string& file, int index, c
            os2 = FindTable(r, dir, "OS/2"), post = FindTable(r, dir, "post"), cmap = FindTable(r, dir, "cmap"),
            vdmx = FindTable(r, dir, "VDMX");
   if (!head.ok || !hhea.ok || !hmtx.ok || !cmap.ok) return nullptr;
+  face->head = face->data.mid(qsizetype(head.off), qsizetype(head.len));
   face->upm = r.U16(head.off + 18);
   if (face->upm < 16 || face->upm > 16384) return nullptr;
   face->hheaAscender = r.S16(hhea.off + 4);
@@ -318,6 +322,20 @@ void TFontInfo::CharAdvances(std::u16string_view text, int32_t* out) const {
 const QRawFont& TFontInfo::RawFont() const {
   if (!raw_) raw_ = std::make_unique<QRawFont>(face_->data, qreal(ppem_), QFont::PreferVerticalHinting);
   return *raw_;
+}
+
+const QRawFont& TFontInfo::DocumentFont() const {
+  if (documentFont_) return *documentFont_;
+  QFont query(QString::fromStdString(face_->family));
+  query.setPixelSize(ppem_);
+  query.setWeight(QFont::Weight(std::clamp(face_->weightClass, 1, 1000)));
+  query.setStyle(face_->italic ? QFont::StyleItalic : QFont::StyleNormal);
+  query.setStyleStrategy(QFont::NoFontMerging);
+  QRawFont found = QRawFont::fromFont(query);
+  // The same file has the same 'head' table (its checksum and dates).
+  const bool sameFile = found.isValid() && found.fontTable("head") == face_->head;
+  documentFont_ = std::make_unique<QRawFont>(sameFile ? found : RawFont());
+  return *documentFont_;
 }
 
 // ---------------------------------------------------------------------------

@@ -97,6 +97,12 @@ class TFontInfo {
   uint32_t GlyphIndex(char16_t c) const;
   // The face at this pixel size, for drawing glyphs (made on first use).
   const QRawFont& RawFont() const;
+  // The same face as the font database knows it, for devices that keep text
+  // as text (PDF files, printers): they embed the font's file, which a face
+  // made from bytes does not name, and would draw its glyphs as outlines.
+  // RawFont() when the database's font of that family and style is another
+  // file. Made on first use.
+  const QRawFont& DocumentFont() const;
 
  private:
   int OtherAdvance(char16_t c) const;
@@ -108,6 +114,7 @@ class TFontInfo {
   int16_t latin_[256] = {};
   int16_t ansi_[256] = {};
   mutable std::unique_ptr<QRawFont> raw_;
+  mutable std::unique_ptr<QRawFont> documentFont_;
 };
 
 class TFontMetricsService {

@@ -14,6 +14,9 @@ bool IsRasterEngine(QPainter* p) {
   return p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
 }
 
+// PDF files and printers (which print through PDF) keep text as text.
+bool KeepsText(const QPainter& p) { return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf; }
+
 QPolygonF ToPolygon(std::span<const TPoint> pts, double offset) {
   QPolygonF poly;
   poly.reserve(qsizetype(pts.size()));
@@ -113,7 +116,9 @@ void DrawGlyphRun(QPainter& painter, const TFontInfo& font, const LOGFONTW& lf, 
     x += advances[i];
   }
   QGlyphRun run;
-  run.setRawFont(font.RawFont());
+  // Documents get the face with its file, so the text is embedded as text
+  // (searchable, copyable) at the same whole-pixel positions.
+  run.setRawFont(KeepsText(painter) ? font.DocumentFont() : font.RawFont());
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
   QColor qc = ColorRefToQColor(color);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -188,7 +189,9 @@ void TPrinter::SetDeviceMode(const TDeviceMode& m) {
   if (m.dmFields & DM_ORIENTATION)
     printer_->setPageOrientation(m.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                        : QPageLayout::Portrait);
-  if ((m.dmFields & DM_COPIES) && m.dmCopies > 0) printer_->setCopyCount(m.dmCopies);
+  // The copy count is the job's, fixed while it prints: only a change is applied.
+  if ((m.dmFields & DM_COPIES) && m.dmCopies > 0 && m.dmCopies != printer_->copyCount())
+    printer_->setCopyCount(m.dmCopies);
 }
 
 void TPrinter::GetPrinter(AnsiString& device, AnsiString& driver, AnsiString& port, TDeviceMode& mode) {
@@ -226,6 +229,18 @@ void TPrinter::SetOutputFileName(const AnsiString& fileName) {
   }
 }
 
+void TPrinter::AdoptQtPrinterSetup() {
+  CheckNotPrinting();
+  const QString file = printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : QString();
+  if (file.isEmpty()) {
+    SetOutputFileName(AnsiString());
+  } else {
+    outputFile_ = FileSystemToAnsi(file.toStdString());
+    printer_->setFullPage(true);
+  }
+  printer_->setCopyCount(1);
+}
+
 TCanvas& TPrinter::Canvas() {
   if (!canvas_) {
     canvas_ = std::make_unique<TCanvas>();
@@ -245,22 +260,38 @@ void TPrinter::BeginDoc() {
     AnsiString target = outputFile_.empty() ? FromQString(printer_->printerName()) : outputFile_;
     throw EPrinter(FormatMessage(PrinterMessages::CannotStart, target));
   }
-  int res = printer_->resolution();
-  QRect paint = printer_->pageLayout().paintRectPixels(res);
-  QRect full = printer_->pageLayout().fullRectPixels(res);
+  AttachDevice();
+  printing_ = true;
+  pageNumber_ = 1;
+}
+
+void TPrinter::AttachDevice() {
+  const int res = printer_->resolution();
+  const QPageLayout layout = printer_->pageLayout();
+  const QRect paint = layout.paintRectPixels(res);
+  const QRect full = layout.fullRectPixels(res);
+  if (canvas_) canvas_->SetHandle(nullptr);
+  device_.reset();  // gives the painter's state back before the next device takes it
   device_ = std::make_unique<TPainterDevice>(painter_.get(), TSize(paint.width(), paint.height()), res, res);
   device_->SetPhysicalSize(TSize(full.width(), full.height()));
   device_->SetPhysicalOffset(TPoint(paint.left() - full.left(), paint.top() - full.top()));
   Canvas().SetHandle(device_.get());
   canvas_->Font().SetPixelsPerInch(res);
-  printing_ = true;
-  pageNumber_ = 1;
 }
 
 void TPrinter::NewPage() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   if (!printer_->newPage()) throw EPrinter(PrinterMessages::NewPageFailed);
   ++pageNumber_;
+  // The sheet may be of another paper or orientation than the last.
+  AttachDevice();
+}
+
+bool TPrinter::CanChangePaperWhilePrinting() {
+  // Qt's PDF engine, which its Linux printing is built on, starts each page
+  // on the page layout in force; other engines keep the first one.
+  QPaintEngine* engine = printer_->paintEngine();
+  return engine && engine->type() == QPaintEngine::Pdf;
 }
 
 void TPrinter::EndPainting() {
@@ -283,7 +314,7 @@ void TPrinter::Abort() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   printer_->abort();
   EndPainting();
-  if (!outputFile_.empty()) QFile::remove(QString::fromStdString(AnsiToFileSystem(outputFile_)));
+  if (!outputFile_.empty()) QFile::remove(printer_->outputFileName());
   printing_ = false;
   aborted_ = true;
   pageNumber_ = 0;

@@ -2,8 +2,9 @@
 // the paper and orientation (fields and codes as the Windows printing API
 // numbers them), print jobs with pages, and a canvas whose logical units are
 // printer pixels. Printing into a PDF file (SetOutputFileName) needs no
-// system printer; that is how tests print. Without any printer, operations
-// that need one raise EPrinter with an Italian message.
+// system printer; that is how tests print. The paper may change between the
+// sheets of one job. Without any printer, operations that need one raise
+// EPrinter with an Italian message.
 #pragma once
 
 #include <memory>
@@ -90,12 +91,21 @@ class TPrinter {
   // Print into a PDF file instead of a printer ("" prints to the printer).
   void SetOutputFileName(const AnsiString& fileName);
   const AnsiString& OutputFileName() const { return outputFile_; }
+  // Takes over what a print dialog chose on QtPrinter(): the printer, or
+  // the output file. Copies are made by whoever prints the pages, so the
+  // printer's own count goes back to 1 (else each copy would be multiplied
+  // again). Raises EPrinter while printing.
+  void AdoptQtPrinterSetup();
 
   const AnsiString& Title() const { return title_; }
   void SetTitle(const AnsiString& t) { title_ = t; }
 
   void BeginDoc();
+  // The next sheet, on the paper and orientation in force now.
   void NewPage();
+  // Whether a paper or orientation set while printing reaches the next sheet
+  // of the same job; where it cannot, a change of paper needs a new job.
+  bool CanChangePaperWhilePrinting();
   void EndDoc();
   // Ends the job without finishing it; a partial PDF file is removed.
   void Abort();
@@ -123,6 +133,7 @@ class TPrinter {
  private:
   void CheckPrinter();
   void CheckNotPrinting();
+  void AttachDevice();  // the canvas's device for the page being printed
   void EndPainting();
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;

@@ -6,13 +6,17 @@
 #include <QTemporaryDir>
 
 #include "build_fixture.h"
+#include "support/pdf_tools.h"
 #include "engine/Preview.h"
 #include "engine/PrinterSettings.h"
 #include "engine/Show.h"
 #include "platform/graphics/PainterDevice.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include "platform/printers/Printer.h"
 
 using ::testing::ElementsAre;
@@ -60,15 +64,17 @@ struct PreviewLog {
   std::vector<int> drawn;
   std::vector<TRect> rects;
   int failOnDraw = -1;
+  bool play = false;  // pages are also drawn, as the base window draws them
 };
 
 class TestPreview : public TkdPreview {
  public:
   TestPreview(TComponent* owner, PreviewLog* log) : TkdPreview(owner), log_(log) {}
-  void DrawPage(TDeviceContext*, int pageIndex, const TRect& rect) override {
+  void DrawPage(TDeviceContext* dc, int pageIndex, const TRect& rect) override {
     if (int(log_->drawn.size()) == log_->failOnDraw) throw Exception("stampa fallita");
     log_->drawn.push_back(pageIndex);
     log_->rects.push_back(rect);
+    if (log_->play) TkdPreview::DrawPage(dc, pageIndex, rect);
   }
   void ShowModal() override {
     log_->shown.push_back(Caption() + " " + std::to_string(Report->EMFPages->Count()));
@@ -102,16 +108,21 @@ class ShowTest : public BuildDriverFixture {
   }
 
   // Prepared pages without a build: count pages of the report's first
-  // template page, orientation by page as given.
+  // template page, orientation by page as given, each saying "Pagina n".
   void PreparedPages(int count, const std::vector<uint8_t>& orientations = {}) {
     report_->EMFPages->Clear();
     for (int i = 0; i < count; ++i) {
       TkdPage& page = Page();
       if (!orientations.empty()) page.ChangePaper(9, 0, 0, orientations[size_t(i)]);
-      report_->EMFPages->Add(&page)->CloseRecording();
+      TkdPreparedPage* prepared = report_->EMFPages->Add(&page);
+      prepared->RecordingCanvas->Font().SetName("Arial");
+      prepared->RecordingCanvas->TextOut(40, 40, "Pagina " + std::to_string(i + 1));
+      prepared->CloseRecording();
     }
     Engine().CurrentCanvas = nullptr;
   }
+
+  QString PdfFile() const { return dir_.filePath("job.pdf"); }
 
   PreviewLog previews_;
   TkdPreviewClass previousClass_;
@@ -192,11 +203,12 @@ TEST_F(ShowTest, JobThatDoesNotFinishRaisesNoAfterPrint) {
     bool cancelOnFirst;
     int failOnDraw;
     std::vector<int> drawn;
+    const char* error;  // what reaches the caller
   };
   const Case cases[] = {
-      {"OnBeforePrint says no", true, false, -1, {}},
-      {"cancelled after the first sheet", false, true, -1, {0}},
-      {"a sheet fails", false, false, 1, {0}},
+      {"OnBeforePrint says no", true, false, -1, {}, nullptr},
+      {"cancelled after the first sheet", false, true, -1, {0}, nullptr},
+      {"a sheet fails", false, false, 1, {0}, "stampa fallita"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -208,12 +220,86 @@ TEST_F(ShowTest, JobThatDoesNotFinishRaisesNoAfterPrint) {
     report_->OnProgress = [&](int) {
       if (c.cancelOnFirst) report_->Terminated = true;
     };
-    EXPECT_NO_THROW(report_->PrintPreparedReport(1, 3, 1, true)) << c.what;
+    std::string error;
+    try {
+      report_->PrintPreparedReport(1, 3, 1, true);
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error ? c.error : "") << c.what;
     EXPECT_EQ(previews_.drawn, c.drawn) << c.what;
     EXPECT_EQ(after, 0) << c.what;
     EXPECT_FALSE(Printer().Printing()) << c.what;
+    EXPECT_FALSE(QFile::exists(PdfFile())) << c.what;
     EXPECT_EQ(Engine().PrintingToPrinter, 0) << c.what;
     EXPECT_FALSE(report_->Terminated) << c.what;
+    TearDown();
+  }
+}
+
+// Under the dialog a failing sheet is shown in the error box and the dialog
+// closes by itself; nothing waits for Cancel.
+TEST_F(ShowTest, FailureUnderTheDialogIsShownAndTheDialogCloses) {
+  PreparedPages(3);
+  report_->ShowProgress = true;
+  previews_.failOnDraw = 1;
+  int after = 0;
+  report_->OnAfterPrint = [&] { ++after; };
+  bool waitedForCancel = false;
+  QTimer watchdog;
+  watchdog.setInterval(50);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    // Up after its error has been shown: waiting for Cancel.
+    if (Form().isVisible() && !ui_->exceptions.empty()) {
+      waitedForCancel = true;
+      Form().Button1()->click();
+    }
+  });
+  watchdog.start();
+  EXPECT_NO_THROW(report_->PrintPreparedReport(1, 3, 1, true));
+  watchdog.stop();
+  EXPECT_THAT(ui_->exceptions, ElementsAre("stampa fallita"));
+  EXPECT_FALSE(waitedForCancel);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_THAT(previews_.drawn, ElementsAre(0));
+  EXPECT_EQ(after, 0);
+  EXPECT_FALSE(Printer().Printing());
+  EXPECT_EQ(Engine().PrintingToPrinter, 0);
+  EXPECT_FALSE(EngineJobRunning());
+}
+
+// The printer is put on the paper of the first sheet printed, even when the
+// printer was left on another paper; later changes of paper go into the same
+// file, each page on its own paper.
+TEST_F(ShowTest, EachPrintedPageIsOnItsOwnPaperInOneFile) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> orientations;
+    int first, last;
+    std::vector<QString> sizes, texts;
+  };
+  const QString portrait = QStringLiteral("595x842"), landscape = QStringLiteral("842x595");
+  const Case cases[] = {
+      {"pages 2-3, landscape, of a report that starts portrait", {0, 1, 1}, 2, 3,
+       {landscape, landscape}, {"Pagina 2", "Pagina 3"}},
+      {"portrait, landscape, portrait", {0, 1, 0}, 1, 3,
+       {portrait, landscape, portrait}, {"Pagina 1", "Pagina 2", "Pagina 3"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PreparedPages(int(c.orientations.size()), c.orientations);
+    previews_.play = true;
+    report_->ShowProgress = false;
+    // Another paper on the printer, as a dialog or an earlier job may leave.
+    AnsiString device, driver, port;
+    TDeviceMode mode;
+    Printer().GetPrinter(device, driver, port, mode);
+    mode.dmPaperSize = DMPAPER_LETTER;
+    mode.dmOrientation = DMORIENT_LANDSCAPE;
+    Printer().SetPrinter(device, driver, port, &mode);
+    report_->PrintPreparedReport(c.first, c.last, 1, true);
+    EXPECT_EQ(pdf::PageSizes(PdfFile()), c.sizes) << c.what;
+    EXPECT_EQ(pdf::PageTexts(PdfFile()), c.texts) << c.what;
     TearDown();
   }
 }

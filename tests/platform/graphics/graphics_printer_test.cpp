@@ -5,7 +5,9 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
+#include "support/pdf_tools.h"
 #include "platform/graphics/DeviceContext.h"
+#include "platform/graphics/FontMetrics.h"
 #include "platform/printers/Printer.h"
 #include "platform/system/Streams.h"
 
@@ -119,6 +121,84 @@ TEST_F(PdfPrinting, DeviceModeSelectsPaperAndOrientation) {
   EXPECT_TRUE(WindowsPaperSize(68, w, l));
   EXPECT_EQ(w, 3220);
   EXPECT_FALSE(WindowsPaperSize(49, w, l));
+}
+
+// A report whose pages change paper prints into one file, each page on its
+// own paper and orientation, and the canvas's device follows the sheet.
+TEST_F(PdfPrinting, PaperChangesBetweenTheSheetsOfOneJob) {
+  struct Sheet {
+    int16_t paper, orientation;
+    const char* size;  // points, as the file gives it
+  };
+  const Sheet sheets[] = {
+      {DMPAPER_A4, DMORIENT_PORTRAIT, "595x842"},
+      {DMPAPER_A4, DMORIENT_LANDSCAPE, "842x595"},
+      {DMPAPER_A5, DMORIENT_PORTRAIT, "420x595"},
+  };
+  std::vector<QString> sizes, texts;
+  for (size_t i = 0; i < std::size(sheets); ++i) {
+    AnsiString device, driver, port;
+    TDeviceMode mode;
+    printer.GetPrinter(device, driver, port, mode);
+    mode.dmPaperSize = sheets[i].paper;
+    mode.dmOrientation = sheets[i].orientation;
+    printer.SetPrinter(device, driver, port, &mode);
+    if (i == 0) {
+      printer.BeginDoc();
+      EXPECT_TRUE(printer.CanChangePaperWhilePrinting());
+    } else {
+      printer.NewPage();
+    }
+    EXPECT_EQ(printer.Canvas().Handle()->GetDeviceCaps(HORZRES), printer.PageWidth()) << i;
+    printer.Canvas().Font().SetName("Arial");
+    printer.Canvas().Font().SetSize(12);
+    printer.Canvas().TextOut(200, 200, "Foglio " + std::to_string(i + 1));
+    sizes.push_back(sheets[i].size);
+    texts.push_back(QStringLiteral("Foglio %1").arg(i + 1));
+  }
+  EXPECT_GT(printer.PageWidth(), 0);
+  printer.EndDoc();
+  const QString pdfFile = QString::fromStdString(AnsiToFileSystem(file));
+  EXPECT_EQ(pdf::PageSizes(pdfFile), sizes);
+  EXPECT_EQ(pdf::PageTexts(pdfFile), texts);
+}
+
+// Text printed into a file stays text in an embedded font, and its glyphs
+// stand at the whole-pixel advances of the screen: a page laid out at 96
+// pixels per inch, drawn onto the printer as the preview draws it.
+TEST_F(PdfPrinting, TextStaysTextAtTheScreensWholePixelAdvances) {
+  LOGFONTW lf;
+  lf.lfHeight = -13;
+  lf.SetFaceName("Arial");
+  const TFontInfo& fi = FontMetrics().Get(lf);
+  const std::u16string first = u"Prezzo ", second = u"totale", third = u" Citt\u00e0";
+  printer.BeginDoc();
+  const int ppi = printer.PixelsPerInchX();
+  TDeviceContext* dc = printer.Canvas().Handle();
+  dc->SetMapMode(MM_ANISOTROPIC);
+  dc->SetWindowExtEx(96, 96);
+  dc->SetViewportExtEx(ppi, ppi);
+  dc->SelectFont(lf);
+  dc->SetBkMode(TRANSPARENT);
+  dc->ExtTextOut(40, 40, 0, nullptr, first + second + third);
+  printer.EndDoc();
+
+  const QString pdfFile = QString::fromStdString(AnsiToFileSystem(file));
+  EXPECT_EQ(pdf::PageText(pdfFile, 1), QStringLiteral("Prezzo totale Citt\u00e0"));
+  const std::vector<pdf::Word> words = pdf::PageWords(pdfFile, 1);
+  ASSERT_EQ(words.size(), 3u);
+  // 96 layout pixels are 72 points.
+  const double x0 = 40 * 0.75;
+  const double x1 = (40 + fi.TextWidth(first)) * 0.75;
+  const double x2 = (40 + fi.TextWidth(first + second + u" ")) * 0.75;
+  EXPECT_NEAR(words[0].xMin, x0, 0.05);
+  EXPECT_NEAR(words[1].xMin, x1, 0.05);
+  EXPECT_NEAR(words[2].xMin, x2, 0.05);
+
+  const std::vector<pdf::Font> fonts = pdf::Fonts(pdfFile);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_TRUE(fonts[0].name.endsWith(QStringLiteral("LiberationSans"))) << fonts[0].name.toStdString();
+  EXPECT_TRUE(fonts[0].embedded);
 }
 
 TEST(PrinterWithoutDevice, RaisesAClearErrorInsteadOfPrinting) {
