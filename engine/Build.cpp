@@ -16,10 +16,9 @@
 
 namespace {
 
-bool jobRunning = false;
-// Set while BuildStep starts the drawing pass of a double pass, which is
-// part of the running build rather than a second one.
-bool drawingPassCall = false;
+// Set while a build is started as part of the running job (the drawing pass
+// of a double pass, an export's own build) rather than as a job of its own.
+bool withinJobCall = false;
 
 QWidget* VisibleDesigner() {
   auto* designer = dynamic_cast<QWidget*>(Engine().DesignerForm);
@@ -46,16 +45,9 @@ void FinishBuild(TkdReport& report) {
 
 }  // namespace
 
-bool EngineJobRunning() { return jobRunning; }
-
-TEngineJobGuard::TEngineJobGuard() {
-  if (jobRunning) return;
-  jobRunning = true;
-  active_ = true;
-}
-
-TEngineJobGuard::~TEngineJobGuard() {
-  if (active_) jobRunning = false;
+bool PrepareReportWithinJob(TkdReport& report) {
+  withinJobCall = true;
+  return report.PrepareReport();
 }
 
 std::vector<uint16_t> InterleaveOrder(std::vector<int> start, std::vector<int> count, int pageCount) {
@@ -80,11 +72,10 @@ std::vector<uint16_t> InterleaveOrder(std::vector<int> start, std::vector<int> c
 
 bool TkdReport::PrepareReport() {
   EngineState& engine = Engine();
-  // The drawing pass of a double pass belongs to the running build.
-  const bool nested = drawingPassCall;
-  drawingPassCall = false;
+  const bool withinJob = withinJobCall;
+  withinJobCall = false;
   std::unique_ptr<TEngineJobGuard> job;
-  if (!nested) {
+  if (!withinJob) {
     job = std::make_unique<TEngineJobGuard>();
     if (!job->Active()) return false;
   }
@@ -146,6 +137,8 @@ bool TkdReport::PrepareReport() {
     throw;
   }
   FinishBuild(*this);
+  // A build that recorded an error failed, however it ran.
+  if (engine.BuildErrorFlag) result = false;
   return result;
 }
 
@@ -161,14 +154,9 @@ void TkdReport::BuildStep(TObject* /*sender*/) {
   DoublePass = 0;
   struct Restore {
     TkdReport& report;
-    bool previous;
-    ~Restore() {
-      report.DoublePass = -1;
-      drawingPassCall = previous;
-    }
-  } restore{*this, drawingPassCall};
-  drawingPassCall = true;
-  PrepareReport();
+    ~Restore() { report.DoublePass = -1; }
+  } restore{*this};
+  PrepareReportWithinJob(*this);
 }
 
 void TkdReport::DoBuildReport() {
@@ -246,11 +234,13 @@ void TkdReport::DoBuildReport() {
 
   if (!master->InterleavePages || Terminated) return;
   const int prepared = EMFPages->Count();
-  if ((DoublePass != 0 && engine.SuppressOutput) || (DoublePass == 0 && !engine.SuppressOutput)) {
-    // The map holds 16-bit page numbers; more pages are left in build order.
-    if (prepared > std::numeric_limits<uint16_t>::max() + 1) return;
-    engine.InterleaveMap = InterleaveOrder(startTable, countTable, prepared);
-  }
+  // The map holds 16-bit page numbers; more pages are left in build order.
+  if (prepared > std::numeric_limits<uint16_t>::max() + 1) return;
+  // Every pass maps the pages it laid out. The counting pass's map numbers
+  // the pages (PAGE#) while the drawing pass runs; the drawing pass reorders
+  // by its own map, since its pages per template page can differ from the
+  // count (aggregates, handlers that look at the pass).
+  engine.InterleaveMap = InterleaveOrder(startTable, countTable, prepared);
   if (engine.SuppressOutput) return;
   const std::vector<uint16_t>& map = engine.InterleaveMap;
   // Only a complete map is a reordering of the pages.

@@ -9,23 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-// Only one build or print job runs at a time: a build or print job asked
-// for from an event handler while one runs is refused.
-bool EngineJobRunning();
+class TkdReport;
 
-// Marks a build or print job as running for its lifetime. Active() is false
-// when another job was already running (and this guard then marks nothing).
-class TEngineJobGuard {
- public:
-  TEngineJobGuard();
-  ~TEngineJobGuard();
-  TEngineJobGuard(const TEngineJobGuard&) = delete;
-  TEngineJobGuard& operator=(const TEngineJobGuard&) = delete;
-  bool Active() const { return active_; }
-
- private:
-  bool active_ = false;
-};
+// Builds the report's prepared pages (PrepareReport) as part of the job
+// already running, which a build of its own would otherwise be refused by:
+// the drawing pass of a double pass, or the build an export runs when there
+// are no pages to export yet. Returns what PrepareReport returns.
+bool PrepareReportWithinJob(TkdReport& report);
 
 // The order of interleaved prepared pages: the first prepared page of each
 // template page in turn, then the second of each, and so on. start[t] is the

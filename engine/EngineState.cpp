@@ -17,6 +17,24 @@ EngineState& Engine() {
 
 namespace {
 
+bool jobRunning = false;
+
+}  // namespace
+
+bool EngineJobRunning() { return jobRunning; }
+
+TEngineJobGuard::TEngineJobGuard() {
+  if (jobRunning) return;
+  jobRunning = true;
+  active_ = true;
+}
+
+TEngineJobGuard::~TEngineJobGuard() {
+  if (active_) jobRunning = false;
+}
+
+namespace {
+
 // 8 x 8 checkerboard: white where x + y is even, silver where it is odd.
 TBitmap* MakeCheckerBitmap() {
   QImage image(8, 8, QImage::Format_RGB32);

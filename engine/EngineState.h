@@ -122,6 +122,27 @@ struct EngineState {
 // The one instance.
 EngineState& Engine();
 
+// Only one build, print or export job runs at a time, whichever starts
+// first: the engine-wide state serves one job, and a job asked for from a
+// handler of the running one (an event of a build or print, an export
+// filter's call) would free or rebuild the pages that job is working on. Such
+// a request is refused.
+bool EngineJobRunning();
+
+// Marks a job as running for its lifetime. Active() is false when another
+// job was already running (and this guard then marks nothing).
+class TEngineJobGuard {
+ public:
+  TEngineJobGuard();
+  ~TEngineJobGuard();
+  TEngineJobGuard(const TEngineJobGuard&) = delete;
+  TEngineJobGuard& operator=(const TEngineJobGuard&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
 // Start-up of the engine-wide state, after the printer settings and the
 // preview class registration (the registered preview class is kept): creates
 // the preview list, the progress dialog, the scratch list and the checker

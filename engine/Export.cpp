@@ -6,6 +6,7 @@
 
 #include <QProgressBar>
 
+#include "engine/Build.h"
 #include "engine/ExportProgressForm.h"
 #include "engine/PreparedPages.h"
 #include "engine/Report.h"
@@ -98,9 +99,12 @@ class TCommitOnExit {
 
 void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName) {
   EngineState& e = Engine();
-  // One export at a time: a second one asked for while the dialog runs
-  // would share its filter slot and its Cancel flag.
-  if (ExportFilter || e.ProgressFilterForm) return;
+  // One job at a time: an export asked for from a build or print handler
+  // would read pages still being built or printed, and a build asked for
+  // from the filter would free the pages being exported. Held to the end, so
+  // that the filter's own calls are refused too.
+  TEngineJobGuard job;
+  if (!job.Active()) return;
   if (!filterClass) throw Exception("Filtro di esportazione mancante");
 
   AnsiString label;
@@ -123,7 +127,13 @@ void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fil
   filter->FileName = fileName;
 
   if (!filter->BeginExport()) return;
-  if (EMFPages->Count() == 0) PrepareReport();
+  if (EMFPages->Count() == 0 && !PrepareReportWithinJob(*this) && e.BuildErrorFlag) {
+    // A failed build is not exported: its error goes to the caller instead,
+    // as a failed build shows its error instead of the preview.
+    const AnsiString text = e.BuildErrorText;
+    e.BuildErrorFlag = 0;
+    throw Exception(text);
+  }
 
   auto form = std::make_unique<TProgressFilterForm>();
   TResetOnExit<TProgressFilterForm> formReset(e.ProgressFilterForm);

@@ -130,8 +130,9 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
 
   // Building: the prepared pages from the template, in one pass or a
   // counting pass and a drawing pass, under the progress dialog unless
-  // OnProgress is assigned or ShowProgress is off. False only when a
-  // single-pass build under the dialog ended with Cancel or an error.
+  // OnProgress is assigned or ShowProgress is off. False when the build
+  // recorded an error, when a single-pass build under the dialog ended with
+  // Cancel, and when another build, print or export job is running.
   bool PrepareReport();
   // One pass and what follows it (the dialog's work routine).
   void BuildStep(TObject* sender);
@@ -151,8 +152,9 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
 
   // Hands the text of the prepared pages (built first when there are none)
   // to a new filter of filterClass writing the file fileName, under the
-  // export dialog. Errors before the dialog is up reach the caller; the file
-  // is closed on every way out. Refused while another export runs.
+  // export dialog. Errors before the dialog is up (a failed build among
+  // them) reach the caller; the file is closed on every way out. Refused
+  // while another build, print or export job runs.
   void ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName);
   // The export dialog's work: the page loop (sender: the dialog, unused).
   void ExportPages(TObject* sender);

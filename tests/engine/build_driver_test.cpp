@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "build_fixture.h"
+#include "engine/Export.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -20,6 +21,18 @@ class BuildDriverTest : public BuildDriverFixture {
       bytes.push_back(page->Metafile ? page->Metafile->Bytes() : std::string());
     }
     return bytes;
+  }
+  // The text drawn on each prepared page, read back out of its metafile.
+  std::vector<std::string> PageTexts() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < report_->EMFPages->Count(); ++i) {
+      TkdExportRuns runs;
+      if (const TMetafile* metafile = report_->EMFPages->Pages(i)->Metafile.get()) CollectPageText(*metafile, runs);
+      std::string text;
+      for (const auto& [key, run] : runs) text += run.Text;
+      texts.push_back(text);
+    }
+    return texts;
   }
 };
 
@@ -82,6 +95,43 @@ TEST_F(BuildDriverTest, InterleavingReordersPagesUnlessTheBuildWasStopped) {
   EXPECT_EQ(PageBytes(), plain);
 }
 
+// A double pass whose passes lay out different numbers of pages is
+// interleaved by what the drawing pass produced, under the dialog or not.
+TEST_F(BuildDriverTest, DoublePassInterleavesTheDrawnPagesByTheirOwnCounts) {
+  struct Case {
+    int countA, countB, drawA, drawB;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {2, 2, 3, 2, {"A1", "B1", "A2", "B2", "A3"}},
+      {3, 2, 2, 3, {"A1", "B1", "A2", "B2", "B3"}},
+      {3, 2, 3, 2, {"A1", "B1", "A2", "B2", "A3"}},
+  };
+  for (bool dialog : {false, true}) {
+    for (const Case& c : cases) {
+      SetUp();
+      SCOPED_TRACE(std::string(dialog ? "dialog" : "no dialog") + ", counted " + std::to_string(c.countA) + "+" +
+                   std::to_string(c.countB) + ", drawn " + std::to_string(c.drawA) + "+" + std::to_string(c.drawB));
+      PagePerRecord(0, "A", 0, "MemoA", "A[LINE#]");
+      PagePerRecord(1, "B", 0, "MemoB", "B[LINE#]");
+      report_->DoublePass = -1;
+      report_->InterleavePages = -1;
+      report_->ShowProgress = dialog;
+      bool dialogSeen = false;
+      report_->OnBeginDoc = [&] {
+        Source("A")->RangeEndCount = report_->FinalPass ? c.drawA : c.countA;
+        Source("B")->RangeEndCount = report_->FinalPass ? c.drawB : c.countB;
+      };
+      report_->OnBeginPage = [&](int) { dialogSeen = dialogSeen || Form().isVisible(); };
+      EXPECT_TRUE(report_->PrepareReport());
+      EXPECT_EQ(dialogSeen, dialog);
+      EXPECT_EQ(Engine().TotalPageCount, c.countA + c.countB);
+      EXPECT_EQ(PageTexts(), c.want);
+      TearDown();
+    }
+  }
+}
+
 TEST_F(BuildDriverTest, ErrorWhileAnObjectIsDrawnNamesObjectBandAndTemplatePage) {
   Pages().Add();
   TkdBandView* title = AddBand(Page(0), bkReportTitle, 50, 20);
@@ -137,20 +187,46 @@ TEST_F(BuildDriverTest, ErrorInTheCountingPassLeavesTheDrawingPassEmpty) {
   EXPECT_EQ(text.substr(text.size() - 10), "\rPagina: 1");
 }
 
-TEST_F(BuildDriverTest, WithAProgressHandlerNoDialogAndAnErrorStillReturnsTrue) {
-  PagePerRecord(0, "A", 2, "MemoA");
-  report_->ShowProgress = true;
-  std::vector<int> progress;
-  bool dialogSeen = false;
-  report_->OnProgress = [&](int n) {
-    progress.push_back(n);
-    dialogSeen = dialogSeen || Form().isVisible();
+// Every way to build reports a build error as a failure: one pass or two,
+// under the dialog, without it, or with an OnProgress handler (which also
+// keeps the dialog away).
+TEST_F(BuildDriverTest, ResultIsFalseAfterABuildErrorInEveryWayToBuild) {
+  enum Way { Dialog, NoDialog, Handler };
+  enum ErrorIn { None, Count, Draw };
+  struct Case {
+    int16_t doublePass;
+    Way way;
+    ErrorIn error;
   };
-  report_->OnEndPage = [](int) { ReportBuildError("fermo"); };
-  EXPECT_TRUE(report_->PrepareReport());
-  EXPECT_TRUE(Engine().BuildErrorFlag);
-  EXPECT_FALSE(dialogSeen);
-  EXPECT_FALSE(progress.empty());
+  std::vector<Case> cases;
+  for (Way way : {Dialog, NoDialog, Handler}) {
+    for (ErrorIn error : {None, Draw}) cases.push_back({0, way, error});
+    for (ErrorIn error : {None, Count, Draw}) cases.push_back({-1, way, error});
+  }
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE("double pass " + std::to_string(c.doublePass) + ", way " + std::to_string(c.way) + ", error in " +
+                 std::to_string(c.error));
+    PagePerRecord(0, "A", 2, "MemoA");
+    report_->DoublePass = c.doublePass;
+    report_->ShowProgress = c.way != NoDialog;
+    bool dialogSeen = false;
+    std::vector<int> progress;
+    if (c.way == Handler) report_->OnProgress = [&](int n) { progress.push_back(n); };
+    report_->OnBeginPage = [&](int) { dialogSeen = dialogSeen || Form().isVisible(); };
+    report_->OnEndPage = [&](int) {
+      if (c.error == (report_->FinalPass ? Draw : Count)) ReportBuildError("guasto");
+    };
+    EXPECT_EQ(report_->PrepareReport(), c.error == None);
+    EXPECT_EQ(bool(Engine().BuildErrorFlag), c.error != None);
+    EXPECT_EQ(dialogSeen, c.way == Dialog);
+    EXPECT_EQ(progress.empty(), c.way != Handler);
+    EXPECT_FALSE(Form().isVisible());
+    if (c.error == None) {
+      EXPECT_EQ(report_->EMFPages->Count(), 2);
+    }
+    TearDown();
+  }
 }
 
 TEST_F(BuildDriverTest, SecondTemplatePageContinuesOnTheLastPreparedPage) {

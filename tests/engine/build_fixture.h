@@ -44,8 +44,9 @@ class BuildDriverFixture : public BuildStateTest {
     return source;
   }
   // A page printing one prepared page per record of a counted source, with
-  // a text object named memoName in its master data band.
-  TkdPage& PagePerRecord(int pageIndex, const AnsiString& source, int records, const AnsiString& memoName) {
+  // a text object named memoName (holding text) in its master data band.
+  TkdPage& PagePerRecord(int pageIndex, const AnsiString& source, int records, const AnsiString& memoName,
+                         const AnsiString& text = "") {
     while (Pages().Count() <= pageIndex) Pages().Add();
     TkdPage& page = Page(pageIndex);
     Counted(source, records);
@@ -54,7 +55,13 @@ class BuildDriverFixture : public BuildStateTest {
     band->Options = boNewPage;
     TkdMemoView* memo = AddMemo(page, 10, 200);
     memo->Name = memoName;
+    if (!text.empty()) memo->Lines.Add(text);
     return page;
+  }
+
+  LoggingSource* Source(const AnsiString& name) const {
+    TStringList& sources = *report_->DataSources;
+    return static_cast<LoggingSource*>(sources.Objects(sources.IndexOf(name)));
   }
 
   TProgressForm& Form() { return *Engine().ProgressForm; }

@@ -269,6 +269,32 @@ TEST_F(ExportTest, BuildsMissingPagesOnlyWhenTheFilterAcceptsTheExport) {
   }
 }
 
+// A build that the export runs for itself and that fails is not exported:
+// its error text reaches the caller, and the next build starts clean.
+TEST_F(ExportTest, FailedBuildOfTheExportIsRaisedInsteadOfExported) {
+  PagePerRecord(0, "Righe", 3, "Memo1");
+  report_->OnEndPage = [](int) { ReportBuildError("guasto"); };
+  const AnsiString file = Path("rotto.txt");
+  try {
+    report_->ExportTo(kRecording, file);
+    ADD_FAILURE() << "no error raised";
+  } catch (const Exception& e) {
+    const AnsiString text = e.Message();
+    EXPECT_EQ(text.rfind("Si \xE8 verificato un errore durante la fase di preparazione\rguasto\r", 0), 0u) << text;
+  }
+  EXPECT_EQ(script_.log, Expect({"begin " + std::string(file) + " report"}));
+  EXPECT_FALSE(Engine().BuildErrorFlag);
+  EXPECT_EQ(report_->ExportFilter, nullptr);
+  EXPECT_FALSE(EngineJobRunning());
+
+  report_->OnEndPage = nullptr;
+  report_->EMFPages->Clear();
+  script_.log.clear();
+  report_->ExportTo(kRecording, file);
+  EXPECT_EQ(script_.log.back(), "end");
+  EXPECT_EQ(report_->EMFPages->Count(), 3);
+}
+
 TEST_F(ExportTest, CancelStopsAfterThePageInProgressAndStillEndsTheExport) {
   AddPreparedPages(10);
   script_.onBeginPage = [](int page) {
