@@ -11,6 +11,10 @@ TkdBand::TkdBand(uint8_t kind, TkdPage* page) : Page(page), Kind(kind) {
 }
 
 TkdBand::~TkdBand() {
+  // The engine-wide state no longer names a band that is gone.
+  EngineState& engine = Engine();
+  if (engine.CurrentBand == this) engine.CurrentBand = nullptr;
+  if (engine.AggregateSourceBand == this) engine.AggregateSourceBand = nullptr;
   // The rest of the chain goes first, from its last band back: iteratively,
   // so that a long chain cannot exhaust the stack.
   if (NextBand) {

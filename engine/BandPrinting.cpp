@@ -265,7 +265,9 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
             o->Height = t + h0;
             o->Top = 0;
             if (memo && o->Height > lineHeight / 2) {
-              o->Height = (o->WorkText.Count() - memo->ResumeLine) * lineHeight + 2 * o->InsetY + 1;
+              o->Height = int32_t(
+                  std::min<int64_t>(memo->HeightForLines(o->WorkText.Count() - memo->ResumeLine, lineHeight) + 1,
+                                    INT32_MAX));
               DrawBandObject(band, o, rpResume);
               lowest = std::max(lowest, o->Top + o->Height);
             }

@@ -141,13 +141,13 @@ const std::array<std::string_view, 10> TensWords = {
     "", "", "venti", "trenta", "quaranta", "cinquanta", "sessanta", "settanta", "ottanta", "novanta",
 };
 
-// The plural of the fourth group (entry 7) is stored as the same word as the
-// third group's; the words routine does not read it (see NumberWords.cpp).
+// The fourth group (thousands of milliards) has a plural of its own: two
+// million millions are "duemilamiliardi", not "duemiliardi".
 const std::array<std::string_view, 10> ThousandWords = {
     "mille",         "mila",
     "unmilione",     "milioni",
     "unmiliardo",    "miliardi",
-    "millemiliardi", "miliardi",
+    "millemiliardi", "milamiliardi",
     "unmilionedimiliardi", "milionidimiliardi",
 };
 

@@ -66,14 +66,13 @@ AnsiString DateTimeAsText(TDateTime dt, const TFormatSettings& fs) {
 // Throws on anything that does not fit; the caller falls back to the plain
 // text. A format the tables do not cover gives the plain text as well.
 AnsiString FormatChecked(const Variant& value, const TkdDisplayFormat& f, std::string_view formatString,
-                         TFormatSettings& fs) {
+                         const TFormatSettings& fs) {
   switch (f.Category) {
     case fcText:
       if (value.VarType() == varDate) return DateTimeAsText(value.AsDate(), fs);
       return VarToStr(value);
     case fcNumber: {
       if (value.IsString()) return value.RawString();
-      if (f.Separator != 0) fs.DecimalSeparator = f.Separator;
       const double v = value.AsDouble();
       if (!std::isfinite(v)) return VarToStr(value);
       switch (f.SubFormat) {
@@ -108,14 +107,30 @@ AnsiString FormatChecked(const Variant& value, const TkdDisplayFormat& f, std::s
   }
 }
 
+// The settings values are formatted with: the regional ones, with ':' as the
+// time separator and the decimal separator a number's format asks for. The
+// regional settings are copied once for each time they are replaced, and
+// each call sets only the two separators on that copy.
+const TFormatSettings& SettingsFor(const TkdDisplayFormat& f) {
+  thread_local TFormatSettings own;
+  thread_local uint64_t copied = 0;  // FormatSettingsGeneration() of own
+  const TFormatSettings& regional = FormatSettings();
+  if (const uint64_t generation = FormatSettingsGeneration(); generation != copied) {
+    own = regional;
+    copied = generation;
+  }
+  own.TimeSeparator = ':';
+  own.DecimalSeparator = f.Category == fcNumber && f.Separator != 0 ? f.Separator : regional.DecimalSeparator;
+  return own;
+}
+
 }  // namespace
 
 AnsiString FormatValue(const Variant& value, uint32_t formatWord, std::string_view formatString) {
   if (value.IsNull() || value.IsEmpty()) return {};
   const TkdDisplayFormat f = SplitDisplayFormat(formatWord);
-  // The regional settings stay as they are: the call works on its own copy.
-  TFormatSettings fs = FormatSettings();
-  fs.TimeSeparator = ':';
+  // The regional settings stay as they are: the call works on a copy.
+  const TFormatSettings& fs = SettingsFor(f);
   try {
     return FormatChecked(value, f, formatString, fs);
   } catch (const std::exception&) {

@@ -60,7 +60,8 @@ void GetExpressionText(TkdReport& report, std::string_view text, AnsiString& res
 // The text of a value by a display-format word (and the custom format text
 // of sub-format 4). Null and empty give an empty text; a value that cannot be
 // formatted as asked gives its plain text. Never raises, and never changes
-// the regional settings: it formats with a private copy of them.
+// the regional settings: it formats with a private copy of them, taken again
+// only when they have been replaced.
 AnsiString FormatValue(const Variant& value, uint32_t formatWord, std::string_view formatString);
 
 // When the report's values bind a blob field and the first line of lines is

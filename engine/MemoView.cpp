@@ -57,6 +57,14 @@ void TkdMemoView::Assign(const TkdView& source) {
   HighlightEnabled = memo->HighlightEnabled;
 }
 
+int64_t TkdCustomMemoView::HeightForLines(int64_t lines, int32_t lineH) {
+  ComputeInnerRect();
+  // Painting stops at the bottom of the text clip, one pixel above the inner
+  // rectangle's bottom.
+  const int64_t belowClip = int64_t(Top) + Height - (int64_t(InnerRect.Bottom) - 1);
+  return lines * lineH + InsetY + std::max<int64_t>(InsetY, belowClip);
+}
+
 void TkdMemoView::ExpandText() {
   WorkText.Clear();
   const bool printing = Engine().RenderMode == 1;

@@ -45,6 +45,11 @@ class TkdCustomMemoView : public TkdView {
   // Fills WorkText from Lines, expanding bracketed parts while printing.
   virtual void ExpandText() = 0;
   bool IsStretched() const { return (Options & moStretch) != 0; }
+  // The height the frame needs to paint lines horizontal lines of lineH
+  // pixels at the object's present geometry: the lines, InsetY above them
+  // and below them InsetY or, when more, what the bottom frame line takes off
+  // the inner rectangle. Refreshes the inner rectangle and the insets.
+  int64_t HeightForLines(int64_t lines, int32_t lineH);
 
   // Render pass set by the band code before each draw: 0 draw in one go,
   // 1 measure only, 2 draw what the measure laid out, 3 draw the rest of a

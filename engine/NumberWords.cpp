@@ -7,13 +7,7 @@
 
 namespace {
 
-// Group 4 (the thousands of milliards) needs a plural of its own: the stored
-// plural of that group repeats the milliards' word, which would make two
-// million millions read exactly like two thousand millions.
-constexpr std::string_view FourthGroupPlural = "milamiliardi";
-
 std::string_view GroupWord(int group, bool plural) {
-  if (group == 4 && plural) return FourthGroupPlural;
   return ThousandWords[size_t((group - 1) * 2 + (plural ? 1 : 0))];
 }
 

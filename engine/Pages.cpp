@@ -120,6 +120,11 @@ TkdPage::TkdPage(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uin
 }
 
 TkdPage::~TkdPage() {
+  // A clearing of this page that is under way must stop touching it.
+  if (freedWhileClearing_) *freedWhileClearing_ = true;
+  // The engine-wide state no longer names a page that is gone.
+  EngineState& engine = Engine();
+  if (engine.CurrentPage == this) engine.CurrentPage = nullptr;
   // A page freed while a pass still holds its bands takes them along.
   for (TkdBand*& band : Bands) {
     delete band;
@@ -144,7 +149,21 @@ void TkdPage::ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHe
 }
 
 void TkdPage::ClearObjects() {
-  for (int i = Objects.Count() - 1; i >= 0; --i) DeleteObject(i);
+  // A sub-report object may delete this very page (it prints it, or a circle
+  // of references leads back to it): the page's destruction then frees the
+  // rest of its objects, and nothing of the page may be touched after that.
+  bool freed = false;
+  bool* const outer = freedWhileClearing_;
+  freedWhileClearing_ = &freed;
+  // Freeing a sub-report object may also take other objects off this page.
+  for (int i = Objects.Count() - 1; i >= 0; i = std::min(i - 1, Objects.Count() - 1)) {
+    DeleteObject(i);
+    if (freed) {
+      if (outer) *outer = true;
+      return;
+    }
+  }
+  freedWhileClearing_ = outer;
 }
 
 void TkdPage::DeleteObject(int i) {
@@ -153,6 +172,8 @@ void TkdPage::DeleteObject(int i) {
     // sub-report object) must not find itself on a page being freed.
     TkdView* view = Object(i);
     Objects.Delete(i);
+    // A sub-report object freed by its page takes its target page along.
+    if (auto* subReport = dynamic_cast<TkdSubReportView*>(view)) subReport->FreedByPage = 1;
     delete view;
   } catch (...) {
     // Freeing an object must not stop the page from freeing the others.

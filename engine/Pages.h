@@ -31,9 +31,12 @@ class TkdPage : public TObject {
   // the paper, it is tried once more as custom paper of the same size; only a
   // failure of that second try reaches the caller.
   void ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
-  // Frees every object, last first.
+  // Frees every object, last first. When a sub-report object among them
+  // deletes this page itself (directly or through a circle of references),
+  // the page's destruction frees the rest and the clearing ends there.
   void ClearObjects();
-  // Removes object i from Objects and frees it; failures are swallowed.
+  // Removes object i from Objects and frees it; failures are swallowed. A
+  // sub-report object freed here deletes the page it prints.
   void DeleteObject(int i);
   int ObjectCount() const { return Objects.Count(); }
   TkdView* Object(int i) const { return static_cast<TkdView*>(Objects.Get(i)); }
@@ -107,6 +110,8 @@ class TkdPage : public TObject {
   void PrepareObjects();
   // The objects' template geometry is saved and must be put back.
   bool geometrySaved_ = false;
+  // While ClearObjects runs: set when the page is destroyed under it.
+  bool* freedWhileClearing_ = nullptr;
 };
 
 class TkdPages : public TObject {

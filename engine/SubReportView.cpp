@@ -6,7 +6,7 @@
 TkdSubReportView::TkdSubReportView(TkdReport* report) : TkdView(report, "SubReport") { ObjectKind = okSubReport; }
 
 TkdSubReportView::~TkdSubReportView() {
-  if (PageDeleted) return;
+  if (PageDeleted || !FreedByPage) return;
   PageDeleted = 1;
   TkdPages* pages = OwnerReport ? OwnerReport->Pages.get() : nullptr;
   if (!pages || SubPage < 0 || SubPage >= pages->Count()) return;

@@ -11,9 +11,10 @@ class TkdSubReportView : public TkdView {
  public:
   // Named SubReport followed by the first free number; names page 0.
   explicit TkdSubReportView(TkdReport* report);
-  // Unless its page is already gone, deletes its target page from its own
-  // report's pages. While the report's page list is cleared as a whole, or
-  // when SubPage names no page, nothing is deleted.
+  // When its page frees it (FreedByPage) and its target page is not already
+  // gone, deletes that page from its own report's pages. While the report's
+  // page list is cleared as a whole, or when SubPage names no page, nothing
+  // is deleted.
   ~TkdSubReportView() override;
 
   // The base fields, then SubPage. The source must be a sub-report object:
@@ -32,4 +33,8 @@ class TkdSubReportView : public TkdView {
   uint8_t PageDeleted = 0;
   // Index of the target page in the report's pages (0-based).
   int32_t SubPage = 0;
+  // Set by the template page that frees the object. Only an object that
+  // stood on a page deletes its target page: one never placed (a copy, a
+  // scratch object) names page 0 or whatever it read, and takes nothing.
+  uint8_t FreedByPage = 0;
 };

@@ -104,21 +104,23 @@ void TkdMemoView::LayoutLine(const AnsiString& s, const TFontInfo& fi, int avail
   for (size_t p = 0; p < n; ++p) {
     pieceWidth += fi.AnsiCharAdvance(static_cast<unsigned char>(s[p]));
     if (pieceWidth >= avail) {
-      if (brk == start) {
-        // No place to break: the word is cut after the character at which
-        // it reaches the width, and the rest of the line goes on below, so
-        // no text is lost.
-        out.Add(s.substr(start, p + 1 - start));
-        start = p + 1;
-        brk = start;
+      // No place to break: the word is cut after the character at which it
+      // reaches the width, and the rest of the line goes on below, so no
+      // text is lost. Otherwise the cut comes after the break character,
+      // which stays at the line's end.
+      size_t last = brk == start ? p : brk;
+      // Blanks right after the cut stay at the end of the line too: they
+      // take no room there, and on their own they would make a line.
+      while (last + 1 < n && s[last + 1] == ' ') ++last;
+      out.Add(s.substr(start, last + 1 - start));
+      if (last >= p) {
+        p = last;
         pieceWidth = 0;
       } else {
-        // Cut after the break character, which stays at the line's end.
-        out.Add(s.substr(start, brk - start + 1));
-        for (size_t q = start; q <= brk; ++q) pieceWidth -= fi.AnsiCharAdvance(static_cast<unsigned char>(s[q]));
-        start = brk + 1;
-        brk = start;
+        for (size_t q = start; q <= last; ++q) pieceWidth -= fi.AnsiCharAdvance(static_cast<unsigned char>(s[q]));
       }
+      start = last + 1;
+      brk = start;
     }
     if (p >= start && IsBreakChar(s[p])) brk = p;
   }
@@ -142,7 +144,10 @@ void TkdMemoView::LayoutText() {
   // layout needs no device.
   const TFontInfo& fi = CanvasFontMetrics(*Canvas);
   for (int i = 0; i < WorkText.Count(); ++i) LayoutLine(WorkText.Strings(i), fi, avail, wrap, out);
-  const int64_t block = int64_t(out.Count()) * lineH + 2 * int64_t(rotated ? InsetX : InsetY);
+  // A wide bottom frame line may take more than InsetY off the foot of the
+  // frame: the block of horizontal lines reaches below it.
+  const int64_t block =
+      rotated ? int64_t(out.Count()) * lineH + 2 * int64_t(InsetX) : HeightForLines(out.Count(), lineH);
   engine.LastTextHeight = int32_t(std::min<int64_t>(block, INT32_MAX));
   LaidOutHeight = engine.LastTextHeight;
   if (rotated) {

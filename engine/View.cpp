@@ -20,6 +20,8 @@ TkdView::TkdView(TkdReport* report, std::string_view baseName) : OwnerReport(rep
 }
 
 TkdView::~TkdView() {
+  // The engine-wide state no longer names an object that is gone.
+  if (EngineState& engine = Engine(); engine.CurrentView == this) engine.CurrentView = nullptr;
   // Only the object's own report: freeing an object of one report while
   // another is current must not take a source of the same name from it.
   TkdReport* report = OwnerReport;

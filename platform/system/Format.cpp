@@ -1,6 +1,7 @@
 // Regional settings: the Italian defaults the engine's texts are written for,
 // the user's locale read through the C library, and the process-wide copy.
 // The number routines are in FormatNumber.cpp, the date routines in FormatDate.cpp.
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <clocale>
@@ -268,7 +269,12 @@ TFormatSettings& Global() {
   static TFormatSettings fs = TFormatSettings::FromEnvironment();
   return fs;
 }
+std::atomic<uint64_t> generation{1};
 }  // namespace
 
 const TFormatSettings& FormatSettings() { return Global(); }
-void SetFormatSettings(const TFormatSettings& fs) { Global() = fs; }
+void SetFormatSettings(const TFormatSettings& fs) {
+  Global() = fs;
+  generation.fetch_add(1, std::memory_order_relaxed);
+}
+uint64_t FormatSettingsGeneration() { return generation.load(std::memory_order_relaxed); }

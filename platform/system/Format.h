@@ -39,6 +39,9 @@ struct TFormatSettings {
 // The process-wide settings. Tests pin them with SetFormatSettings.
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& fs);
+// Grows each time SetFormatSettings replaces the settings (never 0): a copy
+// of them taken at one value is current for as long as the value stays.
+uint64_t FormatSettingsGeneration();
 
 // Numbers ----------------------------------------------------------------
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };

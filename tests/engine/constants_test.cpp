@@ -71,9 +71,10 @@ TEST(ConstantTables, NumberWordTablesKeepTheirStoredGaps) {
   EXPECT_TRUE(UnitWords[0].empty());
   EXPECT_TRUE(TensWords[0].empty());
   EXPECT_TRUE(TensWords[1].empty());
-  // The fourth group's plural is stored as the third group's word.
-  EXPECT_EQ(ThousandWords[7], ThousandWords[5]);
+  // The fourth group's plural is a word of its own, not the third group's.
+  EXPECT_EQ(ThousandWords[5], "miliardi");
   EXPECT_EQ(ThousandWords[6], "millemiliardi");
+  EXPECT_EQ(ThousandWords[7], "milamiliardi");
 }
 
 // Every catalogue line is NAME=Category |syntax |sentence, and names either a

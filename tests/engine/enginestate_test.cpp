@@ -66,7 +66,7 @@ TEST_F(EngineStateTest, StartUpCreatesTheSharedObjectsAndCopiesTheTables) {
   for (size_t i = 0; i < ThousandWords.size(); ++i) EXPECT_EQ(e.ThousandWords[i], ThousandWords[i]);
   EXPECT_EQ(e.BandNames[2], "Instestazione pagina");
   EXPECT_EQ(e.UnitWords[0], "");
-  EXPECT_EQ(e.ThousandWords[7], "miliardi");
+  EXPECT_EQ(e.ThousandWords[7], "milamiliardi");
   // The preview class registered before start-up is kept.
   ASSERT_TRUE(e.PreviewClass);
   e.PreviewClass(nullptr);

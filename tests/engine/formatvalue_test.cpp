@@ -97,6 +97,37 @@ TEST(FormatValueTest, NothingGivesAnEmptyTextAndTheSettingsStayAsTheyAre) {
   EXPECT_EQ(FormatValue(Variant(3), Word(7, 0), ""), "");
 }
 
+// The formatting follows the regional settings each time they are replaced,
+// while keeping its own time separator and the decimal separator each
+// number asks for, call by call.
+TEST(FormatValueTest, FollowsTheRegionalSettingsAsTheyAreReplaced) {
+  const TFormatSettings italian = FormatSettings();
+  const Variant amount(1234.5);
+  const Variant when = Variant::FromDate(EncodeDate(1998, 11, 5) + EncodeTime(2, 43, 35, 0));
+  EXPECT_EQ(FormatValue(when, Word(fcDate, 3), ""), "5 novembre 1998");
+
+  TFormatSettings other = italian;
+  other.DecimalSeparator = '.';
+  other.ThousandSeparator = ',';
+  other.TimeSeparator = '.';
+  other.LongMonthNames[10] = "November";
+  SetFormatSettings(other);
+  const std::vector<FormatCase> underOther = {
+      {when, Word(fcDate, 3), "", "5 November 1998"},
+      {when, Word(fcTime, 0), "", "02:43:35"},         // its own time separator
+      {amount, Word(fcNumber, 3, 2, ','), "", "1,234,50"},  // the separator asked for
+      {amount, Word(fcNumber, 3, 2, 0), "", "1,234.50"},    // then the regional one again
+      {when, Word(fcText, 0), "", "05/11/1998 02:43:35"},
+  };
+  for (const FormatCase& c : underOther) EXPECT_EQ(FormatValue(c.value, c.word, c.formatText), c.expected);
+  EXPECT_EQ(FormatSettings().DecimalSeparator, '.');
+  EXPECT_EQ(FormatSettings().TimeSeparator, '.');
+
+  SetFormatSettings(italian);
+  EXPECT_EQ(FormatValue(when, Word(fcDate, 3), ""), "5 novembre 1998");
+  EXPECT_EQ(FormatValue(amount, Word(fcNumber, 3, 2, 0), ""), "1.234,50");
+}
+
 TEST(FindBracketPartTest, FindsTheMatchingBracket) {
   struct Case {
     const char* text;

@@ -6,6 +6,8 @@
 
 #include "engine/Band.h"
 #include "memo_fixture.h"
+#include "pagebuilder_fixture.h"
+#include "platform/graphics/emf/EmfEnumerate.h"
 
 namespace {
 
@@ -47,7 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"comma, hyphen and full stop are break characters too", "ab,cd-ef.gh", 40,
                  {"ab,", "cd-", "ef.", "gh"}},
         WrapCase{"one character is never wrapped", "W", 0, {"W"}},
-        WrapCase{"blanks are kept and break like any other", "  aa bb", 40, {"  ", "aa ", "bb"}}));
+        WrapCase{"blanks are kept and break like any other", "  aa bb", 40, {"  ", "aa ", "bb"}},
+        // Blanks right after a cut end the cut line: alone they would make
+        // a line of nothing.
+        WrapCase{"a trailing blank after a word that fills the room makes no line", "abc ", 24, {"abc "}},
+        WrapCase{"trailing blanks after a cut at a break character make no line", "a,bc  ", 44, {"a,bc  "}},
+        WrapCase{"a blank after a cut word does not start the next line", "abc def", 24, {"abc ", "def"}},
+        WrapCase{"a run of blanks after a cut stays on the cut line", "abc    def", 24, {"abc    ", "def"}}));
 
 TEST_F(MemoTest, WithoutWordWrapLinesStayWholeHoweverWide) {
   SetLines({"aa bb cc dd ee ff gg"});
@@ -118,6 +126,55 @@ INSTANTIATE_TEST_SUITE_P(Bands, Stretching,
                          ::testing::Values(StretchCase{"stretched in a stretching band", true, 1, 47},
                                            StretchCase{"stretched in a fixed band", true, 0, 60},
                                            StretchCase{"not stretched", false, 1, 60}));
+
+// A stretching object's frame takes its bottom line inside: however wide
+// that line, the height the measure gives holds every line, and a text
+// aligned to the bottom of a frame of any width keeps its last line.
+struct FrameCase {
+  const char* what;
+  int32_t borderWidth;
+  uint16_t borderLines;
+  int32_t alignment;
+  bool stretch;
+  int expectedHeight;  // after the measure
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
+
+class FrameLines : public MemoTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameLines, EveryLineIsPaintedAboveTheBottomLine) {
+  const FrameCase& c = GetParam();
+  TkdBand band(bkMasterData, &Page());
+  band.Stretch = 1;
+  memo_->ParentBand = &band;
+  memo_->Options = c.stretch ? moStretch : 0;
+  memo_->BorderWidth = c.borderWidth;
+  memo_->BorderLines = c.borderLines;
+  memo_->Alignment = c.alignment;
+  SetLines({"uno", "due", "tre"});
+  Draw(1);
+  EXPECT_EQ(memo_->Height, c.expectedHeight) << c.what;
+  Draw(2);
+  EXPECT_EQ(memo_->ResumeLine, 0) << c.what;
+  EXPECT_THAT(device_.Texts, ElementsAre(testing::HasSubstr("'uno'"), testing::HasSubstr("'due'"),
+                                         testing::HasSubstr("'tre'")))
+      << c.what;
+  memo_->ParentBand = nullptr;
+}
+
+// Three lines of 15. Width w: the bottom line takes w / 2 off the inner
+// rectangle, InsetY is w / 4 + 1.
+INSTANTIATE_TEST_SUITE_P(
+    Widths, FrameLines,
+    ::testing::Values(FrameCase{"thin frame: two insets", 1, frAll, maLeft, true, 45 + 2},
+                      FrameCase{"4 px: the line fits in the inset", 4, frAll, maLeft, true, 45 + 2 + 2},
+                      FrameCase{"6 px bottom line", 6, frBottom, maLeft, true, 45 + 2 + 3},
+                      FrameCase{"10 px frame", 10, frAll, maLeft, true, 45 + 3 + 5},
+                      FrameCase{"24 px frame", 24, frAll, maLeft, true, 45 + 7 + 12},
+                      FrameCase{"10 px top line only: two insets", 10, frTop, maLeft, true, 45 + 3 + 3},
+                      FrameCase{"bottom aligned in a fixed frame", 10, frAll, maLeft | maBottom, false, 60},
+                      FrameCase{"middle of a stretched frame", 12, frAll, maLeft | maMiddle, true, 45 + 4 + 6}));
 
 TEST_F(MemoTest, TurnedStretchedTextTakesItsWidthFromTheTextInAnyBand) {
   memo_->Alignment = maRotated;
@@ -276,6 +333,86 @@ TEST_F(MemoTest, PassTwoPaintsTheMeasuredLinesWithoutExpandingAgain) {
   memo_->Lines.SetString(0, "dopo");
   Draw(2);
   EXPECT_THAT(device_.Texts, ElementsAre(testing::HasSubstr("'prima'")));
+}
+
+// ---------------------------------------------------------------------------
+// The same through a report built in code
+
+class LayoutInReport : public PageBuildTest {
+ protected:
+  // The texts recorded on each prepared page, in order.
+  std::vector<std::vector<std::string>> PageTexts() const {
+    std::vector<std::vector<std::string>> pages;
+    for (int p = 0; p < PreparedCount(); ++p) {
+      std::vector<std::string>& texts = pages.emplace_back();
+      EnumerateMetafile(*report_->EMFPages->Pages(p)->Metafile, [&](TEmfEnumContext&, const TEmfRecord& r) {
+        if (r.text) texts.push_back(r.text->AnsiText());
+        return true;
+      });
+    }
+    return pages;
+  }
+  TkdMemoView* FixedWidthMemo(const AnsiString& name, int left, int top, int width, int height) {
+    TkdMemoView* memo = Memo(Page(), name, left, top, width, height);
+    memo->Font.SetName("Courier New");
+    return memo;
+  }
+};
+
+// Two records of a stretching band: a text in a 10 px frame keeps all four
+// of its lines, and a wrapped "abc " in a width that holds "abc" takes one
+// line, so the band of each record is as high as the framed text.
+TEST_F(LayoutInReport, StretchedRowsKeepEveryLineAndWrapInventsNone) {
+  CountedSource("M", 2);
+  Band(Page(), bkMasterData, 100, 30, "MD", "M")->Options = boStretch;
+  TkdMemoView* framed = FixedWidthMemo("framed", 0, 100, 200, 20);
+  framed->Options = moStretch;
+  framed->BorderWidth = 10;
+  framed->BorderLines = frAll;
+  for (const char* line : {"uno", "due", "tre", "quattro"}) framed->Lines.Add(line);
+  TkdMemoView* wrapped = FixedWidthMemo("wrapped", 300, 100, 24 + 4, 20);
+  wrapped->Options = moStretch | moWordWrap;
+  wrapped->Lines.Add("abc ");
+  Build();
+  ASSERT_EQ(PreparedCount(), 1);
+  const std::vector<std::string> row = {"uno", "due", "tre", "quattro", "abc "};
+  std::vector<std::string> both = row;
+  both.insert(both.end(), row.begin(), row.end());
+  EXPECT_EQ(PageTexts()[0], both);
+  const DrawnObject* first = Find("framed", 0);
+  const DrawnObject* second = Find("framed", 1);
+  const DrawnObject* abc = Find("wrapped", 0);
+  ASSERT_TRUE(first && second && abc);
+  // Four lines of 15, the inset of 3 above and the 5 px line below.
+  EXPECT_EQ(first->height, 4 * 15 + 3 + 5);
+  EXPECT_GE(second->top - first->top, first->height);  // the rows do not overlap
+  EXPECT_EQ(abc->height, 15 + 2);
+}
+
+// A split band that goes on over the page end: a text in a wide frame is
+// printed whole, every line once, in its parts on the two pages.
+TEST_F(LayoutInReport, ASplitTextInAWideFramePrintsEveryLineOnce) {
+  CountedSource("M", 1);
+  Pages().CreateBands();
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  Pages().FreeBands();
+  Band(Page(), bkReportTitle, 100, room - 200, "T");
+  Memo(Page(), "t", 0, 100);  // a band prints only with objects
+  Band(Page(), bkMasterData, 100 + room - 200, 30, "MD", "M")->Options = boStretch | boSplit;
+  TkdMemoView* text = FixedWidthMemo("text", 0, 100 + room - 200, 300, 30);
+  text->Options = moStretch;
+  text->BorderWidth = 10;
+  text->BorderLines = frAll;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 30; ++i) {
+    lines.push_back("riga " + std::to_string(i));
+    text->Lines.Add(lines.back());
+  }
+  Build();
+  ASSERT_EQ(PreparedCount(), 2);
+  std::vector<std::string> printed;
+  for (const std::vector<std::string>& page : PageTexts()) printed.insert(printed.end(), page.begin(), page.end());
+  EXPECT_EQ(printed, lines);
 }
 
 }  // namespace
