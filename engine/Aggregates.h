@@ -99,9 +99,9 @@ void NoteRecordPrinted(TkdBand& band);
 
 // While one lives, the totals of the page's data levels read as they stood
 // before the record each source stands on was taken in, for every record
-// that has not printed yet: a page or column footer (and a page or column
-// header) printed at a break shows the records printed up to the break,
-// while the record that moves on prints with it included.
+// that has not printed yet: a page or column footer printed at a break shows
+// the records printed up to the break, while the record that moves on prints
+// with it included.
 class TkdPrintedTotalsScope {
  public:
   explicit TkdPrintedTotalsScope(TkdPage& page);

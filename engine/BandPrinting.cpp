@@ -146,6 +146,10 @@ int32_t CutToWholeLines(TkdView& o, int32_t lineHeight) {
   return h - c + 1;
 }
 
+// A text of a split band whose lines have all been printed, while its frame
+// goes on below: what is left of it prints no line again.
+void FinishText(TkdCustomMemoView& memo) { memo.ResumeLine = memo.WorkText.Count(); }
+
 // Every other object that starts below o and whose left edge lies within o's
 // span moves down by d.
 void ShiftObjectsBelow(TkdBand& band, const TkdView& o, int32_t d) {
@@ -273,7 +277,7 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   if (testOnly) return true;
   if (page.ColumnIndex < page.ColumnCount - 1) {
     {
-      // The footer and header show the records printed before the break.
+      // The footer shows the totals of the records printed before the break.
       TkdPrintedTotalsScope totals(page);
       TkdPageBreakScope scope(page);
       ShowBand(page, footer);
@@ -340,6 +344,9 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
             } else {
               memo->ResumeLine = 0;
               DrawBandObject(band, o, rpResume);
+              // A first line always fits here: when the text noted none that
+              // did not, all of them did.
+              if (memo->ResumeLine == 0) FinishText(*memo);
               ShiftObjectsBelow(band, *o, cut);
               placed = true;
             }
@@ -365,18 +372,21 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
             o->Selected = 0;
             placed = true;
           } else {
-            const int32_t resumed = memo ? memo->ResumeLine : 0;
             o->Height = room;
             o->Top = 0;
             const int32_t cut = lineHeight > 0 ? CutToWholeLines(*o, lineHeight) : 0;
+            const int32_t resumed = memo ? memo->ResumeLine : 0;
             DrawBandObject(band, o, rpResume);
             o->Top = t;
             o->Height = h0 + cut;
             // A page with less room than the one before may take no line.
-            if (memo && memo->ResumeLine > resumed)
+            const int32_t line = lineHeight + 2 * o->InsetY + 1;
+            if (lineHeight > 0 && line <= room) {
               placed = true;
-            else
-              needed = std::max(needed, lineHeight + 2 * o->InsetY + 1);
+              if (memo && memo->ResumeLine == resumed) FinishText(*memo);
+            } else {
+              needed = std::max(needed, line);
+            }
           }
         }
         // t >= room: waits for a later page.

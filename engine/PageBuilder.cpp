@@ -318,8 +318,8 @@ void FinishPages(TkdPage& page, bool close) {
 void NewPage(TkdPage& page) {
   EngineState& engine = Engine();
   {
-    // The footers of the page left and the headers of the new one show the
-    // totals of the records printed before the break.
+    // The footers of the page left show the totals of the records printed
+    // before the break.
     TkdPrintedTotalsScope totals(page);
     // The bands a break prints are placed without a fit check of their own.
     TkdPageBreakScope scope(page);

@@ -115,9 +115,9 @@ std::vector<int> Alternating(int count) {
   return prices;
 }
 
-// Every total a footer or header shows at a break covers the rows printed
-// before it, in the order the pages show them; a row's own band includes
-// the row, and the report footer's totals cover all rows.
+// Every total a footer shows at a break covers the rows printed before it,
+// in the order the pages show them; a row's own band includes the row, and
+// the report footer's totals cover all rows.
 TEST_F(ListReportTest, TotalsAtABreakCoverTheRowsPrintedBeforeIt) {
   struct Case {
     const char* name;
@@ -294,6 +294,25 @@ TEST_F(ListReportTest, SplitBandWithALineTallerThanThePageIsCutWhereItStands) {
     EXPECT_EQ(Keys(0)[1], "R");
     TearDown();
   }
+}
+
+// A split band's text whose frame is taller than its lines and crosses the
+// bottom limit: the lines all fit on the first page and print once there;
+// the rest of the frame on the next page repeats none of them.
+TEST_F(ListReportTest, SplitTextWhoseLinesAllFitPrintsEachLineOnce) {
+  Rows({1});
+  const int limit = BottomLimit();
+  TkdBandView* data = Band(bkMasterData, 100, limit + 100, "Dati");
+  data->Options = boSplit;
+  TkdMemoView* memo = AddMemo(Page(), 0, limit - 50, 200, 300);
+  for (const char* line : {"uno", "due", "tre"}) memo->Lines.Add(line);
+  Build();
+  ASSERT_EQ(PageCount(), 2);
+  std::vector<std::string> shown[2];
+  for (int p = 0; p < 2; ++p)
+    for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(p))) shown[p].push_back(t.text);
+  EXPECT_THAT(shown[0], ::testing::ElementsAre("uno", "due", "tre"));
+  EXPECT_THAT(shown[1], ::testing::IsEmpty());
 }
 
 }  // namespace
