@@ -192,8 +192,7 @@ TEST_F(ListReportTest, CountInTheRunFootersIsNotResetByGroups) {
   TkdBandView* groupHeader = Band(bkGroupHeader, 60, 20);
   groupHeader->FormatText = "Gruppo";
   AddMemo(Page(), 0, 60, 110, 20)->Lines.Add("Gruppo [Gruppo]");
-  TkdBandView* data = Band(bkMasterData, 100, 20, "Dati");
-  (void)data;
+  Band(bkMasterData, 100, 20, "Dati");
   Text(100, 0, "R", "Prezzo");
   Band(bkMasterFooter, 140, 20);
   Text(140, 0, "M", "COUNT()");
