@@ -114,6 +114,8 @@ void ResetAggregates(TkdBand& band, uint8_t level) {
     if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator)) counted->Count = 0;
   }
   band.AggregateCount = 0;
+  if (level >= RunTotalLevel) band.RunCount = 0;
+  band.RecordPending = 0;
   ++band.AggregateRuns;
 }
 
@@ -141,10 +143,16 @@ void AccumulateAggregates(TkdBand& band) {
       previousText.assign(argument);
     }
     auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator);
+    if (counted) {
+      counted->Before = counted->Value;
+      counted->BeforeCount = counted->Count;
+    }
     AccumulateValue(function, accumulator->Value, counted ? counted->Count : band.AggregateCount, previousValue);
     if (counted) ++counted->Count;
   }
   ++band.AggregateCount;
+  ++band.RunCount;
+  band.RecordPending = 1;
 
   if (!perColumn) return;
   TStringList& rows = band.RowAggregates;
@@ -174,4 +182,60 @@ void UpdateAggregates(TkdBand& band, TkdDataSetOperation operation) {
   } else if (operation == dwoNext) {
     AccumulateAggregates(band);
   }
+}
+
+int32_t RecordCountFor(const TkdBand& source, const TkdBand& holder) {
+  return AggregateLevel(holder) == RunTotalLevel ? source.RunCount : source.AggregateCount;
+}
+
+namespace {
+
+// The data bands of levels 1..deepest of a page, chain by chain.
+template <class F>
+void ForLevelBands(TkdPage& page, int deepest, F&& f) {
+  for (int level = 0; level < deepest; ++level)
+    for (TkdBand* b = page.Bands[bkMasterData + 3 * level]; b; b = b->NextBand) f(*b);
+}
+
+int LevelOf(uint8_t kind) {
+  switch (kind) {
+    case bkMasterData: return 1;
+    case bkDetailData: return 2;
+    case bkSubDetailData: return 3;
+    default: return 0;
+  }
+}
+
+// The totals of a band as they stood before its pending record, and back.
+void RollBack(TkdBand& band, bool back) {
+  TStringList& list = band.Aggregates;
+  for (int i = 0; i < list.Count(); ++i)
+    if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(static_cast<TkdAccumulator*>(list.Objects(i)))) {
+      std::swap(counted->Value, counted->Before);
+      std::swap(counted->Count, counted->BeforeCount);
+    }
+  const int32_t step = back ? -1 : 1;
+  band.AggregateCount += step;
+  band.RunCount += step;
+  band.TotalsRolledBack = back ? 1 : 0;
+}
+
+}  // namespace
+
+void NoteRecordPrinted(TkdBand& band) {
+  const int level = LevelOf(band.Kind);
+  if (level == 0 || !band.Page) return;
+  ForLevelBands(*band.Page, level, [](TkdBand& b) { b.RecordPending = 0; });
+}
+
+TkdPrintedTotalsScope::TkdPrintedTotalsScope(TkdPage& page) {
+  ForLevelBands(page, 3, [this](TkdBand& b) {
+    if (!b.RecordPending || b.TotalsRolledBack) return;
+    RollBack(b, true);
+    rolledBack_.push_back(&b);
+  });
+}
+
+TkdPrintedTotalsScope::~TkdPrintedTotalsScope() {
+  for (TkdBand* b : rolledBack_) RollBack(*b, false);
 }

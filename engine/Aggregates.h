@@ -19,6 +19,7 @@
 #include "platform/system/AnsiString.h"
 #include "platform/system/Variant.h"
 
+class TkdPage;
 class TkdView;
 
 // The level of totals that no group break resets (report, page, master and
@@ -28,10 +29,14 @@ inline constexpr uint8_t RunTotalLevel = 0xFF;
 
 // An accumulator that counts the values it took since its reset, so that a
 // running mean stays right whatever else resets the band's record count.
+// Before and BeforeCount keep the accumulator as it stood before the last
+// record was taken in.
 class TkdCountedAccumulator : public TkdAccumulator {
  public:
   using TkdAccumulator::TkdAccumulator;
   int32_t Count = 0;
+  Variant Before;
+  int32_t BeforeCount = 0;
 };
 
 // Per-column accumulators with the number of values each column received.
@@ -82,3 +87,29 @@ void AccumulateAggregates(TkdBand& band);
 // After the record loops move a band's source: dwoFirst resets every level
 // and takes in the first record, dwoNext takes in the record.
 void UpdateAggregates(TkdBand& band, TkdDataSetOperation operation);
+
+// What COUNT() without argument gives in an object of the holder band for
+// the records of the source band: the whole run in the footers whose totals
+// no group break resets, else the records since the last reset.
+int32_t RecordCountFor(const TkdBand& source, const TkdBand& holder);
+
+// A band of a data level starts to print: the records its level and the
+// outer levels of its page stand on are printed from now on.
+void NoteRecordPrinted(TkdBand& band);
+
+// While one lives, the totals of the page's data levels read as they stood
+// before the record each source stands on was taken in, for every record
+// that has not printed yet: a page or column footer printed at a break shows
+// the records printed up to the break, while the record that moves on prints
+// with it included.
+class TkdPrintedTotalsScope {
+ public:
+  explicit TkdPrintedTotalsScope(TkdPage& page);
+  ~TkdPrintedTotalsScope();
+  TkdPrintedTotalsScope(const TkdPrintedTotalsScope&) = delete;
+  TkdPrintedTotalsScope& operator=(const TkdPrintedTotalsScope&) = delete;
+
+ private:
+  // At most the level-data chains of one page; most pages have one band.
+  std::vector<TkdBand*> rolledBack_;
+};

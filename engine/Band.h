@@ -132,6 +132,14 @@ class TkdBand : public TObject {
   int32_t AggregateCount = 0;
   int32_t AggregateRuns = 0;
   int32_t AggregateMaxCount = 0;
+  // Records taken in since the run started: group breaks do not reset it
+  // (COUNT() in the report, page, master and column footers).
+  int32_t RunCount = 0;
+  // The record the source stands on is in the totals, but nothing of it has
+  // printed yet: footers printed at a page break leave it out.
+  uint8_t RecordPending = 0;
+  // The totals read as they stood before that record (a page break prints).
+  uint8_t TotalsRolledBack = 0;
   // Aggregate key -> TkdAccumulator (owned); sorted, letter case ignored.
   TStringList Aggregates;
   // Row key -> TkdColumnAccumulators (owned).

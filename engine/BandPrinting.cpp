@@ -1,7 +1,11 @@
 #include "engine/BandPrinting.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "engine/Aggregates.h"
 #include "engine/Band.h"
 #include "engine/BandView.h"
 #include "engine/DataSources.h"
@@ -17,7 +21,36 @@
 
 namespace {
 
-int breakDepth = 0;
+// The innermost page or column break that is printing its bands.
+const TkdPageBreakScope* breakScopes = nullptr;
+
+// Where the flowing bands of a prepared page or column start, below its page
+// and column headers, as the last start noted it.
+struct FlowStart {
+  const TkdPage* page = nullptr;
+  int32_t pageNo = -1;
+  int32_t column = -1;
+  int32_t y = 0;
+  bool afterBreak = false;
+} flowStart;
+
+// A band printed without room for all of it: its objects are cut off at the
+// limit (a y on the prepared page).
+struct CutBand {
+  const TkdBand* band = nullptr;
+  int32_t limit = 0;
+} cutBand;
+
+class CutScope {
+ public:
+  CutScope(const TkdBand& band, int32_t limit) : saved_(cutBand) { cutBand = {&band, limit}; }
+  ~CutScope() { cutBand = saved_; }
+  CutScope(const CutScope&) = delete;
+  CutScope& operator=(const CutScope&) = delete;
+
+ private:
+  CutBand saved_;
+};
 
 // The report whose events a print raises.
 TkdReport* EventReport() { return Engine().CurrentReport; }
@@ -72,6 +105,37 @@ int32_t ColumnFooterHeight(const TkdPage& page) {
   return footer ? footer->Height : 0;
 }
 
+// The lowest y a band of the page may reach when it is placed without room:
+// above the column footer (a sub-report page prints none).
+int32_t CutLimit(const TkdPage& page) {
+  return page.BottomLimit - (page.UsedAsSubReport ? 0 : ColumnFooterHeight(page));
+}
+
+// Nothing has flowed onto the page's current prepared page or column yet.
+bool AtFlowStart(const TkdPage& page) {
+  return flowStart.page == &page && flowStart.pageNo == Engine().PageNo && flowStart.column == page.ColumnIndex &&
+         flowStart.y == page.CurY;
+}
+
+// Where flowing bands start on a new prepared page of the page, by the
+// template heights of its page and column headers.
+int32_t NewPageFlowTop(const TkdPage& page) {
+  int32_t y = page.TopEdge();
+  for (uint8_t kind : {uint8_t(bkPageHeader), uint8_t(bkColumnHeader)})
+    if (const TkdBand* header = page.Bands[kind]; HasObjects(header)) y += header->Height;
+  return y;
+}
+
+// A break would give a band that needs this much height more room than it
+// has: the page or column holds something already, or a new prepared page
+// starts higher and the band would fit there.
+bool BreakGainsRoom(const TkdPage& page, int32_t needed) {
+  if (!AtFlowStart(page)) return true;
+  if (page.ColumnIndex < page.ColumnCount - 1) return false;  // the next column is no larger
+  if (flowStart.afterBreak) return false;                     // nor is the next page
+  return NewPageFlowTop(page) + needed <= page.BottomEdge() - ColumnFooterHeight(page);
+}
+
 // CutToWholeLines: the object's height becomes whole lines plus its insets;
 // the result is what was cut off (plus one).
 int32_t CutToWholeLines(TkdView& o, int32_t lineHeight) {
@@ -81,6 +145,10 @@ int32_t CutToWholeLines(TkdView& o, int32_t lineHeight) {
   o.Height = c;
   return h - c + 1;
 }
+
+// A text of a split band whose lines have all been printed, while its frame
+// goes on below: what is left of it prints no line again.
+void FinishText(TkdCustomMemoView& memo) { memo.ResumeLine = memo.WorkText.Count(); }
 
 // Every other object that starts below o and whose left edge lies within o's
 // span moves down by d.
@@ -95,9 +163,19 @@ void ShiftObjectsBelow(TkdBand& band, const TkdView& o, int32_t d) {
 
 }  // namespace
 
-TkdPageBreakScope::TkdPageBreakScope() { ++breakDepth; }
-TkdPageBreakScope::~TkdPageBreakScope() { --breakDepth; }
-bool TkdPageBreakScope::Active() { return breakDepth > 0; }
+TkdPageBreakScope::TkdPageBreakScope(const TkdPage& page) : previous_(breakScopes), page_(&page) {
+  breakScopes = this;
+}
+TkdPageBreakScope::~TkdPageBreakScope() { breakScopes = previous_; }
+bool TkdPageBreakScope::Covers(const TkdPage& page) {
+  for (const TkdPageBreakScope* s = breakScopes; s; s = s->previous_)
+    if (s->page_ == &page) return true;
+  return false;
+}
+
+void MarkFlowStart(const TkdPage& page, bool afterBreak) {
+  flowStart = {&page, Engine().PageNo, page.ColumnIndex, page.CurY, afterBreak};
+}
 
 int32_t MeasureBand(TkdBand& band) {
   EngineState& engine = Engine();
@@ -145,6 +223,7 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
   engine.CurrentPage = &page;
   engine.CurrentBand = &band;
   if (object->ParentBand != &band || engine.SuppressOutput) return;
+  NoteRecordPrinted(band);
   try {
     const int32_t savedLeft = object->Left;
     const int32_t savedTop = object->Top;
@@ -152,12 +231,19 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
       object->Left += page.ColumnLeft - page.LeftEdge();
       object->Top += band.Top;
     }
+    // A band placed without room for all of it is cut off at its limit:
+    // what lies below is drawn through a clip that keeps it off the page.
+    const bool cut = cutBand.band == &band && object->Top + object->Height > cutBand.limit;
     if (auto* memo = dynamic_cast<TkdCustomMemoView*>(object)) memo->RenderPass = pass;
     // A failure in the application's handler names this object, not the
     // one drawn before it.
     engine.CurrentView = object;
     RaiseDrawObject(object);
-    object->Draw(engine.CurrentCanvas);
+    TCanvas* canvas = engine.CurrentCanvas;
+    const int clipLevel = cut && canvas ? canvas->SaveDC() : 0;
+    if (clipLevel) canvas->IntersectClipRect(-100000, -100000, 100000, cutBand.limit);
+    object->Draw(canvas);
+    if (clipLevel) canvas->RestoreDC(clipLevel);
     RaiseDrawedObject(object);
     object->Left = savedLeft;
     object->Top = savedTop;
@@ -172,6 +258,7 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
     TkdView* object = ObjectAt(band, i);
     if (object->ObjectKind == okSubReport) {
       // The sub-reports print the rest of the band.
+      if (!Engine().SuppressOutput) NoteRecordPrinted(band);
       band.FirstSubReport = i;
       StartSubReports(band);
       RunSubReports(band);
@@ -189,12 +276,17 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   if (y + ColumnFooterHeight(page) + height <= page.BottomLimit) return false;
   if (testOnly) return true;
   if (page.ColumnIndex < page.ColumnCount - 1) {
-    TkdPageBreakScope scope;
-    ShowBand(page, footer);
-    ++page.ColumnIndex;
-    page.ColumnLeft += page.ColumnWidth + page.ColumnGap;
-    page.CurY = page.ColumnTop;
-    ShowBand(page, page.Bands[bkColumnHeader]);
+    {
+      // The footer shows the totals of the records printed before the break.
+      TkdPrintedTotalsScope totals(page);
+      TkdPageBreakScope scope(page);
+      ShowBand(page, footer);
+      ++page.ColumnIndex;
+      page.ColumnLeft += page.ColumnWidth + page.ColumnGap;
+      page.CurY = page.ColumnTop;
+      ShowBand(page, page.Bands[bkColumnHeader]);
+    }
+    MarkFlowStart(page, false);
   } else {
     NewPage(page);
   }
@@ -215,15 +307,16 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
   if (!CheckPageBreak(band, band.Top, band.ActualHeight, true)) {
     DrawBandObjects(band, pass);
   } else {
-    bool firstTurn = true;
+    std::vector<std::pair<int32_t, int32_t>> turnStart(static_cast<size_t>(count));
     bool anyMarked = true;
     while (anyMarked) {
       const int32_t room = page.BottomLimit - ColumnFooterHeight(page) - band.Top - 2;
       int32_t lowest = 0;
-      // A turn that neither draws nor leaves anything waiting below the room
-      // would be repeated on every following page: objects that can never
-      // fit are then drawn whole where they stand.
-      bool progress = false;
+      for (int i = 0; i < count; ++i) turnStart[size_t(i)] = {ObjectAt(band, i)->Top, ObjectAt(band, i)->Height};
+      // Something was printed or finished in this turn; otherwise needed is
+      // the room the objects that moved on would need at the least.
+      bool placed = false;
+      int32_t needed = 0;
       for (int i = 0; i < count; ++i) {
         TkdView* o = ObjectAt(band, i);
         if (!o->Selected) continue;
@@ -233,7 +326,7 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
             DrawBandObject(band, o, pass);
             lowest = std::max(lowest, o->Top + o->Height);
             o->Selected = 0;
-            progress = true;
+            placed = true;
           } else if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o)) {
             const int32_t lineHeight = memo->GetLineHeight();
             const int32_t h0 = o->Height;
@@ -247,15 +340,20 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
               ShiftObjectsBelow(band, *o, room - t);
               o->Top = room;
               cut = 0;
+              needed = std::max(needed, lineHeight + 2 * o->InsetY + 1);
             } else {
               memo->ResumeLine = 0;
               DrawBandObject(band, o, rpResume);
+              // A first line always fits here: when the text noted none that
+              // did not, all of them did.
+              if (memo->ResumeLine == 0) FinishText(*memo);
               ShiftObjectsBelow(band, *o, cut);
-              progress = true;
+              placed = true;
             }
             o->Height = h0 + cut;
           } else {
             o->Top = room;
+            needed = std::max(needed, o->Height);
           }
         } else if (t < 0 && t + o->Height >= 0) {
           auto* memo = dynamic_cast<TkdCustomMemoView*>(o);
@@ -274,34 +372,56 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
             o->Top = t;
             o->Height = h0;
             o->Selected = 0;
-            progress = true;
+            placed = true;
           } else {
             o->Height = room;
             o->Top = 0;
             const int32_t cut = lineHeight > 0 ? CutToWholeLines(*o, lineHeight) : 0;
+            const int32_t resumed = memo ? memo->ResumeLine : 0;
             DrawBandObject(band, o, rpResume);
             o->Top = t;
             o->Height = h0 + cut;
-            progress = true;
+            // A page with less room than the one before may take no line.
+            const int32_t line = lineHeight + 2 * o->InsetY + 1;
+            if (lineHeight > 0 && line <= room) {
+              placed = true;
+              if (memo && memo->ResumeLine == resumed) FinishText(*memo);
+            } else {
+              needed = std::max(needed, line);
+            }
           }
-        } else if (t >= room) {
-          progress = true;  // waits for a later page
         }
+        // t >= room: waits for a later page.
       }
-      if (!progress && !firstTurn) {
+      if (!placed && needed > 0 && !BreakGainsRoom(page, needed)) {
+        // Nothing fits on this page or column, and no break could give more
+        // room: what stands at the top is printed here, cut off at the
+        // bottom of the room, instead of opening page after page.
         for (int i = 0; i < count; ++i) {
           TkdView* o = ObjectAt(band, i);
-          if (!o->Selected) continue;
-          if (o->Top >= 0) {
-            // Moved to the next page in this turn: it starts at the top.
-            if (o->Top >= room) o->Top = 0;
+          o->Top = turnStart[size_t(i)].first;
+          o->Height = turnStart[size_t(i)].second;
+        }
+        CutScope cutScope(band, band.Top + room);
+        for (int i = 0; i < count; ++i) {
+          TkdView* o = ObjectAt(band, i);
+          if (!o->Selected || o->Top >= room) continue;
+          const int32_t t = o->Top;
+          const int32_t h0 = o->Height;
+          if (t < 0) {
+            // The rest of a text whose first lines printed earlier.
+            o->Top = 0;
+            o->Height = std::min(t + h0, room);
+            DrawBandObject(band, o, rpResume);
+            o->Top = t;
+            o->Height = h0;
+          } else {
             DrawBandObject(band, o, pass);
-            lowest = std::max(lowest, o->Top + o->Height);
           }
           o->Selected = 0;
         }
+        lowest = room;
       }
-      firstTurn = false;
       anyMarked = false;
       for (int i = 0; i < count; ++i) {
         TkdView* o = ObjectAt(band, i);
@@ -333,28 +453,40 @@ void TableRowCheck(TkdBand& band) {
   if (HasTableObjects(band)) DrawTableRow(band);
 }
 
-}  // namespace
-
-void DrawBandBody(TkdBand& band) {
+// DrawBandBody; placed: the band is printed where the page stands, without a
+// fit check of its own, cut off at the bottom limit.
+void DrawBody(TkdBand& band, bool placed) {
   if (band.Objects.Count() == 0) return;
   TkdPage& page = *band.Page;
   const bool flowing = IsFlowing(band.Kind);
-  // A band printed by a break is placed where the break puts it.
-  const bool fitCheck = flowing && !TkdPageBreakScope::Active();
+  // A band printed by a break is placed where the break puts it; the bands
+  // of a sub-report page never break a page themselves (the replay moves
+  // on when DrawBand finds that a band does not fit).
+  const bool fitCheck = flowing && !placed && !TkdPageBreakScope::Covers(page) && !page.UsedAsSubReport;
   const int32_t savedTop = band.Top;
   if (flowing) band.Top = page.CurY;
+  // A band that does not fit where no break could give it more room is
+  // printed there all the same, cut off at the bottom limit.
+  bool cut = placed;
+  auto fit = [&](int32_t height) {
+    if (!fitCheck || !CheckPageBreak(band, band.Top, height, true)) return;
+    if (BreakGainsRoom(page, height)) CheckPageBreak(band, band.Top, height, false);
+    cut = true;
+  };
+  std::optional<CutScope> cutScope;
   if (band.Stretch) {
     int32_t height = MeasureBand(band);
     for (int i = 0; i < band.Objects.Count(); ++i) ObjectAt(band, i)->PushedFromTop = -1;
     PushDownObjects(band, height);
     band.ActualHeight = height;
     if (!band.Split) {
-      if (fitCheck) CheckPageBreak(band, band.Top, height, false);
+      fit(height);
       if (flowing) band.Top = page.CurY;
     }
     if (band.Split) {
       DrawSplit(band, rpDrawMeasured);
     } else {
+      if (cut) cutScope.emplace(band, CutLimit(page));
       const bool handedOver = DrawBandObjects(band, rpDrawMeasured);
       TableRowCheck(band);
       if (!handedOver) page.CurY += height;
@@ -368,20 +500,27 @@ void DrawBandBody(TkdBand& band) {
     }
   } else {
     if (flowing) {
-      if (!band.Split && fitCheck) CheckPageBreak(band, band.Top, band.Height, false);
+      if (!band.Split) fit(band.Height);
       band.Top = page.CurY;
     }
     if (band.Split) {
       band.ActualHeight = MeasureBand(band);
       DrawSplit(band, rpDrawMeasured);
     } else {
+      if (cut) cutScope.emplace(band, CutLimit(page));
       const bool handedOver = DrawBandObjects(band, rpDraw);
       TableRowCheck(band);
       if (flowing && !handedOver) page.CurY += band.Height;
     }
   }
+  // What was cut off takes no room below the limit.
+  if (cut && flowing) page.CurY = std::min(page.CurY, CutLimit(page));
   band.Top = savedTop;
 }
+
+}  // namespace
+
+void DrawBandBody(TkdBand& band) { DrawBody(band, false); }
 
 int32_t CalcBandHeight(TkdBand& band) {
   if (PrintsWithChain(band)) {
@@ -392,7 +531,10 @@ int32_t CalcBandHeight(TkdBand& band) {
   return band.Stretch ? MeasureBand(band) : band.Height;
 }
 
-bool DrawBand(TkdBand& band) {
+namespace {
+
+// DrawBand; here: DrawBandHere.
+bool PrintBand(TkdBand& band, bool here) {
   TkdPage& page = *band.Page;
   const bool hasObjects = band.Objects.Count() > 0;
   TkdView* view = band.View;
@@ -435,20 +577,23 @@ bool DrawBand(TkdBand& band) {
     }
 
     bool draw = true;
-    if (IsFlowing(band.Kind) && !TkdPageBreakScope::Active() && !band.Split &&
-        page.CurY + CalcBandHeight(band) > page.BottomLimit) {
-      result = true;
-      if (page.UsedAsSubReport)
-        draw = false;
-      else
-        CheckPageBreak(band, 0, 10000, false);
+    if (!here && IsFlowing(band.Kind) && !TkdPageBreakScope::Covers(page) && !band.Split) {
+      const int32_t height = CalcBandHeight(band);
+      if (page.CurY + height > page.BottomLimit) {
+        result = true;
+        if (page.UsedAsSubReport)
+          draw = false;
+        else if (BreakGainsRoom(page, height))
+          CheckPageBreak(band, 0, 10000, false);
+        // Otherwise no break could make room: printed here, cut off.
+      }
     }
     if (draw) {
       band.SubReportsDone = 1;
       if (PrintsWithChain(band)) {
-        for (TkdBand* b = &band; b; b = b->NextBand) DrawBandBody(*b);
+        for (TkdBand* b = &band; b; b = b->NextBand) DrawBody(*b, here);
       } else {
-        DrawBandBody(band);
+        DrawBody(band, here);
         if (band.NewPageAfter && !IsLevelDataKind(band.Kind) && band.Kind != bkGroupHeader) NewPage(page);
       }
       if (!band.SubReportsDone) result = true;
@@ -461,3 +606,9 @@ bool DrawBand(TkdBand& band) {
   if (raise) RaiseDrawedObject(view);
   return result;
 }
+
+}  // namespace
+
+bool DrawBand(TkdBand& band) { return PrintBand(band, false); }
+
+bool DrawBandHere(TkdBand& band) { return PrintBand(band, true); }

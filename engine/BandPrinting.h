@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class TkdBand;
+class TkdPage;
 class TkdView;
 
 // Render passes handed to text objects.
@@ -61,18 +62,38 @@ void DrawBandBody(TkdBand& band);
 int32_t CalcBandHeight(TkdBand& band);
 
 // Prints the band. True when it needed a break or its sub-reports did not
-// all finish; a filler row also answers true.
+// all finish; a filler row also answers true. A band that does not fit and
+// that no break could give more room (it stands at the top of a fresh page
+// or column already, and is taller than the room there) is printed where it
+// stands, cut off at the bottom limit, instead of opening empty pages.
 bool DrawBand(TkdBand& band);
 
-// While one of these lives, bands are printed by a page or column break
-// itself (column footer, page header, column header): they are placed where
-// the break puts them without a fit check of their own, so a band that does
-// not fit there cannot ask for the same break again and again.
+// Prints the band where its page stands, without a fit check or a break of
+// its own: whatever reaches below the page's bottom limit is cut off. True
+// when its sub-reports did not all finish.
+bool DrawBandHere(TkdBand& band);
+
+// Notes that flowing bands of the page start here: at the top of a fresh
+// prepared page or column, below its page and column headers. afterBreak:
+// the page or column was started by a break, so a further break would only
+// give the same room again.
+void MarkFlowStart(const TkdPage& page, bool afterBreak);
+
+// While one of these lives, the bands of its page are printed by a page or
+// column break itself (column footer, page header, column header): they are
+// placed where the break puts them without a fit check of their own, so a
+// band that does not fit there cannot ask for the same break again and
+// again. The bands of other pages (sub-reports printed inside them) keep
+// their fit checks.
 class TkdPageBreakScope {
  public:
-  TkdPageBreakScope();
+  explicit TkdPageBreakScope(const TkdPage& page);
   ~TkdPageBreakScope();
   TkdPageBreakScope(const TkdPageBreakScope&) = delete;
   TkdPageBreakScope& operator=(const TkdPageBreakScope&) = delete;
-  static bool Active();
+  static bool Covers(const TkdPage& page);
+
+ private:
+  const TkdPageBreakScope* previous_;
+  const TkdPage* page_;
 };

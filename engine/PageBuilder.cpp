@@ -317,18 +317,24 @@ void FinishPages(TkdPage& page, bool close) {
 
 void NewPage(TkdPage& page) {
   EngineState& engine = Engine();
-  // The bands a break prints are placed without a fit check of their own.
-  TkdPageBreakScope scope;
-  MasterReport().DoProgress(engine.PageNo + 1);
-  ShowBand(page, page.Bands[bkColumnFooter]);
-  FinishPages(page, true);
-  page.BottomLimit = page.BottomEdge();
-  PreparedPages().Add(&page);
-  engine.ContinueOnPrevPage = 0;
-  ShowBand(page, page.Bands[bkBackground]);
-  page.CurY = page.TopEdge();
-  ShowBand(page, page.Bands[bkPageHeader]);
-  ShowBand(page, page.Bands[bkColumnHeader]);
+  {
+    // The footers of the page left show the totals of the records printed
+    // before the break.
+    TkdPrintedTotalsScope totals(page);
+    // The bands a break prints are placed without a fit check of their own.
+    TkdPageBreakScope scope(page);
+    MasterReport().DoProgress(engine.PageNo + 1);
+    ShowBand(page, page.Bands[bkColumnFooter]);
+    FinishPages(page, true);
+    page.BottomLimit = page.BottomEdge();
+    PreparedPages().Add(&page);
+    engine.ContinueOnPrevPage = 0;
+    ShowBand(page, page.Bands[bkBackground]);
+    page.CurY = page.TopEdge();
+    ShowBand(page, page.Bands[bkPageHeader]);
+    ShowBand(page, page.Bands[bkColumnHeader]);
+  }
+  MarkFlowStart(page, true);
 }
 
 void FormPage(TkdPage& page) {
@@ -371,6 +377,7 @@ void FormPage(TkdPage& page) {
     ShowBand(page, page.Bands[bkReportTitle]);
     if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
     ShowBand(page, page.Bands[bkColumnHeader]);
+    if (!engine.ContinueOnPrevPage) MarkFlowStart(page, false);
   }
 
   PageRun(page).Run();

@@ -130,7 +130,7 @@ void Count(TkdReport& report, const AnsiString& uname, const TStringList& params
       default: ReportBuildError(FunctionMessages::StatisticInWrongBand + uname); return;
     }
   }
-  if (band) value = Variant(runs ? band->AggregateRuns : band->AggregateCount);
+  if (band) value = Variant(runs ? band->AggregateRuns : RecordCountFor(*band, *engine.CurrentBand));
 }
 
 // While objects are prepared: the aggregate joins the band that serves it.

@@ -50,6 +50,38 @@ TkdPage& SubPageOf(const TkdSubReportView& view) { return *TemplateReport().Page
 
 bool IsTableKind(uint8_t kind) { return kind == bkTableHeader || kind == bkTableData || kind == bkTableFooter; }
 
+// The lowest y the band's sub-reports may reach: the page and column
+// headers and footers, which every page or column repeats, keep them inside
+// their own area; any other band may take them down to the bottom limit.
+int32_t SubReportLimit(const TkdBand& band) {
+  switch (band.Kind) {
+    case bkPageHeader:
+    case bkPageFooter:
+    case bkColumnHeader:
+    case bkColumnFooter:
+      return band.Top + band.Height;
+    default:
+      return band.Page->BottomLimit;
+  }
+}
+
+// The sub-reports of the band may go on on a new prepared page. Not for the
+// bands a page break prints itself or that stand at a fixed place: they are
+// on every page, so what does not fit there is dropped.
+bool MayBreakPageFor(const TkdBand& band) {
+  switch (band.Kind) {
+    case bkPageHeader:
+    case bkPageFooter:
+    case bkBackground:
+    case bkColumnHeader:
+    case bkColumnFooter:
+    case bkNone:
+      return false;
+    default:
+      return !TkdPageBreakScope::Covers(*band.Page);
+  }
+}
+
 // Replays the page's steps; with force, the first band that does not fit is
 // drawn all the same (it stands at the top of a fresh prepared page, where
 // no further break could give it more room).
@@ -77,10 +109,9 @@ bool Replay(TkdPage& page, bool force) {
         if (band->FillList && !fillBand) fillBand = band;
         if (DrawBand(*band)) {
           if (!force || drewSome || page.PendingSubReportBand) return true;
-          // Nothing could ever make room for it: it is drawn past the
+          // Nothing could ever make room for it: it is drawn cut off at the
           // bottom limit rather than asked for again on every new page.
-          TkdPageBreakScope scope;
-          if (DrawBand(*band)) return true;
+          if (DrawBandHere(*band)) return true;
         }
         drewSome = true;
         break;
@@ -125,7 +156,7 @@ void RunBandSubReports(TkdBand& band) {
         const TkdSubReportView* view = SubReportAt(band, first + i);
         TkdPage& sub = SubPageOf(*view);
         sub.CurY = nextColumn ? view->Top + band.Top : parent.CurY;
-        sub.BottomLimit = parent.BottomLimit;
+        sub.BottomLimit = SubReportLimit(band);
       }
     }
     band.SubReportsDone = 1;
@@ -163,8 +194,9 @@ void RunBandSubReports(TkdBand& band) {
       lead.ColumnLeft += lead.ColumnWidth + lead.ColumnGap;
       nextColumn = true;
       freshPage = false;
-    } else if (band.Kind == bkPageFooter) {
-      // There is no further room for a page footer: the rest is dropped.
+    } else if (!MayBreakPageFor(band)) {
+      // There is no further room for a band that every page repeats: the
+      // rest is dropped.
       band.SubReportsDone = 1;
     } else {
       NewPage(parent);
@@ -196,7 +228,7 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
     const int32_t savedY = page.CurY;
     {
       // Placed where they belong, without asking for a break of their own.
-      TkdPageBreakScope scope;
+      TkdPageBreakScope scope(page);
       ShowBand(page, page.Bands[bkBackground]);
       page.CurY = page.TopEdge();
       ShowBand(page, page.Bands[bkPageHeader]);
@@ -229,7 +261,7 @@ void StartSubReports(TkdBand& band) {
     sub.RecordSteps = 1;
     FormPage(sub);
     sub.CurY = view->Top + band.Top;
-    sub.BottomLimit = parent.BottomLimit;
+    sub.BottomLimit = SubReportLimit(band);
     sub.ColumnLeft = parent.ColumnLeft + view->Left;
     sub.ColumnIndex = parent.ColumnIndex;
     sub.StepIndex = 0;

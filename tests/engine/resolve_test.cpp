@@ -281,8 +281,11 @@ TEST_F(ResolveTest, CountByArgumentAndByBand) {
   EXPECT_TRUE(Call("COUNT", {"Form1.Altri"}).SameAs(Variant(2)));
   EXPECT_TRUE(Call("COUNT", {"Altri.X"}).SameAs(Variant(2)));
 
-  // Without argument: records accumulated by the band that serves the object.
+  // Without argument: records accumulated by the band that serves the object
+  // (in the run's footers, since its run started; group breaks reset neither
+  // here).
   Band(bkMasterData).AggregateCount = 3;
+  Band(bkMasterData).RunCount = 3;
   Band(bkDetailData).AggregateCount = 4;
   Band(bkTableData).AggregateRuns = 6;
   struct Case {

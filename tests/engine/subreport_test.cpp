@@ -157,16 +157,48 @@ TEST_F(SubReportTest, SideBySideSubReportsBothStartAtTheirObjectsAndTheLowerEndC
   }
 }
 
-TEST_F(SubReportTest, SubReportInPageFooterIsCutWhereTheRoomEnds) {
-  TkdPage& page = Page();
-  Band(page, bkPageFooter, 900, 30, "PF");
-  Memo(page, "pf", 40, 900);
-  AddSubReport(page, 1, 100, 900);
-  MakeSubPage("S", 50, "s");
-  Build();
-  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
-  EXPECT_EQ(PreparedCount(), 1);
-  EXPECT_THAT(DrawnNames(), ElementsAre("pf"));
+// A sub-report in a band that every page repeats (page footer, column footer,
+// page header) prints on every page the rows that fit inside that band, from
+// the object down, and nothing below it; what does not fit is dropped, and
+// the data of the page goes on as without it.
+TEST_F(SubReportTest, SubReportInARepeatedBandPrintsWhatFitsInsideItOnEveryPage) {
+  struct Case {
+    const char* name;
+    int kind;
+    int top;
+  };
+  for (const Case c : {Case{"page footer", bkPageFooter, 900}, Case{"column footer", bkColumnFooter, 700},
+                       Case{"page header", bkPageHeader, 20}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TkdPage& page = Page();
+    constexpr int kBandHeight = 75;  // the object at 10: three rows of 20
+    Band(page, c.kind, c.top, kBandHeight, "Holder");
+    Memo(page, "h", 40, c.top);
+    AddSubReport(page, 1, 300, c.top + 10);
+    CountedSource("M", 90);
+    Band(page, bkMasterData, 400, 20, "MD", "M");
+    Memo(page, "md", 40, 400);
+    MakeSubPage("S", 50, "s");
+    Build();
+    ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+    ASSERT_GE(PreparedCount(), 2);
+    EXPECT_EQ(All("md").size(), 90u);
+    for (int p = 0; p < PreparedCount(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      std::vector<const DrawnObject*> holder, rows;
+      for (const DrawnObject& d : drawn_) {
+        if (d.page != p) continue;
+        if (d.name == "h") holder.push_back(&d);
+        if (d.name == "s") rows.push_back(&d);
+      }
+      ASSERT_EQ(holder.size(), 1u);
+      ASSERT_EQ(rows.size(), 3u);
+      for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k]->top, holder[0]->top + 10 + 20 * int(k));
+      EXPECT_LE(rows.back()->top + rows.back()->height, holder[0]->top + kBandHeight);
+    }
+    TearDown();
+  }
 }
 
 TEST_F(SubReportTest, FillerRowsFollowTheLastRecordOfTheSubReport) {

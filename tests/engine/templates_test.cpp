@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"
+#include "shown_texts.h"
 #include "template_fixture.h"
 
-#ifndef VORTA_DEMO_TEMPLATE_DIR
-#error "the folder of the demo templates is given by the build"
+#if !defined(VORTA_DEMO_TEMPLATE_DIR) || !defined(VORTA_DEMO_SAMPLE_DIR)
+#error "the folders of the demo templates and of the sample data are given by the build"
 #endif
 
 namespace {
@@ -154,6 +156,111 @@ TEST_F(FooterDemoTemplate, TheSecondTemplateHoldsBothFooterTextsInThePageFooter)
   EXPECT_THAT(TextIn(*footer), HasSubstr("[Pagine]"));
   EXPECT_NE(report_->DoublePass, 0);
   EXPECT_TRUE(Named("BandaFinePagina").empty());
+}
+
+// The second demo's report as the program builds it: its template over the
+// form's data, "MemoSegue" shown while records remain and "MemoTotale" once
+// they have ended, as the program's draw handler switches them.
+class ContinuedTotalDemo : public DemoTemplateTest {
+ protected:
+  // What one prepared page shows: the sum of its rows and the totals of its
+  // page footer and report footer.
+  struct Figures {
+    int64_t rows = 0;
+    int rowCount = 0;
+    std::optional<int64_t> segue, totale, reportTotal;
+  };
+
+  void Build() {
+    report_->LoadFromFile(PathOf("DemoFooter2.kdf"));
+    report_->ShowProgress = false;
+    report_->OnDrawObject = [this](TkdView* view) {
+      if (view->Name == "MemoSegue")
+        view->Visible = data_->Eof() ? 0 : 1;
+      else if (view->Name == "MemoTotale")
+        view->Visible = data_->Eof() ? 1 : 0;
+    };
+    ASSERT_TRUE(report_->PrepareReport());
+  }
+
+  Figures FiguresOf(int pageIndex) const {
+    const std::vector<ShownText> texts = ShownTexts(*report_->EMFPages->Pages(pageIndex));
+    std::optional<int> totalLine;
+    for (const ShownText& t : texts)
+      if (t.text == "Totale") totalLine = t.bounds.Top;
+    Figures f;
+    for (const ShownText& t : texts) {
+      if (auto v = AmountAfter(t.text, "Segue... totale parziale: ")) {
+        f.segue = v;
+      } else if (auto v = AmountAfter(t.text, "Totale: ")) {
+        f.totale = v;
+      } else if (auto v = AmountCents(t.text)) {
+        if (totalLine && std::abs(t.bounds.Top - *totalLine) <= 2) {
+          f.reportTotal = v;
+        } else {
+          f.rows += *v;
+          ++f.rowCount;
+        }
+      }
+    }
+    return f;
+  }
+
+  int64_t DataTotal() const {
+    int64_t cents = 0;
+    for (data_->First(); !data_->Eof(); data_->Next()) cents += data_->FieldByName("Prezzo")->AsCurrency().Value / 100;
+    data_->First();
+    return cents;
+  }
+};
+
+// Every "Segue..." shows the sum of the rows printed up to its page: the row
+// that moves on to the next page is not in it; the last page's total and the
+// report footer's are the sum of all rows.
+TEST_F(ContinuedTotalDemo, EveryContinuedTotalIsTheSumOfTheRowsPrintedUpToItsPage) {
+  struct Case {
+    const char* data;
+    int64_t firstPageTotal;  // cents
+  };
+  for (const Case c : {Case{"sample", 3656168}, Case{"1..100", 86100}}) {
+    SCOPED_TRACE(c.data);
+    if (std::string(c.data) == "sample") {
+      data_->LoadFromFile(std::string(VORTA_DEMO_SAMPLE_DIR) + "/Demo.xml");
+    } else {
+      data_->EmptyDataSet();
+      for (int price = 1; price <= 100; ++price) {
+        data_->Append();
+        data_->FieldByName("Nome")->SetAsString("Nome");
+        data_->FieldByName("Cognome")->SetAsString("Cognome");
+        data_->FieldByName("Prezzo")->SetAsCurrency(Currency::FromRaw(int64_t(price) * 10000));
+        data_->Post();
+      }
+      data_->First();
+    }
+    const int64_t total = DataTotal();
+    Build();
+    const int pages = report_->EMFPages->Count();
+    ASSERT_GE(pages, 2);
+    int64_t printed = 0;
+    int rows = 0;
+    for (int p = 0; p < pages; ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      const Figures f = FiguresOf(p);
+      printed += f.rows;
+      rows += f.rowCount;
+      if (p == 0) EXPECT_EQ(f.segue, c.firstPageTotal);
+      if (p + 1 < pages) {
+        EXPECT_EQ(f.segue, printed);
+        EXPECT_FALSE(f.totale);
+      } else {
+        EXPECT_FALSE(f.segue);
+        EXPECT_EQ(f.totale, total);
+        EXPECT_EQ(f.reportTotal, total);
+      }
+    }
+    EXPECT_EQ(rows, data_->RecordCount());
+    EXPECT_EQ(printed, total);
+  }
 }
 
 }  // namespace
