@@ -84,10 +84,11 @@ void DrawRedCross(TCanvas& canvas, const TkdView& view) {
   canvas.Pen().SetColor(TColor(0x0000FF));
   canvas.Pen().SetWidth(2);
   canvas.Pen().SetStyle(psSolid);
-  canvas.MoveTo(view.Left, view.Top);
-  canvas.LineTo(view.Left + view.Width, view.Top + view.Height);
-  canvas.MoveTo(view.Left + view.Width, view.Top);
-  canvas.LineTo(view.Left, view.Top + view.Height);
+  const TRect box = view.BoxRect();
+  canvas.MoveTo(box.Left, box.Top);
+  canvas.LineTo(box.Right, box.Bottom);
+  canvas.MoveTo(box.Right, box.Top);
+  canvas.LineTo(box.Left, box.Bottom);
 }
 
 // Restores the device state saved for a clipped drawing, however it ends.
@@ -206,7 +207,8 @@ void TkdPictureView::Draw(TCanvas* canvas) {
         c.StretchDraw(r, *DrawBitmap);
       } else {
         SavedDeviceState saved(c);
-        c.IntersectClipRect(Left, Top, Left + Width + 1, Top + Height + 1);
+        const TRect box = BoxRect();
+        c.IntersectClipRect(box.Left, box.Top, box.Right + 1, box.Bottom + 1);
         c.SetStretchBltMode(HALFTONE);
         c.StretchDraw(r, *DrawBitmap);
       }

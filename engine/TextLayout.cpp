@@ -26,14 +26,16 @@ bool IsBreakChar(char c) { return c == ' ' || c == ',' || c == '-' || c == '.'; 
 
 const TFontInfo& CanvasFontMetrics(const TCanvas& canvas) { return FontMetrics().Get(canvas.Font().GetLogFont()); }
 
-int AnsiWidth(const TFontInfo& fi, std::string_view s) { return fi.TextWidthAnsi(s); }
+// Bounded like the geometry, so that a long text in a huge font cannot make
+// the positions worked out from its width overflow.
+int AnsiWidth(const TFontInfo& fi, std::string_view s) { return std::min(fi.TextWidthAnsi(s), kMaxLayoutCoord); }
 
 // The line height of the prepared canvas font, or a build error when the
 // font leaves no room for a line (a positive font height gives none).
 int CheckedLineHeight(const TCanvas& canvas) {
-  const int lineH = 2 - canvas.Font().Height();
+  const int64_t lineH = 2 - int64_t(canvas.Font().Height());
   if (lineH <= 0) throw Exception(LineHeightErrorText);
-  return lineH;
+  return int(std::min<int64_t>(lineH, kMaxLayoutCoord));
 }
 
 // Selects a turned copy of the canvas font into the device for the life of
@@ -64,7 +66,8 @@ void TkdMemoView::PrepareCanvasFont() {
   if (report && report->Scaled && engine.ScreenPixelsPerInch > 0 &&
       report->PixelsPerInch() != engine.ScreenPixelsPerInch) {
     const double ratio = double(report->PixelsPerInch()) / double(engine.ScreenPixelsPerInch);
-    canvas.Font().SetHeight(int(RoundHalfEven(canvas.Font().Height() * ratio)));
+    const int64_t height = RoundHalfEven(canvas.Font().Height() * ratio);
+    canvas.Font().SetHeight(int(std::clamp<int64_t>(height, -kMaxLayoutCoord, kMaxLayoutCoord)));
   }
 }
 
@@ -148,7 +151,7 @@ void TkdMemoView::LayoutText() {
   // frame: the block of horizontal lines reaches below it.
   const int64_t block =
       rotated ? int64_t(out.Count()) * lineH + 2 * int64_t(InsetX) : HeightForLines(out.Count(), lineH);
-  engine.LastTextHeight = int32_t(std::min<int64_t>(block, INT32_MAX));
+  engine.LastTextHeight = int32_t(std::min<int64_t>(block, kMaxLayoutCoord));
   LaidOutHeight = engine.LastTextHeight;
   if (rotated) {
     if (printing && IsStretched()) Width = engine.LastTextHeight;
@@ -167,7 +170,7 @@ void TkdMemoView::PaintText() {
   // The block painted: what the last layout laid out, less the lines a cut
   // text has printed already.
   int block = LaidOutHeight;
-  if (!rotated && ResumeLine > 0) block = std::max(0, block - ResumeLine * lineH);
+  if (!rotated && ResumeLine > 0) block = int(std::max<int64_t>(0, block - int64_t(ResumeLine) * lineH));
   engine.LastTextHeight = block;
 
   int32_t a = Alignment;
@@ -217,7 +220,7 @@ void TkdMemoView::PaintJustified(const AnsiString& s, const TFontInfo& fi, const
   AnsiString piece;
   for (;;) {
     piece.assign(word);
-    const int at = int(RoundHalfEven(f));
+    const int at = int(std::clamp<int64_t>(RoundHalfEven(f), INT32_MIN, INT32_MAX));
     if (rotated)
       canvas.ExtTextOut(x, at, ETO_CLIPPED, &clip, piece);
     else
@@ -265,7 +268,10 @@ void TkdMemoView::PaintRotatedLines(int left, int top, int h, int lineH) {
   const bool wrapped = (Options & moWordWrap) != 0;
   RotatedFontSelection turned(canvas);
   int x = left + InsetX;
-  for (int i = 0; i < WorkText.Count(); ++i) {
+  // Every line is drawn and the clip cuts what lies past it, as far as a
+  // position goes: a column beyond it cannot be placed.
+  const int lastX = INT32_MAX - lineH;
+  for (int i = 0; i < WorkText.Count() && x <= lastX; ++i) {
     const AnsiString& s = WorkText.Strings(i);
     const int w = AnsiWidth(fi, s);
     int y = top + Height - InsetY;  // runs upwards from the bottom

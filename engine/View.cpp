@@ -37,17 +37,24 @@ TkdView::~TkdView() {
 }
 
 void TkdView::ComputeInnerRect() {
-  const int32_t w = BorderWidth;
-  const int32_t a = w / 2;
-  const int32_t c = (w - 1) / 2;
-  InsetX = a + 2;
-  InsetY = a / 2 + 1;
-  int32_t l = Left, t = Top, r = Left + Width, b = Top + Height;
+  // In 64 bits, then bounded: the fields may hold whatever an application
+  // or a handler put there.
+  const int64_t w = BorderWidth;
+  const int64_t a = w / 2;
+  const int64_t c = (w - 1) / 2;
+  InsetX = ClampLayoutCoord(a + 2);
+  InsetY = ClampLayoutCoord(a / 2 + 1);
+  int64_t l = Left, t = Top, r = int64_t(Left) + Width, b = int64_t(Top) + Height;
   if (BorderLines & frRight) r -= a;
   if (BorderLines & frBottom) b -= a;
   if (BorderLines & frLeft) l += c;
   if (BorderLines & frTop) t += c;
-  InnerRect = TRect(l, t, r + 1, b + 1);
+  InnerRect = TRect(ClampLayoutCoord(l), ClampLayoutCoord(t), ClampLayoutCoord(r + 1), ClampLayoutCoord(b + 1));
+}
+
+TRect TkdView::BoxRect() const {
+  return TRect(ClampLayoutCoord(Left), ClampLayoutCoord(Top), ClampLayoutCoord(int64_t(Left) + Width),
+               ClampLayoutCoord(int64_t(Top) + Height));
 }
 
 void TkdView::PaintBackground() {
@@ -58,7 +65,7 @@ void TkdView::PaintBackground() {
   Canvas->Brush().SetColor(BackColor == clNoColor ? clWhite : BackColor);
   Canvas->Brush().SetStyle(bsSolid);
   if (printing)
-    Canvas->FillRect(TRect(Left, Top, Left + Width, Top + Height));
+    Canvas->FillRect(BoxRect());
   else
     Canvas->FillRect(InnerRect);
 }
@@ -74,7 +81,8 @@ void TkdView::PaintBorder() {
   c.Pen().SetColor(BorderColor);
   c.Pen().SetStyle(psSolid);
   c.Brush().SetStyle(bsClear);
-  const int32_t r = Left + Width, b = Top + Height;
+  const TRect box = BoxRect();
+  const int32_t l = box.Left, t = box.Top, r = box.Right, b = box.Bottom;
   auto stroke = [&c](int x1, int y1, int x2, int y2) {
     c.MoveTo(x1, y1);
     c.LineTo(x2, y2);
@@ -83,24 +91,24 @@ void TkdView::PaintBorder() {
     // Designing: only the corners show where a frameless object lies.
     c.Pen().SetColor(clBlack);
     c.Pen().SetWidth(1);
-    stroke(Left, Top + 3, Left, Top);
-    stroke(Left, Top, Left + 4, Top);
-    stroke(Left, b - 4, Left, b - 1);
-    stroke(Left, b - 1, Left + 4, b - 1);
-    stroke(r - 4, Top, r - 1, Top);
-    stroke(r - 1, Top, r - 1, Top + 4);
+    stroke(l, t + 3, l, t);
+    stroke(l, t, l + 4, t);
+    stroke(l, b - 4, l, b - 1);
+    stroke(l, b - 1, l + 4, b - 1);
+    stroke(r - 4, t, r - 1, t);
+    stroke(r - 1, t, r - 1, t + 4);
     stroke(r - 4, b - 1, r - 1, b - 1);
     stroke(r - 1, b - 1, r - 1, b - 5);
     return;
   }
   if (lines == frAll) {
-    c.Rectangle(Left, Top, r + 1, b + 1);
+    c.Rectangle(l, t, r + 1, b + 1);
     return;
   }
-  if (lines & frRight) stroke(r, Top, r, b);
-  if (lines & frLeft) stroke(Left, Top, Left, b);
-  if (lines & frBottom) stroke(Left, b, r, b);
-  if (lines & frTop) stroke(Left, Top, r, Top);
+  if (lines & frRight) stroke(r, t, r, b);
+  if (lines & frLeft) stroke(l, t, l, b);
+  if (lines & frBottom) stroke(l, b, r, b);
+  if (lines & frTop) stroke(l, t, r, t);
 }
 
 void TkdView::Assign(const TkdView& source) {
@@ -152,6 +160,12 @@ void TkdView::LoadFromStream(TStream& stream) {
     Width = ScaleOldTemplateCoordinate(Width);
     Height = ScaleOldTemplateCoordinate(Height);
   }
+  // A damaged template may hold any value here; the build adds them up.
+  Left = ClampLayoutCoord(Left);
+  Top = ClampLayoutCoord(Top);
+  Width = ClampLayoutCoord(Width);
+  Height = ClampLayoutCoord(Height);
+  BorderWidth = ClampLayoutCoord(BorderWidth);
 }
 
 void TkdView::SaveToStream(TStream& stream) const {

@@ -42,6 +42,15 @@ inline constexpr TColor clNoColor = 0x1FFFFFFF;
 // Names are at most this long (one length byte in templates).
 inline constexpr size_t MaxObjectNameLength = 255;
 
+// Layout coordinates and sizes are kept within this many pixels either way
+// (16,777,216: over four kilometres at 96 per inch). A template may hold any
+// 32-bit value; bounded so, the sums a build makes of a position, a size, a
+// frame and a band offset stay far inside 32 bits.
+inline constexpr int32_t kMaxLayoutCoord = 1 << 24;
+constexpr int32_t ClampLayoutCoord(int64_t v) {
+  return int32_t(v < -kMaxLayoutCoord ? -kMaxLayoutCoord : v > kMaxLayoutCoord ? kMaxLayoutCoord : v);
+}
+
 class TkdView : public TObject {
  public:
   // A data band releases the data source its FormatText names from its own
@@ -54,6 +63,9 @@ class TkdView : public TObject {
   virtual bool IsDataBand() const { return false; }
   // InsetX, InsetY and InnerRect from the geometry and the frame pen width.
   virtual void ComputeInnerRect();
+  // The object's box (Left, Top, Left + Width, Top + Height), each side
+  // within the layout bounds.
+  TRect BoxRect() const;
   // Draw on Canvas: nothing at all while output is suppressed. Printing, an
   // object without background colour paints nothing and one with a colour
   // fills its whole box; designing fills the inner area (white when the

@@ -347,8 +347,7 @@ TTextPlacement TDeviceContext::PlaceText(int x, int y, std::u16string_view text,
     minX = std::min(minX, cx[i]); maxX = std::max(maxX, cx[i]);
     minY = std::min(minY, cy[i]); maxY = std::max(maxY, cy[i]);
   }
-  p.bounds = TRect(int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::ceil(maxX)),
-                   int32_t(std::ceil(maxY)));
+  p.bounds = TRect(FloorToInt32(minX), FloorToInt32(minY), CeilToInt32(maxX), CeilToInt32(maxY));
   if (st_.textAlign & TA_UPDATECP) {
     double move = 0;
     switch (st_.textAlign & TA_HORZ_MASK) {

@@ -1,7 +1,6 @@
 #include "platform/graphics/Dib.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/graphics/Graphic.h"
 #include "platform/system/Exceptions.h"
@@ -85,7 +84,97 @@ void DecodeRle(const uint8_t* src, size_t size, bool rle4, int width, int height
   }
 }
 
+// A set of up to 256 colours (alpha set, so 0 marks a free slot), each
+// with a byte: open addressing in a table four times larger than it can
+// get, so a look-up takes a step or two whatever the colours.
+class ColourTable {
+ public:
+  // The byte stored with c, or -1.
+  int Find(QRgb c) const {
+    for (size_t i = Slot(c);; i = (i + 1) & (kSlots - 1)) {
+      if (keys_[i] == c) return values_[i];
+      if (keys_[i] == 0) return -1;
+    }
+  }
+  // Adds c with value unless it is there: true when added. Room is left
+  // for 257 colours (one past a full palette, which ends the collecting).
+  bool Insert(QRgb c, uint8_t value) {
+    for (size_t i = Slot(c);; i = (i + 1) & (kSlots - 1)) {
+      if (keys_[i] == c) return false;
+      if (keys_[i] == 0) {
+        keys_[i] = c;
+        values_[i] = value;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  static size_t Slot(QRgb c) { return size_t((c * 0x9E3779B1u) >> 22); }
+  QRgb keys_[kSlots] = {};
+  uint8_t values_[kSlots] = {};
+};
+
+// The palette index of every pixel in constant time: the palette's own
+// colours (all the pixels of a loaded indexed bitmap) are found in a small
+// table, in their first place; any other colour takes its nearest entry,
+// searched once and then remembered in a direct-mapped cache; and a pixel
+// like the one before costs a comparison.
+class PaletteIndex {
+ public:
+  explicit PaletteIndex(const std::vector<QRgb>& pal) : pal_(pal) {
+    for (size_t i = 0; i < pal.size() && i < 256; ++i) exact_.Insert(pal[i] | 0xFF000000, uint8_t(i));
+  }
+  uint8_t operator()(QRgb c) {
+    c |= 0xFF000000;
+    if (c == last_) return lastIndex_;
+    int i = exact_.Find(c);
+    if (i < 0) {
+      if (cache_.empty()) cache_.resize(size_t(1) << kCacheBits);
+      Cached& slot = cache_[(c * 0x9E3779B1u) >> (32 - kCacheBits)];
+      if (slot.colour != c) slot = {c, Nearest(c)};
+      i = slot.index;
+    }
+    last_ = c;
+    lastIndex_ = uint8_t(i);
+    return lastIndex_;
+  }
+
+ private:
+  static constexpr int kCacheBits = 15;
+  struct Cached {
+    QRgb colour = 0;
+    uint8_t index = 0;
+  };
+  uint8_t Nearest(QRgb c) const {
+    int best = 0;
+    int bestD = INT32_MAX;
+    for (size_t i = 0; i < pal_.size(); ++i) {
+      const int dr = qRed(c) - qRed(pal_[i]), dg = qGreen(c) - qGreen(pal_[i]), db = qBlue(c) - qBlue(pal_[i]);
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) {
+        bestD = d;
+        best = int(i);
+      }
+    }
+    return uint8_t(best);
+  }
+  const std::vector<QRgb>& pal_;
+  ColourTable exact_;
+  std::vector<Cached> cache_;  // made at the first colour not in the palette
+  QRgb last_ = 0;
+  uint8_t lastIndex_ = 0;
+};
+
 }  // namespace
+
+bool ImageSizeIsSane(int64_t width, int64_t height, uint64_t dataBytes, int64_t pixelsPerByte) {
+  if (width <= 0 || height <= 0 || width > kMaxDibPixels || height > kMaxDibPixels) return false;
+  const int64_t pixels = width * height;
+  if (pixels > kMaxDibPixels) return false;
+  return pixels <= kFreeImagePixels || uint64_t(pixels) / uint64_t(pixelsPerByte) <= dataBytes;
+}
 
 int TDib::Width() const { return info.size() >= 8 ? int(Le32(info.data() + 4)) : 0; }
 int TDib::Height() const {
@@ -174,6 +263,8 @@ QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
     }
     while (pal.size() < maxEntries) pal.push_back(0xFF000000);
   }
+  if (rle && !ImageSizeIsSane(width, height, dib.bitsSize, kRlePixelsPerByte))
+    Bad("dimensioni sproporzionate ai dati compressi");
   if (bitCountOut) *bitCountOut = bitCount;
 
   QImage img(int(width), int(height), QImage::Format_RGB32);
@@ -236,12 +327,15 @@ TDib EncodeDib(const QImage& source, int bitCount, const std::vector<QRgb>* pale
       pal.assign(palette->begin(), palette->begin() + std::min(palette->size(), maxEntries));
     } else {
       // The image's own colours, in order of appearance, while they fit.
-      std::unordered_map<QRgb, int> seen;
+      ColourTable seen;
+      QRgb last = 0;  // no colour: every pixel has its alpha set below
       for (int y = 0; y < hgt && pal.size() <= maxEntries; ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < w; ++x) {
-          QRgb c = s[x] | 0xFF000000;
-          if (seen.emplace(c, int(pal.size())).second) {
+          const QRgb c = s[x] | 0xFF000000;
+          if (c == last) continue;
+          last = c;
+          if (seen.Insert(c, uint8_t(pal.size()))) {
             pal.push_back(c);
             if (pal.size() > maxEntries) break;
           }
@@ -285,21 +379,7 @@ TDib EncodeDib(const QImage& source, int bitCount, const std::vector<QRgb>* pale
     dib.info[40 + 4 * i + 2] = uint8_t(qRed(pal[i]));
   }
   dib.bits.assign(stride * uint64_t(hgt), 0);
-  std::unordered_map<QRgb, uint8_t> nearest;
-  auto indexOf = [&](QRgb c) -> uint8_t {
-    c |= 0xFF000000;
-    auto it = nearest.find(c);
-    if (it != nearest.end()) return it->second;
-    int best = 0;
-    int bestD = INT32_MAX;
-    for (size_t i = 0; i < pal.size(); ++i) {
-      int dr = qRed(c) - qRed(pal[i]), dg = qGreen(c) - qGreen(pal[i]), db = qBlue(c) - qBlue(pal[i]);
-      int d = dr * dr + dg * dg + db * db;
-      if (d < bestD) { bestD = d; best = int(i); if (d == 0) break; }
-    }
-    nearest.emplace(c, uint8_t(best));
-    return uint8_t(best);
-  };
+  PaletteIndex indexOf(pal);
   for (int y = 0; y < hgt; ++y) {
     const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     uint8_t* d = dib.bits.data() + stride * uint64_t(hgt - 1 - y);

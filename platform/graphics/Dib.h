@@ -72,8 +72,20 @@ inline constexpr bool IsKnownDibHeaderSize(uint32_t n) {
   return n == 12 || n == 40 || n == 52 || n == 56 || n == 64 || n == 108 || n == 124;
 }
 
-// Largest pixel count a decoder accepts (guards against forged sizes).
-inline constexpr int64_t kMaxDibPixels = int64_t(1) << 28;
+// Largest pixel count a decoder or a bitmap accepts (8192 x 8192, 256 MB at
+// 32 bits a pixel), whatever the data: guards against forged sizes.
+inline constexpr int64_t kMaxDibPixels = int64_t(1) << 26;
+// Pixel count up to which a compressed picture is taken at any rate of
+// compression (2048 x 2048, 16 MB); beyond it the data must be in proportion
+// to the size declared, so that a file of a few bytes cannot make a decoder
+// fill hundreds of megabytes.
+inline constexpr int64_t kFreeImagePixels = int64_t(1) << 22;
+// Most pixels a byte of run-length data can describe: a run of 255 pixels
+// takes two bytes; twice that allows for the other escapes.
+inline constexpr int64_t kRlePixelsPerByte = 256;
+// True when width x height pixels are within the cap and either small or
+// described by dataBytes bytes at no more than pixelsPerByte pixels each.
+bool ImageSizeIsSane(int64_t width, int64_t height, uint64_t dataBytes, int64_t pixelsPerByte);
 
 // Decodes a DIB of 1, 4, 8, 16, 24 or 32 bits (BI_RGB, BI_BITFIELDS; RLE4 and
 // RLE8 too), bottom-up or top-down, into a QImage (Format_RGB32, or

@@ -310,9 +310,11 @@ int TFontInfo::TextWidth(std::u16string_view text) const {
 }
 
 int TFontInfo::TextWidthAnsi(std::string_view text) const {
-  int w = 0;
+  // A long text in a huge font passes 32 bits: the width then stays at the
+  // largest one.
+  int64_t w = 0;
   for (char c : text) w += ansi_[static_cast<unsigned char>(c)];
-  return w;
+  return int(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
 }
 
 void TFontInfo::CharAdvances(std::u16string_view text, int32_t* out) const {
@@ -434,7 +436,7 @@ const TFontInfo& TFontMetricsService::Impl::Info(std::string_view ansiFace, int 
   const TFontFace& f = *r.face;
   int ppem;
   if (logicalHeight < 0) {
-    ppem = -logicalHeight;
+    ppem = logicalHeight < -32767 ? 32767 : -logicalHeight;
   } else if (logicalHeight > 0) {
     int cell = f.winAscent + f.winDescent;
     ppem = cell > 0 ? std::max(1, RoundScaled(logicalHeight, f.upm, cell)) : logicalHeight;

@@ -17,6 +17,10 @@ inline uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+inline uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
 struct Entry {
   int width = 0, height = 0, bits = 0;
   uint32_t size = 0, offset = 0;
@@ -27,6 +31,11 @@ struct Entry {
 QImage DecodeImage(const uint8_t* p, size_t n) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (n >= 8 && std::memcmp(p, kPng, 8) == 0) {
+    // An icon is small: the size the PNG header declares is checked before
+    // anything of that size is made.
+    if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) Bad("immagine PNG danneggiata");
+    const uint32_t width = Be32(p + 16), height = Be32(p + 20);
+    if (width == 0 || height == 0 || width > 1024 || height > 1024) Bad("dimensioni non valide");
     QImage img;
     if (!img.loadFromData(p, qsizetype(n), "PNG") || img.isNull()) Bad("immagine PNG danneggiata");
     return img.convertToFormat(QImage::Format_ARGB32);

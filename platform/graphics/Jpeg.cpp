@@ -40,6 +40,11 @@ void OnMessage(j_common_ptr cinfo, int level) {
   if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
 }
 
+// Most pixels a byte of JPEG data can describe: every 8 x 8 block of a scan
+// costs at least a bit (64 pixels), and a progressive grey picture gets
+// closest to that; twice that allows for what a header does not show.
+constexpr int64_t kJpegPixelsPerByte = 1024;
+
 // Length of the JPEG stream at the start of data: up to and including its
 // end-of-image marker, or all of data when no marker ends it.
 size_t JpegLength(const uint8_t* p, size_t n) {
@@ -86,10 +91,9 @@ QImage DecodeJpeg(const uint8_t* data, size_t size, bool* grayscale) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > kMaxDibPixels) {
+  if (!ImageSizeIsSane(cinfo.image_width, cinfo.image_height, size, kJpegPixelsPerByte)) {
     jpeg_destroy_decompress(&cinfo);
-    Bad("dimensioni non valide");
+    Bad("dimensioni non valide o sproporzionate ai dati");
   }
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   if (grayscale) *grayscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;

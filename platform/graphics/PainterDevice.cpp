@@ -124,7 +124,7 @@ void DrawGlyphRun(QPainter& painter, const TFontInfo& font, const LOGFONTW& lf, 
   QColor qc = ColorRefToQColor(color);
   painter.save();
   painter.translate(origin);
-  if (lf.lfEscapement % 3600 != 0) painter.rotate(-lf.lfEscapement / 10.0);
+  if (lf.lfEscapement % 3600 != 0) painter.rotate(-(lf.lfEscapement / 10.0));  // any escapement, INT_MIN too
   painter.setPen(qc);
   if (font.SyntheticItalic()) painter.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
   painter.drawGlyphRun(QPointF(0, 0), run);
@@ -431,7 +431,7 @@ void TPainterDevice::ExtTextOut(int x, int y, uint32_t options, const TRect* rec
     const TFontInfo& fi = FontInfo();
     painter_->save();
     painter_->translate(p.origin.x, p.origin.y);
-    if (st_.font.lfEscapement % 3600 != 0) painter_->rotate(-st_.font.lfEscapement / 10.0);
+    if (st_.font.lfEscapement % 3600 != 0) painter_->rotate(-(st_.font.lfEscapement / 10.0));
     painter_->fillRect(QRectF(0, -fi.Ascent(), p.width, fi.Height()), ColorRefToQColor(st_.bkColor));
     painter_->restore();
   }

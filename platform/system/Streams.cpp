@@ -175,25 +175,92 @@ std::string ReadFileBytes(const AnsiString& fileName) {
 }
 
 namespace {
-// Creates a fresh temporary file beside target: its descriptor and path.
-std::pair<int, std::string> CreateTemporaryBeside(const AnsiString& fileName) {
-  std::string target = AnsiToFileSystem(fileName);
-  static std::mt19937_64 rng{std::random_device{}()};
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return {fd, tmp};
-    if (errno != EEXIST) break;
-  }
+[[noreturn]] void FailCreate(const AnsiString& fileName) {
   throw EFCreateError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + ErrnoText());
 }
+
+// The file a save is meant for. A symbolic link is followed to the file it
+// names (which need not exist yet), so that the link stays a link and the
+// file behind it gets the new contents.
+std::string FollowLinks(const AnsiString& fileName) {
+  std::string path = AnsiToFileSystem(fileName);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) FailCreate(fileName);
+    if (size_t(n) == link.size()) continue;  // grew since lstat: read it again
+    link.resize(size_t(n));
+    const size_t slash = path.rfind('/');
+    path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  errno = ELOOP;
+  FailCreate(fileName);
+}
+
+// True when the file may be written, errno telling why not otherwise. A
+// file nobody may write (marked read-only) is refused also to a privileged
+// process, which the system would let write it: it keeps its contents.
+bool MayWrite(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
 }  // namespace
+
+// Creates a fresh temporary file beside the file a save is meant for, with
+// that file's permissions (and owner, where the process may give it) when
+// it exists. Refuses a target that may not be written.
+TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const AnsiString& fileName) {
+  Temporary t;
+  t.target = FollowLinks(fileName);
+  struct stat st;
+  const bool exists = ::stat(t.target.c_str(), &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      FailCreate(fileName);
+    }
+    if (!MayWrite(t.target, st)) FailCreate(fileName);
+  }
+  static std::mt19937_64 rng{std::random_device{}()};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string tmp = t.target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+    // A new file gets the usual mode of new files; a replaced one its own.
+    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd >= 0) {
+      if (exists) {
+        // Back to the file's owner where the process may give it; where it
+        // may not, the file is the saver's, as any new file would be.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+          if (::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
+        }
+        if (::fchmod(fd, st.st_mode & 07777) != 0) {
+          const int err = errno;
+          ::close(fd);
+          ::unlink(tmp.c_str());
+          errno = err;
+          FailCreate(fileName);
+        }
+      }
+      t.fd = fd;
+      t.path = std::move(tmp);
+      return t;
+    }
+    if (errno != EEXIST) break;
+  }
+  FailCreate(fileName);
+}
 
 TAtomicFileStream::TAtomicFileStream(const AnsiString& fileName)
     : TAtomicFileStream(CreateTemporaryBeside(fileName), fileName) {}
 
-TAtomicFileStream::TAtomicFileStream(std::pair<int, std::string> tmp, const AnsiString& fileName)
-    : TFileStream(tmp.first, fileName), tmpPath_(std::move(tmp.second)), targetPath_(AnsiToFileSystem(fileName)) {}
+TAtomicFileStream::TAtomicFileStream(Temporary tmp, const AnsiString& fileName)
+    : TFileStream(tmp.fd, fileName), tmpPath_(std::move(tmp.path)), targetPath_(std::move(tmp.target)) {}
 
 TAtomicFileStream::~TAtomicFileStream() {
   if (!committed_) {

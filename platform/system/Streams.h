@@ -123,16 +123,26 @@ class TFileStream : public TStream {
 // temporary file beside the target, and Commit flushes it and renames it
 // over the target, so a crash mid-write leaves the old file or the new one,
 // never half of either. Without a Commit the temporary file is removed.
+// The save never defeats the user's file: a target that may not be written
+// (read-only) is refused, a symbolic link is followed and the file it names
+// is replaced (the link stays), and a replaced file keeps its permissions.
 class TAtomicFileStream : public TFileStream {
  public:
-  // Raises EFCreateError, naming fileName, when the folder takes no file.
+  // Raises EFCreateError, naming fileName, when the folder takes no file or
+  // the file may not be written.
   explicit TAtomicFileStream(const AnsiString& fileName);
   ~TAtomicFileStream() override;
   // Raises EWriteError when the bytes cannot be flushed or put in place.
   void Commit();
 
  private:
-  TAtomicFileStream(std::pair<int, std::string> tmp, const AnsiString& fileName);
+  struct Temporary {
+    int fd = -1;
+    std::string path;    // the temporary file
+    std::string target;  // the file it will replace (links followed)
+  };
+  static Temporary CreateTemporaryBeside(const AnsiString& fileName);
+  TAtomicFileStream(Temporary tmp, const AnsiString& fileName);
   std::string tmpPath_, targetPath_;
   bool committed_ = false;
 };

@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +214,58 @@ TEST_F(MainFormTest, AFailedSaveIsShownAndTheRecordStaysInTheGrid) {
   EXPECT_EQ(ui->exceptions.size(), 1u);
   EXPECT_EQ(f->ClientDataSet1->RecordCount(), 1);
   EXPECT_EQ(f->ClientDataSet1->State(), dsBrowse);
+}
+
+TEST_F(MainFormTest, AReadOnlyDataFileIsNeverReplacedAndALinkedOneIsUpdatedInPlace) {
+  // The data file, kept elsewhere and reached from beside the program by a
+  // link, or beside the program itself.
+  QTemporaryDir elsewhere;
+  const AnsiString kept = FromQString(elsewhere.path()) + "/Demo.xml";
+  auto mode = [](const AnsiString& name) {
+    struct stat st;
+    return ::stat(AnsiToFileSystem(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "beside the program");
+    const AnsiString real = linked ? kept : DataPath();
+    {
+      auto f = Start();
+      Post(*f, "Mario", "Rossi", 1);
+    }
+    if (linked) {
+      ASSERT_TRUE(QFile::rename(ToQString(DataPath()), ToQString(kept)));
+      ASSERT_TRUE(QFile::link(ToQString(kept), ToQString(DataPath())));
+    }
+    const std::string before = ReadFileBytes(real);
+    ASSERT_EQ(::chmod(AnsiToFileSystem(real).c_str(), 0444), 0);
+    ui->exceptions.clear();
+    auto f = Start();
+    ASSERT_TRUE(ui->exceptions.empty());
+    ASSERT_EQ(f->ClientDataSet1->RecordCount(), 1);
+
+    // An edit in the grid saves: refused, shown in the error box, the file
+    // untouched, the edit still on screen.
+    f->DBGrid1->setFocus();
+    f->DBNavigator1->BtnClick(nbInsert);
+    f->ClientDataSet1Nome->SetAsString("Luigi");
+    f->DBNavigator1->BtnClick(nbPost);
+    ASSERT_EQ(ui->exceptions.size(), 1u);
+    EXPECT_NE(ui->exceptions[0].find("Demo.xml"), std::string::npos) << ui->exceptions[0];
+    EXPECT_NE(ui->exceptions[0].find("Accesso negato"), std::string::npos) << ui->exceptions[0];
+    EXPECT_EQ(ReadFileBytes(real), before);
+    EXPECT_EQ(mode(real), 0444u);
+    EXPECT_EQ(f->ClientDataSet1->RecordCount(), 2);
+
+    // Writable again: the next save reaches the same file, through the link.
+    ASSERT_EQ(::chmod(AnsiToFileSystem(real).c_str(), 0640), 0);
+    Post(*f, "Anna", "Bianchi", 2);
+    EXPECT_NE(ReadFileBytes(real).find("Anna"), std::string::npos);
+    EXPECT_EQ(QFileInfo(ToQString(DataPath())).isSymLink(), linked);
+    EXPECT_EQ(mode(real), 0640u);
+    EXPECT_EQ(Files(), QStringList{"Demo.xml"});
+    f.reset();
+    QFile::remove(ToQString(DataPath()));
+  }
 }
 
 TEST_F(MainFormTest, TheFormIsListedWhileItLives) {

@@ -406,6 +406,25 @@ TEST_F(PreparedReportFileTest, FilesThatCannotBeOpenedOrCreatedRaiseAndChangeNot
   EXPECT_THROW(report.SavePreparedReport(Path("no-folder/report")), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/no-folder"));
 
+  // A read-only file of that name is refused and left as it was, also when
+  // the name is a link to it.
+  WriteFileAtomic(Path("kept.kdp"), "kept");
+  std::filesystem::permissions(dir_ + "/kept.kdp", std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink("kept.kdp", dir_ + "/link.kdp");
+  for (const char* name : {"kept.kdp", "link.kdp"}) {
+    EXPECT_THROW(report.SavePreparedReport(Path(name)), EFCreateError) << name;
+    EXPECT_EQ(FileBytes(Path("kept.kdp")), "kept");
+  }
+  EXPECT_EQ(std::filesystem::status(dir_ + "/kept.kdp").permissions(), std::filesystem::perms::owner_read);
+  // Writable, it is saved through the link, which stays.
+  std::filesystem::permissions(dir_ + "/kept.kdp", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  report.SavePreparedReport(Path("link.kdp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/link.kdp"));
+  TkdReport copy;
+  copy.LoadPreparedReport(Path("kept.kdp"));
+  EXPECT_EQ(MetafileBytes(copy), before);
+
   // A damaged file raises too, and the pages shown stay.
   WriteFileAtomic(Path("bad.kdp"), U16Bytes(0) + I32Bytes(5));
   EXPECT_THROW(report.LoadPreparedReport(Path("bad.kdp")), EReadError);

@@ -65,8 +65,8 @@ void EnumerateEmf(const uint8_t* data, size_t size, QPainter* painter, const QRe
       const QRectF box = player.LogicalToDevice().mapRect(QRectF(QPointF(I32(r + 8), I32(r + 12)),
                                                                  QPointF(I32(r + 16), I32(r + 20))).normalized());
       rec.hasBounds = true;
-      rec.bounds = TRect(int32_t(std::floor(box.left())), int32_t(std::floor(box.top())),
-                         int32_t(std::ceil(box.right())) - 1, int32_t(std::ceil(box.bottom())) - 1);
+      rec.bounds = TRect(FloorToInt32(box.left()), FloorToInt32(box.top()), CeilToInt32(box.right() - 1),
+                         CeilToInt32(box.bottom() - 1));
     }
     if ((rec.type == EMR_EXTTEXTOUTW || rec.type == EMR_EXTTEXTOUTA) && ParseTextRecord(r, rec.size, text))
       rec.text = &text;

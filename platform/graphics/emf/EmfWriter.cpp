@@ -1,5 +1,6 @@
 #include "platform/graphics/emf/EmfWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -335,9 +336,15 @@ std::string TEmfWriter::Finish(const TRect& frame) {
   return out;
 }
 
+namespace {
+// v rounded half away from zero, kept within 32 bits.
+int32_t RoundToInt32(double v) { return int32_t(std::clamp(std::round(v), -2147483648.0, 2147483647.0)); }
+}  // namespace
+
 TRect PixelsToFrame(int widthPx, int heightPx) {
-  auto f = [](int px) { return int32_t(std::llround(double(px) * 2540.0 / 96.0)); };
+  // A size past what the frame's 32 bits hold (some 21 km) keeps the largest.
+  auto f = [](int px) { return RoundToInt32(double(px) * 2540.0 / 96.0); };
   return TRect(0, 0, f(widthPx), f(heightPx));
 }
 
-int FrameToPixels(int32_t hundredthsOfMm) { return int(std::llround(double(hundredthsOfMm) * 96.0 / 2540.0)); }
+int FrameToPixels(int64_t hundredthsOfMm) { return RoundToInt32(double(hundredthsOfMm) * 96.0 / 2540.0); }

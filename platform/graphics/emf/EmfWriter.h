@@ -99,4 +99,4 @@ class TEmfWriter {
 // size at 96 pixels per inch; and the pixel size of a frame. Both round to
 // the nearest unit, so a pixel size survives the round trip exactly.
 TRect PixelsToFrame(int widthPx, int heightPx);
-int FrameToPixels(int32_t hundredthsOfMm);
+int FrameToPixels(int64_t hundredthsOfMm);

@@ -1,6 +1,8 @@
 #include "platform/graphics/emf/Metafile.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
@@ -35,13 +37,17 @@ void TMetafile::Clear() {
 }
 
 void TMetafile::TakeSizeFromFrame() {
+  // The sides of a file's frame and bounds can lie 2^32 apart: the extents
+  // are taken in 64 bits, and a size past 32 bits keeps the largest.
   const TRect& f = header_.frame;
+  const TRect& b = header_.bounds;
+  auto extent = [](int32_t from, int32_t to) { return int(std::min<int64_t>(int64_t(to) - from + 1, INT32_MAX)); };
   if (f.Right > f.Left && f.Bottom > f.Top) {
-    width_ = FrameToPixels(f.Right - f.Left);
-    height_ = FrameToPixels(f.Bottom - f.Top);
-  } else if (!IsEmptyBounds(header_.bounds)) {
-    width_ = header_.bounds.Right - header_.bounds.Left + 1;
-    height_ = header_.bounds.Bottom - header_.bounds.Top + 1;
+    width_ = FrameToPixels(int64_t(f.Right) - f.Left);
+    height_ = FrameToPixels(int64_t(f.Bottom) - f.Top);
+  } else if (!IsEmptyBounds(b)) {
+    width_ = extent(b.Left, b.Right);
+    height_ = extent(b.Top, b.Bottom);
   } else {
     width_ = height_ = 0;
   }
@@ -60,8 +66,12 @@ void TMetafile::PatchFrame() {
   auto* h = reinterpret_cast<uint8_t*>(emf_.data());
   TRect f = header_.frame;
   const TRect size = PixelsToFrame(width_, height_);
-  f.Right = f.Left + size.Right;
-  f.Bottom = f.Top + size.Bottom;
+  // The frame keeps its corner and takes the new size, as far as 32 bits go.
+  auto end = [](int32_t from, int32_t extent) {
+    return int32_t(std::min<int64_t>(int64_t(from) + extent, INT32_MAX));
+  };
+  f.Right = end(f.Left, size.Right);
+  f.Bottom = end(f.Top, size.Bottom);
   PutRect(h + 24, f);
   header_.frame = f;
 }

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,33 @@ TEST(BitmapFiles, DamagedDataIsRefused) {
     EXPECT_EQ(bmp.Width(), 4);
     EXPECT_EQ(bmp.Height(), 3);
   }
+}
+
+TEST(BitmapFiles, IndexedDepthsTakeEachPixelsNearestPaletteEntry) {
+  // A loaded 8-bit bitmap keeps its palette, which has a repeated entry and
+  // two near-blacks; its pixels are then replaced by colours in and out of it.
+  const std::string palette = Quad(0, 0, 0) + Quad(255, 0, 0) + Quad(255, 0, 0) + Quad(0, 0, 255) +
+                              Quad(255, 255, 255) + Quad(1, 1, 1);
+  TBitmap bmp;
+  Load(BmpFile(InfoHeader(1, 1, 8, BI_RGB, 0, 6) + palette, std::string(4, '\0')), bmp);
+  const struct {
+    QRgb colour;
+    uint8_t index;
+  } cases[] = {
+      {qRgb(0, 0, 0), 0},        {qRgb(1, 1, 1), 5},       {qRgb(255, 0, 0), 1},  // the first of equals
+      {qRgb(250, 10, 10), 1},    {qRgb(2, 2, 2), 5},       {qRgb(130, 130, 130), 4},
+      {qRgb(10, 10, 200), 3},    {qRgb(0, 0, 0), 0},       {qRgb(250, 10, 10), 1},  // again, remembered
+  };
+  const int n = int(std::size(cases));
+  QImage img(n, 1, QImage::Format_RGB32);
+  for (int x = 0; x < n; ++x) img.setPixel(x, 0, cases[x].colour);
+  bmp.SetImage(img);
+  TMemoryStream out;
+  bmp.SaveToStream(out);
+  const std::string& bytes = out.Bytes();
+  const uint32_t offBits = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+  ASSERT_GE(bytes.size(), offBits + size_t(n));
+  for (int x = 0; x < n; ++x) EXPECT_EQ(uint8_t(bytes[offBits + size_t(x)]), cases[x].index) << x;
 }
 
 TEST(BitmapFiles, AnEmptyStreamGivesAnEmptyBitmap) {
@@ -429,6 +457,96 @@ TEST(JpegImages, DamagedDataIsRefused) {
     EXPECT_THROW(img.LoadFromStream(ms), EInvalidGraphic);
     EXPECT_TRUE(img.Empty());
   }
+}
+
+// ---------------------------------------------------------------------------
+// A picture may not declare far more pixels than its data can describe: a
+// few hundred bytes must not make a decoder fill hundreds of megabytes.
+
+// Run-length rows of one colour: runs of 250 pixels and an end of line each.
+std::string RleRows(int width, int height, bool rle4) {
+  std::string rows;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 250) rows += std::string{char(std::min(250, width - x)), rle4 ? '\x11' : '\x01'};
+    rows += std::string("\x00\x00", 2);
+  }
+  return rows + std::string("\x00\x01", 2);
+}
+
+std::string RleBitmap(int width, int height, bool rle4, const std::string& bits) {
+  const std::string palette = Quad(0, 0, 0) + Quad(255, 0, 0);
+  return BmpFile(InfoHeader(width, height, rle4 ? 4 : 8, rle4 ? BI_RLE4 : BI_RLE8, uint32_t(bits.size()), 2) + palette,
+                 bits);
+}
+
+TEST(PictureSizes, ADeclaredSizeOutOfProportionToTheDataIsRefused) {
+  // The bitmap that was met: RLE4 of a few hundred bytes claiming 32273 x 2816
+  // (a 363 MB image), with a few runs and then the end of the bitmap.
+  std::string runs;
+  for (int i = 0; i < 100; ++i) runs += std::string("\xFF\x11", 2);
+  runs += std::string("\x00\x01", 2);
+  const std::string met = RleBitmap(32273, 2816, true, runs);
+  ASSERT_LT(met.size(), 400u);
+
+  // A JPEG whose frame header is patched to 8000 x 8000 pixels: the rest of
+  // its bytes describe 16 x 8.
+  std::string bigJpeg = RedBlueJpeg();
+  const size_t sof = bigJpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (size_t off : {sof + 5, sof + 7}) {
+    bigJpeg[off] = char(8000 >> 8);
+    bigJpeg[off + 1] = char(8000 & 0xFF);
+  }
+  // A PNG icon whose header claims 30000 x 30000.
+  std::string png = PngIcon(16).data;
+  for (size_t off : {16u, 20u}) {
+    png[off] = 0;
+    png[off + 1] = 0;
+    png[off + 2] = char(30000 >> 8);
+    png[off + 3] = char(30000 & 0xFF);
+  }
+  const std::string bigPngIcon = IcoFile({{16, 16, 32, png}});
+
+  // What a sound file of that size holds loads: rows of runs (about 115
+  // pixels a byte) and a uniform JPEG, both past the size taken at any rate.
+  const std::string rle8 = RleBitmap(2400, 2000, false, RleRows(2400, 2000, false));
+  const std::string rle4 = RleBitmap(2400, 2000, true, RleRows(2400, 2000, true));
+  const std::string uniformJpeg = MakeJpeg(2200, 2200, false, [](int, int) { return qRgb(250, 250, 250); });
+
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    std::unique_ptr<TGraphic> (*make)();
+    bool loads;
+  } cases[] = {
+      {"rle4 bitmap that was met", met, [] { return std::unique_ptr<TGraphic>(new TBitmap); }, false},
+      {"rle8 claiming 9000 x 9000", RleBitmap(9000, 7000, false, runs),
+       [] { return std::unique_ptr<TGraphic>(new TBitmap); }, false},
+      {"jpeg claiming 8000 x 8000", bigJpeg, [] { return std::unique_ptr<TGraphic>(new TJPEGImage); }, false},
+      {"png icon claiming 30000 x 30000", bigPngIcon, [] { return std::unique_ptr<TGraphic>(new TIcon); }, false},
+      {"rle8 of 2400 x 2000 runs", rle8, [] { return std::unique_ptr<TGraphic>(new TBitmap); }, true},
+      {"rle4 of 2400 x 2000 runs", rle4, [] { return std::unique_ptr<TGraphic>(new TBitmap); }, true},
+      {"uniform jpeg of 2200 x 2200", uniformJpeg, [] { return std::unique_ptr<TGraphic>(new TJPEGImage); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TGraphic> g = c.make();
+    TMemoryStream ms(c.bytes);
+    if (c.loads) {
+      ASSERT_NO_THROW(g->LoadFromStream(ms));
+      EXPECT_FALSE(g->Empty());
+    } else {
+      EXPECT_THROW(g->LoadFromStream(ms), EInvalidGraphic);
+      EXPECT_TRUE(g->Empty());
+    }
+  }
+  // The same bitmap inside a packed DIB, as a metafile record or a blob
+  // carries it, meets the same check.
+  TBitmap dib;
+  const std::string packed = met.substr(14);
+  EXPECT_THROW(dib.LoadFromDib(TDibView{reinterpret_cast<const uint8_t*>(packed.data()), 40 + 8,
+                                        reinterpret_cast<const uint8_t*>(packed.data()) + 48, packed.size() - 48}),
+               EInvalidGraphic);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "platform/system/Streams.h"
 
@@ -92,4 +97,128 @@ TEST(Streams, AtomicStreamLeavesTheOldFileUntilCommitted) {
   EXPECT_EQ(ReadFileBytes(name), "New");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each save test.
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vorta_save_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+  }
+  void TearDown() override {
+    fs::permissions(dir / "data", fs::perms::all);
+    fs::remove_all(dir);
+  }
+  AnsiString Name(const std::string& relative) const { return FileSystemToAnsi((dir / relative).string()); }
+  static mode_t Mode(const fs::path& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  // Every file and link under the folder, as relative names.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (!fs::is_directory(e.symlink_status())) names.push_back(e.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(SaveTest, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+  // Marked read-only by its mode: refused also to a process that could
+  // write it (the tests may run as root); the same behind a link.
+  struct Case {
+    const char* saved;
+    const char* link;  // nullptr: saved to the file itself
+  } cases[] = {{"data/Demo.xml", nullptr}, {"Demo.xml", "data/Demo.xml"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    WriteFileAtomic(Name("data/Demo.xml"), "records");
+    fs::permissions(dir / "data/Demo.xml", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (c.link) fs::create_symlink(c.link, dir / c.saved);
+    try {
+      WriteFileAtomic(Name(c.saved), "new records");
+      ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const EFCreateError& e) {
+      EXPECT_NE(e.Message().find(Name(c.saved)), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("Accesso negato"), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(TAtomicFileStream{Name(c.saved)}, EFCreateError);  // before a byte is written
+    EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "records");
+    EXPECT_EQ(Mode(dir / "data/Demo.xml"), 0444u);
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(dir / c.saved));
+    }
+    std::vector<std::string> expected{"data/Demo.xml"};
+    if (c.link) expected.insert(expected.begin(), c.saved);
+    EXPECT_EQ(Entries(), expected);  // no temporary file left behind
+    fs::remove(dir / c.saved);
+    fs::remove(dir / "data/Demo.xml");
+  }
+}
+
+TEST_F(SaveTest, ASaveThroughALinkUpdatesTheLinkedFileAndKeepsTheLink) {
+  const fs::path real = dir / "data/report.kdp";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it names
+    bool exists;  // the linked file is there before the save
+  } cases[] = {
+      {"relative", {{"report.kdp", "data/report.kdp"}}, true},
+      {"absolute", {{"report.kdp", real.string()}}, true},
+      {"chain", {{"report.kdp", "second.kdp"}, {"second.kdp", "data/report.kdp"}}, true},
+      {"to a file not there yet", {{"report.kdp", "data/report.kdp"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) {
+      WriteFileAtomic(FileSystemToAnsi(real.string()), "old pages");
+      fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, dir / link);
+    WriteFileAtomic(Name("report.kdp"), "new pages");
+    EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(real.string())), "new pages");
+    for (const auto& [link, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+      EXPECT_EQ(fs::read_symlink(dir / link).string(), target);
+    }
+    if (c.exists) {
+      EXPECT_EQ(Mode(real), 0600u);
+    }
+    EXPECT_EQ(Entries().size(), c.links.size() + 1);
+    for (const auto& [link, target] : c.links) fs::remove(dir / link);
+    fs::remove(real);
+  }
+  // A loop of links names no file: the save fails and leaves nothing.
+  fs::create_symlink("b.kdp", dir / "a.kdp");
+  fs::create_symlink("a.kdp", dir / "b.kdp");
+  EXPECT_THROW(WriteFileAtomic(Name("a.kdp"), "x"), EFCreateError);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.kdp", "b.kdp"}));
+}
+
+TEST_F(SaveTest, AReplacedFileKeepsItsPermissionsAndANewFileGetsTheUsualOnes) {
+  for (mode_t mode : {0600u, 0640u, 0664u, 0755u, 0200u}) {
+    SCOPED_TRACE(mode);
+    const AnsiString name = Name("data/page.emf");
+    WriteFileAtomic(name, "old");
+    ASSERT_EQ(::chmod((dir / "data/page.emf").c_str(), mode), 0);
+    WriteFileAtomic(name, "new");
+    EXPECT_EQ(Mode(dir / "data/page.emf"), mode);
+    fs::permissions(dir / "data/page.emf", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFileBytes(name), "new");
+    fs::remove(dir / "data/page.emf");
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  WriteFileAtomic(Name("data/fresh.emf"), "x");
+  EXPECT_EQ(Mode(dir / "data/fresh.emf"), 0666u & ~mask);
 }
