@@ -26,6 +26,17 @@ uint32_t PenStyle(const LOGPEN& lp) { return lp.lopnStyle & PS_STYLE_MASK; }
 
 }  // namespace
 
+TGlyphRoute GlyphRoute(const QTransform& transform, int pixelSize) {
+  // How far one em reaches on the device along each of the text's axes.
+  const double across = std::hypot(transform.m11(), transform.m12()) * pixelSize;
+  const double down = std::hypot(transform.m21(), transform.m22()) * pixelSize;
+  const double det = transform.m11() * transform.m22() - transform.m12() * transform.m21();
+  if (!std::isfinite(across) || !std::isfinite(down) || !std::isfinite(det) || det == 0) return TGlyphRoute::None;
+  const double extent = std::max(across, down);
+  if (extent > kMaxGlyphExtent || transform.type() >= QTransform::TxProject) return TGlyphRoute::None;
+  return extent > kMaxRasterGlyph ? TGlyphRoute::Outline : TGlyphRoute::Raster;
+}
+
 QColor ColorRefToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QPen MakeQPen(const LOGPEN& lp) {
@@ -112,18 +123,37 @@ void DrawGlyphRun(QPainter& painter, const TFontInfo& font, const LOGFONTW& lf, 
     }
     x += advances[i];
   }
-  QGlyphRun run;
-  run.setRawFont(font.RawFont());
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(positions);
   QColor qc = ColorRefToQColor(color);
   painter.save();
   painter.translate(origin);
   if (lf.lfEscapement % 3600 != 0) painter.rotate(-lf.lfEscapement / 10.0);
   painter.setPen(qc);
   if (font.SyntheticItalic()) painter.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
-  painter.drawGlyphRun(QPointF(0, 0), run);
-  if (font.SyntheticBold()) painter.drawGlyphRun(QPointF(1, 0), run);
+  switch (GlyphRoute(painter.combinedTransform(), font.PixelSize())) {
+    case TGlyphRoute::Raster: {
+      QGlyphRun run;
+      run.setRawFont(font.RawFont());
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(0, 0), run);
+      if (font.SyntheticBold()) painter.drawGlyphRun(QPointF(1, 0), run);
+      break;
+    }
+    case TGlyphRoute::Outline: {
+      QPainterPath path;
+      path.setFillRule(Qt::WindingFill);
+      const QRawFont& raw = font.RawFont();
+      for (qsizetype i = 0; i < glyphs.size(); ++i) path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+      // As Qt fills large glyphs: smoothed when text is.
+      painter.setRenderHint(QPainter::Antialiasing, painter.testRenderHint(QPainter::TextAntialiasing));
+      painter.fillPath(path, qc);
+      if (font.SyntheticBold()) painter.fillPath(path.translated(1, 0), qc);
+      break;
+    }
+    case TGlyphRoute::None:
+      painter.restore();
+      return;
+  }
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (lf.lfUnderline)
     painter.fillRect(QRectF(0, font.UnderlinePosition(), x, font.UnderlineThickness()), qc);

@@ -11,6 +11,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/FontMetrics.h"
+#include "platform/graphics/PainterDevice.h"
 #include "platform/graphics/emf/EmfWriter.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 
@@ -424,6 +425,63 @@ TEST(EmfPlayback, TextPlacementBackgroundClipAndTurn) {
   EXPECT_LE(up.bottom(), 250);
   EXPECT_GE(up.top(), 250 - w);
   EXPECT_GT(up.height(), w / 2);
+}
+
+// Text under a squeezed, stretched or sheared scale, as a damaged metafile's
+// frame or reference device makes it, and fonts of absurd size: Qt used to
+// be handed glyph bitmaps tens of thousands of pixels long and read a null
+// buffer. Every case plays (something or nothing); text stretched to a size
+// Qt would not render as bitmaps is still drawn, as outlines, in its place.
+TEST(EmfPlayback, TextUnderAbsurdScalesPlaysOrIsLeftOut) {
+  struct Case {
+    int32_t height;      // lfHeight
+    int32_t escapement;  // tenths of a degree
+    double sx, sy;       // destination pixels per metafile pixel
+  };
+  const Case cases[] = {
+      {-13, 0, 100, 0.01},     {-13, 450, 100, 0.01},  {-13, 900, 100, 0.01}, {-1, 900, 1e5, 0.01},
+      {-13, 0, 0.01, 100},     {-300000, 0, 1e-6, 1},  {-300000, 450, 1, 1},  {-300000, 0, 1e-3, 1e-3},
+      {-13, 0, 1e7, 1e7},      {-13, 0, 0, 1},         {-20, 0, 4, 1},        {-20, 300, 3, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " " << c.escapement << " " << c.sx << " x " << c.sy);
+    LOGFONTW lf;
+    lf.lfHeight = c.height;
+    lf.lfEscapement = lf.lfOrientation = c.escapement;
+    lf.SetFaceName("Arial");
+    const TMetafile mf = Build(100, 100, [&](TEmfWriter& w) {
+      const uint32_t h = w.NewHandle();
+      w.WriteCreateFont(h, lf);
+      w.WriteSelectObject(h);
+      w.WriteExtTextOutW(TRect(10, 10, 90, 40), TPoint(10, 10), 0, TRect(0, 0, 0, 0), u"MMMM", {});
+    });
+    const QImage img = PlayInto(mf, 400, 200, QRectF(0, 0, 100 * c.sx, 100 * c.sy));
+    if (c.height == -20 && c.escapement == 0) {
+      // Four times as wide as it is tall: outlines, stretched across.
+      const int w = FontMetrics().Get(lf).TextWidth(u"MMMM");
+      const QRect ink = Ink(img, img.rect());
+      ASSERT_FALSE(ink.isEmpty());
+      EXPECT_GE(ink.left(), 40);
+      EXPECT_LE(ink.right(), 40 + 4 * w);
+      EXPECT_GT(ink.width(), 2 * w);
+      EXPECT_GE(ink.top(), 10);
+      EXPECT_LE(ink.bottom(), 10 + FontMetrics().Get(lf).Height());
+    }
+    if (c.escapement == 300) EXPECT_FALSE(Ink(img, img.rect()).isEmpty());
+  }
+
+  // The same through a painter device whose mapping squeezes the text.
+  QImage img = Blank(200, 200);
+  QPainter p(&img);
+  TPainterDevice dc(&p, TSize(200, 200));
+  dc.SetMapMode(MM_ANISOTROPIC);
+  dc.SetWindowExtEx(1, 10000);
+  dc.SetViewportExtEx(100, 1);
+  LOGFONTW lf;
+  lf.lfHeight = -13;
+  lf.SetFaceName("Arial");
+  dc.SelectFont(lf);
+  dc.ExtTextOut(0, 0, 0, nullptr, u"MMMM");
 }
 
 // A metafile picture drawn on a bitmap's canvas (as picture objects do) is
