@@ -152,6 +152,9 @@ TStandardPreview::TStandardPreview(TComponent* owner) : TkdPreview(owner) { Form
 
 TStandardPreview::~TStandardPreview() {
   if (Timer) Timer->stop();
+  // The base destructor moves the focus away from the zoom box, which then
+  // emits its signals: they must not reach this half-destroyed window.
+  if (ZoomBtn) QObject::disconnect(ZoomBtn, nullptr, this, nullptr);
 }
 
 QToolButton* TStandardPreview::AddButton(QWidget* parent, const char* caption, const char* hint, int x, int width) {
