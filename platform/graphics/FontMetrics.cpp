@@ -416,7 +416,7 @@ const TFontInfo& TFontMetricsService::Impl::Info(std::string_view ansiFace, int 
   const TFontFace& f = *r.face;
   int ppem;
   if (logicalHeight < 0) {
-    ppem = -logicalHeight;
+    ppem = int(std::min<int64_t>(-int64_t(logicalHeight), 32767));  // INT_MIN has no negation
   } else if (logicalHeight > 0) {
     int cell = f.winAscent + f.winDescent;
     ppem = cell > 0 ? std::max(1, RoundScaled(logicalHeight, f.upm, cell)) : logicalHeight;

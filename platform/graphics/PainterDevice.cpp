@@ -126,7 +126,8 @@ void DrawGlyphRun(QPainter& painter, const TFontInfo& font, const LOGFONTW& lf, 
   QColor qc = ColorRefToQColor(color);
   painter.save();
   painter.translate(origin);
-  if (lf.lfEscapement % 3600 != 0) painter.rotate(-lf.lfEscapement / 10.0);
+  // The turn taken modulo a full circle: negating INT_MIN would overflow.
+  if (lf.lfEscapement % 3600 != 0) painter.rotate(-(lf.lfEscapement % 3600) / 10.0);
   painter.setPen(qc);
   if (font.SyntheticItalic()) painter.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
   switch (GlyphRoute(painter.combinedTransform(), font.PixelSize())) {
@@ -456,7 +457,7 @@ void TPainterDevice::ExtTextOut(int x, int y, uint32_t options, const TRect* rec
     const TFontInfo& fi = FontInfo();
     painter_->save();
     painter_->translate(p.origin.x, p.origin.y);
-    if (st_.font.lfEscapement % 3600 != 0) painter_->rotate(-st_.font.lfEscapement / 10.0);
+    if (st_.font.lfEscapement % 3600 != 0) painter_->rotate(-(st_.font.lfEscapement % 3600) / 10.0);
     painter_->fillRect(QRectF(0, -fi.Ascent(), p.width, fi.Height()), ColorRefToQColor(st_.bkColor));
     painter_->restore();
   }

@@ -442,6 +442,7 @@ TEST(EmfPlayback, TextUnderAbsurdScalesPlaysOrIsLeftOut) {
       {-13, 0, 100, 0.01},     {-13, 450, 100, 0.01},  {-13, 900, 100, 0.01}, {-1, 900, 1e5, 0.01},
       {-13, 0, 0.01, 100},     {-300000, 0, 1e-6, 1},  {-300000, 450, 1, 1},  {-300000, 0, 1e-3, 1e-3},
       {-13, 0, 1e7, 1e7},      {-13, 0, 0, 1},         {-20, 0, 4, 1},        {-20, 300, 3, 0.5},
+      {INT32_MIN, INT32_MIN, 1, 1},  // neither may be negated
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.height << " " << c.escapement << " " << c.sx << " x " << c.sy);
