@@ -14,17 +14,28 @@ bool IsRasterEngine(QPainter* p) {
   return p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
 }
 
+// Coordinates and pen widths come from files and templates and may be
+// anything: they are held within a range where no arithmetic here can
+// overflow and Qt's rasteriser works exactly (far beyond any device).
+constexpr int32_t kCoordLimit = 1 << 27;
+int32_t Bound(int32_t v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+TRect Bound(const TRect& r) { return TRect(Bound(r.Left), Bound(r.Top), Bound(r.Right), Bound(r.Bottom)); }
+
 QPolygonF ToPolygon(std::span<const TPoint> pts, double offset) {
   QPolygonF poly;
   poly.reserve(qsizetype(pts.size()));
-  for (const TPoint& p : pts) poly << QPointF(p.x + offset, p.y + offset);
+  for (const TPoint& p : pts) poly << QPointF(Bound(p.x) + offset, Bound(p.y) + offset);
   return poly;
 }
 
-int PenWidth(const LOGPEN& lp) { return lp.lopnWidth.x < 1 ? 1 : lp.lopnWidth.x; }
+int PenWidth(const LOGPEN& lp) { return std::clamp(lp.lopnWidth.x, 1, 1 << 20); }
 uint32_t PenStyle(const LOGPEN& lp) { return lp.lopnStyle & PS_STYLE_MASK; }
 
 }  // namespace
+
+// Glyph runs reaching further than this on the device are cut to the
+// device before they are filled.
+constexpr double kMaxClippedGlyphs = 4096;
 
 TGlyphRoute GlyphRoute(const QTransform& transform, int pixelSize) {
   // How far one em reaches on the device along each of the text's axes.
@@ -43,7 +54,7 @@ QPen MakeQPen(const LOGPEN& lp) {
   uint32_t style = PenStyle(lp);
   if (style == PS_NULL) return QPen(Qt::NoPen);
   QPen pen(ColorRefToQColor(lp.lopnColor));
-  int w = lp.lopnWidth.x;
+  int w = std::min(lp.lopnWidth.x, 1 << 20);
   if (w <= 1) {
     pen.setWidth(0);  // cosmetic: one device pixel at any scale
     pen.setCosmetic(true);
@@ -145,10 +156,24 @@ void DrawGlyphRun(QPainter& painter, const TFontInfo& font, const LOGFONTW& lf, 
       path.setFillRule(Qt::WindingFill);
       const QRawFont& raw = font.RawFont();
       for (qsizetype i = 0; i < glyphs.size(); ++i) path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+      if (font.SyntheticBold()) path.addPath(path.translated(1, 0));
       // As Qt fills large glyphs: smoothed when text is.
       painter.setRenderHint(QPainter::Antialiasing, painter.testRenderHint(QPainter::TextAntialiasing));
-      painter.fillPath(path, qc);
-      if (font.SyntheticBold()) painter.fillPath(path.translated(1, 0), qc);
+      const QTransform toDevice = painter.combinedTransform();
+      if (std::max(toDevice.map(path).boundingRect().width(), toDevice.map(path).boundingRect().height()) >
+          kMaxClippedGlyphs) {
+        // Far larger than any device: the rasteriser would walk every row
+        // of it, so only what can show is handed over.
+        const QRectF device = QRectF(0, 0, painter.device()->width(), painter.device()->height()).adjusted(-2, -2, 2, 2);
+        QPainterPath visible;
+        visible.addRect(device);
+        visible = toDevice.map(path).intersected(visible);
+        painter.resetTransform();
+        painter.fillPath(visible, qc);
+        painter.setTransform(toDevice);
+      } else {
+        painter.fillPath(path, qc);
+      }
       break;
     }
     case TGlyphRoute::None:
@@ -301,8 +326,10 @@ void TPainterDevice::ThinLine(int x0, int y0, int x1, int y1, const QColor& colo
 
 void TPainterDevice::LineTo(int x, int y) {
   Prepare();
-  TPoint from = st_.pos;
+  TPoint from(Bound(st_.pos.x), Bound(st_.pos.y));
   st_.pos = TPoint(x, y);
+  x = Bound(x);
+  y = Bound(y);
   const LOGPEN& lp = st_.pen;
   uint32_t style = PenStyle(lp);
   if (style == PS_NULL) return;
@@ -326,7 +353,7 @@ void TPainterDevice::LineTo(int x, int y) {
 
 void TPainterDevice::Rectangle(int l, int t, int r, int b) {
   Prepare();
-  TRect n = TRect(l, t, r, b).Normalized();
+  TRect n = Bound(TRect(l, t, r, b)).Normalized();
   l = n.Left; t = n.Top; r = n.Right; b = n.Bottom;
   const LOGPEN& lp = st_.pen;
   uint32_t style = PenStyle(lp);
@@ -382,7 +409,7 @@ void TPainterDevice::Rectangle(int l, int t, int r, int b) {
 
 void TPainterDevice::Ellipse(int l, int t, int r, int b) {
   Prepare();
-  TRect n = TRect(l, t, r, b).Normalized();
+  TRect n = Bound(TRect(l, t, r, b)).Normalized();
   painter_->setPen(MakeQPen(st_.pen));
   painter_->setBrush(CurrentBrush());
   painter_->drawEllipse(QRectF(n.Left + 0.5, n.Top + 0.5, n.Width() - 1, n.Height() - 1));
@@ -396,7 +423,7 @@ void TPainterDevice::Polyline(std::span<const TPoint> points) {
   if (PenWidth(lp) == 1 && (PenStyle(lp) == PS_SOLID || PenStyle(lp) == PS_INSIDEFRAME)) {
     QColor c = ColorRefToQColor(lp.lopnColor);
     for (size_t i = 1; i < points.size(); ++i)
-      ThinLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, c);
+      ThinLine(Bound(points[i - 1].x), Bound(points[i - 1].y), Bound(points[i].x), Bound(points[i].y), c);
     return;
   }
   int w = PenWidth(lp);
@@ -431,7 +458,7 @@ void TPainterDevice::Polygon(std::span<const TPoint> points) {
 
 void TPainterDevice::FillRect(const TRect& r, const LOGBRUSH& brush, std::shared_ptr<const TDib> pattern) {
   Prepare();
-  TRect n = r.Normalized();
+  TRect n = Bound(r).Normalized();
   FillLogical(QRectF(n.Left, n.Top, n.Width(), n.Height()), MakeQBrush(brush, pattern.get(), st_.bkMode, st_.bkColor));
 }
 
@@ -441,9 +468,9 @@ void TPainterDevice::ExtTextOut(int x, int y, uint32_t options, const TRect* rec
   TTextPlacement p = PlaceText(x, y, text, dx);
   TRect clip;
   bool clipped = (options & ETO_CLIPPED) && rect;
-  if (clipped) clip = rect->Normalized();
+  if (clipped) clip = Bound(*rect).Normalized();
   if ((options & ETO_OPAQUE) && rect) {
-    TRect o = rect->Normalized();
+    TRect o = Bound(*rect).Normalized();
     painter_->fillRect(QRectF(o.Left, o.Top, o.Width(), o.Height()), ColorRefToQColor(st_.bkColor));
   }
   if (text.empty()) return;
@@ -475,8 +502,9 @@ void TPainterDevice::StretchDIBits(const TRect& dest, const TRect& src, const TD
   StretchImage(dest, src, img, rop);
 }
 
-void TPainterDevice::StretchImage(const TRect& dest, const TRect& src, const QImage& image, uint32_t rop) {
+void TPainterDevice::StretchImage(const TRect& destIn, const TRect& srcIn, const QImage& image, uint32_t rop) {
   Prepare();
+  const TRect dest = Bound(destIn), src = Bound(srcIn);
   QRectF d(dest.Left, dest.Top, dest.Width(), dest.Height());
   if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY) {
     QBrush b = rop == BLACKNESS ? QBrush(Qt::black) : rop == WHITENESS ? QBrush(Qt::white) : CurrentBrush();

@@ -427,6 +427,63 @@ TEST(EmfPlayback, TextPlacementBackgroundClipAndTurn) {
   EXPECT_GT(up.height(), w / 2);
 }
 
+// A metafile picture whose frame makes it far larger than the canvas it is
+// drawn on (a few hundred bytes claiming 20000 x 20000 pixels) is rendered
+// only where the canvas shows it: the right pixels, at once, instead of a
+// gigabyte image or a refusal.
+TEST(EmfPlayback, HugePictureIsRenderedOnlyWhereTheCanvasShowsIt) {
+  const TMetafile mf = Build(20000, 20000, [](TEmfWriter& w) {
+    SolidBrush(w, 0x0000FF);
+    Fill(w, TRect(0, 0, 10, 10));
+    Fill(w, TRect(19990, 19990, 20000, 20000));
+  });
+  ASSERT_EQ(mf.Width(), 20000);
+  TBitmap bmp(40, 40);
+  bmp.Canvas().Brush().SetColor(clWhite);
+  bmp.Canvas().FillRect(TRect(0, 0, 40, 40));
+  bmp.Canvas().Draw(0, 0, mf);
+  const QImage& img = bmp.Image();
+  EXPECT_EQ(img.pixel(0, 0) | 0xFF000000, kRed);
+  EXPECT_EQ(img.pixel(9, 9) | 0xFF000000, kRed);
+  EXPECT_EQ(img.pixel(10, 10) | 0xFF000000, kWhite);
+  EXPECT_EQ(img.pixel(39, 39) | 0xFF000000, kWhite);
+  // Drawn so that its far corner lands on the canvas.
+  bmp.Canvas().Draw(-19970, -19970, mf);
+  EXPECT_EQ(bmp.Image().pixel(20, 20) | 0xFF000000, kRed);
+  EXPECT_EQ(bmp.Image().pixel(29, 29) | 0xFF000000, kRed);
+  EXPECT_EQ(bmp.Image().pixel(30, 30) | 0xFF000000, kWhite);
+}
+
+// Coordinates and pen widths from a damaged file or template reach the
+// painter device as they are: whatever they are, it draws without
+// overflowing, and a shape larger than the device still covers it.
+TEST(EmfPlayback, PainterDeviceTakesAnyCoordinates) {
+  constexpr int lo = INT32_MIN, hi = INT32_MAX;
+  QImage img = Blank(50, 40);
+  {
+    QPainter p(&img);
+    TPainterDevice dc(&p, TSize(50, 40));
+    dc.SelectBrush(LOGBRUSH{BS_SOLID, 0x0000FF, 0});
+    dc.SelectPen(LOGPEN{PS_SOLID, TPoint(hi, 0), 0xFF0000});
+    dc.Rectangle(lo, lo, hi, hi);
+    dc.Ellipse(lo, 3, hi, 7);
+    dc.MoveTo(lo, lo);
+    dc.LineTo(hi, hi);
+    const TPoint pts[] = {{lo, 0}, {hi, 5}, {0, hi}};
+    dc.Polyline(pts);
+    dc.Polygon(pts);
+    dc.SelectPen(LOGPEN{PS_SOLID, TPoint(1, 0), 0xFF0000});
+    dc.MoveTo(hi, 20);
+    dc.LineTo(lo, 20);
+    const TRect far(lo, lo, hi, hi);
+    dc.ExtTextOut(hi - 5, lo, ETO_OPAQUE | ETO_CLIPPED, &far, u"Totale");
+    dc.StretchImage(far, TRect(lo, 0, hi, 1), QImage(2, 2, QImage::Format_RGB32), SRCCOPY);
+    dc.FillRect(TRect(lo, 30, hi, hi), LOGBRUSH{BS_SOLID, 0x00FF00, 0});
+  }
+  EXPECT_EQ(img.pixel(0, 35), 0xFF00FF00);   // the fill across the device
+  EXPECT_EQ(img.pixel(49, 39), 0xFF00FF00);
+}
+
 // Text under a squeezed, stretched or sheared scale, as a damaged metafile's
 // frame or reference device makes it, and fonts of absurd size: Qt used to
 // be handed glyph bitmaps tens of thousands of pixels long and read a null
