@@ -519,9 +519,18 @@ void TPainterDevice::StretchImage(const TRect& destIn, const TRect& srcIn, const
   bool mirrorY = (d.height() < 0) != (s.height() < 0);
   s = s.normalized();
   d = d.normalized();
-  if (mirrorX || mirrorY) {
+  // A large picture is mirrored by the painter's transform, which samples
+  // only the destination's pixels, rather than by two copies of it.
+  const bool mirrorByTransform = (mirrorX || mirrorY) && s.width() * s.height() > double(1 << 22);
+  if ((mirrorX || mirrorY) && !mirrorByTransform) {
     img = img.copy(s.toAlignedRect()).mirrored(mirrorX, mirrorY);
     s = QRectF(0, 0, img.width(), img.height());
+  }
+  if (mirrorByTransform) {
+    const QPointF c = d.center();
+    painter_->translate(c);
+    painter_->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+    painter_->translate(-c);
   }
   if (rop == NOTSRCCOPY) {
     img = img.convertToFormat(QImage::Format_RGB32);
@@ -539,6 +548,7 @@ void TPainterDevice::StretchImage(const TRect& destIn, const TRect& srcIn, const
   bool smooth = st_.stretchMode == HALFTONE;
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   painter_->drawImage(d, img, s);
+  if (mirrorByTransform) painter_->setTransform(combined_);
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
