@@ -484,6 +484,28 @@ TEST(EmfPlayback, PainterDeviceTakesAnyCoordinates) {
   EXPECT_EQ(img.pixel(49, 39), 0xFF00FF00);
 }
 
+// A picture drawn with a negative width or height is mirrored, small ones
+// and those too large to copy alike.
+TEST(EmfPlayback, MirroredPicturesOfAnySize) {
+  for (int size : {10, 2100}) {
+    SCOPED_TRACE(size);
+    QImage pic(size, size, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    for (int y = 0; y < size / 2; ++y)  // red top-left quarter
+      for (int x = 0; x < size / 2; ++x) pic.setPixel(x, y, kRed);
+    QImage img = Blank(20, 20);
+    {
+      QPainter p(&img);
+      TPainterDevice dc(&p, TSize(20, 20));
+      dc.StretchImage(TRect(20, 20, 0, 0), TRect(0, 0, size, size), pic, SRCCOPY);  // both ways
+    }
+    EXPECT_EQ(img.pixel(15, 15), kRed);
+    EXPECT_EQ(img.pixel(4, 4), kBlue);
+    EXPECT_EQ(img.pixel(15, 4), kBlue);
+    EXPECT_EQ(img.pixel(4, 15), kBlue);
+  }
+}
+
 // Text under a squeezed, stretched or sheared scale, as a damaged metafile's
 // frame or reference device makes it, and fonts of absurd size: Qt used to
 // be handed glyph bitmaps tens of thousands of pixels long and read a null
