@@ -547,7 +547,9 @@ TEST(EmfPlayback, TextUnderAbsurdScalesPlaysOrIsLeftOut) {
       EXPECT_GE(ink.top(), 10);
       EXPECT_LE(ink.bottom(), 10 + FontMetrics().Get(lf).Height());
     }
-    if (c.escapement == 300) EXPECT_FALSE(Ink(img, img.rect()).isEmpty());
+    if (c.escapement == 300) {
+      EXPECT_FALSE(Ink(img, img.rect()).isEmpty());
+    }
   }
 
   // The same through a painter device whose mapping squeezes the text.
