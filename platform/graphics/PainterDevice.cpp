@@ -28,7 +28,7 @@ QPolygonF ToPolygon(std::span<const TPoint> pts, double offset) {
   return poly;
 }
 
-int PenWidth(const LOGPEN& lp) { return std::clamp(lp.lopnWidth.x, 1, 1 << 20); }
+int PenWidth(const LOGPEN& lp) { return std::clamp(lp.lopnWidth.x, 1, kMaxPenWidth); }
 uint32_t PenStyle(const LOGPEN& lp) { return lp.lopnStyle & PS_STYLE_MASK; }
 
 }  // namespace
@@ -54,7 +54,7 @@ QPen MakeQPen(const LOGPEN& lp) {
   uint32_t style = PenStyle(lp);
   if (style == PS_NULL) return QPen(Qt::NoPen);
   QPen pen(ColorRefToQColor(lp.lopnColor));
-  int w = std::min(lp.lopnWidth.x, 1 << 20);
+  int w = std::min(lp.lopnWidth.x, kMaxPenWidth);
   if (w <= 1) {
     pen.setWidth(0);  // cosmetic: one device pixel at any scale
     pen.setCosmetic(true);

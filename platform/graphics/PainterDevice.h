@@ -81,6 +81,8 @@ class TPainterDevice : public TDeviceContext {
 };
 
 // --- Helpers for code that paints GDI records with QPainter itself.
+// The widest pen handed to Qt (which refuses wider ones).
+inline constexpr int kMaxPenWidth = 32767;
 QColor ColorRefToQColor(COLORREF c);
 // The Qt pen of a GDI pen, its width in the painter's current units (a
 // width of 0 or 1 becomes a cosmetic one-pixel pen).

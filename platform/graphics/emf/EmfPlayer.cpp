@@ -291,7 +291,7 @@ int TEmfPlayer::DevicePenWidth() const {
   const int w = st_.pen.lopnWidth.x;
   if (w <= 0) return 1;
   const double s = std::sqrt(std::fabs(full_.m11() * full_.m22() - full_.m12() * full_.m21()));
-  return std::max(1, Round(w * s));
+  return std::clamp(Round(w * s), 1, kMaxPenWidth);
 }
 
 QPen TEmfPlayer::MakePen() const {
@@ -308,7 +308,7 @@ QPen TEmfPlayer::MakePen() const {
     if (PenIsStyled(style)) DashPattern(p, style);
     return p;
   }
-  p.setWidthF(std::max(1, w));
+  p.setWidthF(std::clamp(w, 1, kMaxPenWidth));
   switch (style & PS_ENDCAP_MASK) {
     case PS_ENDCAP_SQUARE: p.setCapStyle(Qt::SquareCap); break;
     case PS_ENDCAP_FLAT: p.setCapStyle(Qt::FlatCap); break;
