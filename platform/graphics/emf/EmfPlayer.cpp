@@ -40,6 +40,11 @@ bool SaneXForm(const XForm& x) {
   return true;
 }
 
+// The distance between two coordinates of a file, which may be anything.
+int32_t Extent(int32_t from, int32_t to) {
+  return int32_t(std::clamp<int64_t>(int64_t(to) - from, INT32_MIN, INT32_MAX));
+}
+
 bool Exact96(int32_t dev, int32_t mm) { return int64_t(dev) * 127 == int64_t(mm) * 480; }
 
 QTransform ToQTransform(const XForm& x) { return QTransform(x.m11, x.m12, x.m21, x.m22, x.dx, x.dy); }
@@ -110,15 +115,15 @@ QRectF EmfFrameInDevice(const TEmfHeader& h) {
     // Recorded at 96 pixels per inch: the same rounding as the pixel size,
     // so a picture played into a rectangle of its own size is played 1:1.
     if (Exact96(h.device.cx, h.millimeters.cx) && Exact96(h.device.cy, h.millimeters.cy))
-      return QRectF(FrameToPixels(f.Left), FrameToPixels(f.Top), FrameToPixels(f.Right - f.Left),
-                    FrameToPixels(f.Bottom - f.Top));
+      return QRectF(FrameToPixels(f.Left), FrameToPixels(f.Top), FrameToPixels(Extent(f.Left, f.Right)),
+                    FrameToPixels(Extent(f.Top, f.Bottom)));
     const double kx = double(h.device.cx) / (h.millimeters.cx * 100.0);
     const double ky = double(h.device.cy) / (h.millimeters.cy * 100.0);
-    return QRectF(f.Left * kx, f.Top * ky, (f.Right - f.Left) * kx, (f.Bottom - f.Top) * ky);
+    return QRectF(f.Left * kx, f.Top * ky, (double(f.Right) - f.Left) * kx, (double(f.Bottom) - f.Top) * ky);
   }
   const TRect& b = h.bounds;
   if (IsEmptyBounds(b)) return QRectF(0, 0, 1, 1);
-  return QRectF(b.Left, b.Top, b.Right - b.Left + 1, b.Bottom - b.Top + 1);
+  return QRectF(b.Left, b.Top, double(b.Right) - b.Left + 1, double(b.Bottom) - b.Top + 1);
 }
 
 TEmfPlayer::TEmfPlayer() = default;

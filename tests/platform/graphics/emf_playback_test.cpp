@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/PainterDevice.h"
+#include "platform/graphics/emf/EmfPlayer.h"
 #include "platform/graphics/emf/EmfWriter.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 
@@ -503,6 +505,33 @@ TEST(EmfPlayback, MirroredPicturesOfAnySize) {
     EXPECT_EQ(img.pixel(4, 4), kBlue);
     EXPECT_EQ(img.pixel(15, 4), kBlue);
     EXPECT_EQ(img.pixel(4, 15), kBlue);
+  }
+}
+
+// A header whose frame or bounds span the whole 32-bit range still maps
+// onto the destination (without overflowing), whichever of them the player
+// goes by.
+TEST(EmfPlayback, HeadersOfAnyExtentPlay) {
+  struct Case {
+    TRect frame, bounds;
+    bool exact96;  // reference device of 96 pixels per inch as written
+  };
+  const Case cases[] = {
+      {TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), TRect(0, 0, 9, 9), true},
+      {TRect(-1852394752, 0, 1397301362, 10), TRect(0, 0, 9, 9), false},
+      {TRect(0, 0, 0, 0), TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), true},
+  };
+  for (const Case& c : cases) {
+    TEmfWriter w;
+    SolidBrush(w, 0x0000FF);
+    Fill(w, TRect(0, 0, 10, 10));
+    std::string bytes = w.Finish(c.frame);
+    auto put = [&](size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); };
+    put(8, c.bounds.Left), put(12, c.bounds.Top), put(16, c.bounds.Right), put(20, c.bounds.Bottom);
+    if (!c.exact96) put(72, 3), put(80, 7);  // szlDevice.cx, szlMillimeters.cx
+    QImage img = Blank(20, 20);
+    QPainter p(&img);
+    PlayEnhMetafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), p, QRectF(0, 0, 20, 20));
   }
 }
 
