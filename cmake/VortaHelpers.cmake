@@ -30,7 +30,15 @@ function(vorta_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock vorta_testsupport)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;${VORTA_SANITIZER_ENV}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     TIMEOUT 600)
 endfunction()
+
+# What a sanitizer build's programs run with: stack traces with every report,
+# and the leak suppressions for system libraries.
+set(VORTA_SANITIZER_ENV "")
+if(VORTA_SANITIZE)
+  set(VORTA_SANITIZER_ENV
+      "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+endif()

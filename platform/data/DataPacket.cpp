@@ -434,6 +434,9 @@ TDataPacket ReadXmlDataPacket(std::string_view bytes) {
       d.Name = Ansi(a.value(QLatin1String("attrname")));
       if (d.Name.empty()) d.Name = Ansi(a.value(QLatin1String("fieldname")));
       if (d.Name.empty()) fail("campo senza nome");
+      // Rows carry each field as an attribute named after it: a name that
+      // cannot be one could be read here but never written back.
+      if (!IsXmlName(d.Name)) fail("nome di campo '" + d.Name + "' non valido");
       d.DataType = TypeOfName(a.value(QLatin1String("fieldtype")).toString(), a.value(QLatin1String("SUBTYPE")).toString());
       if (d.DataType == ftUnknown) fail("tipo '" + Ansi(a.value(QLatin1String("fieldtype"))) + "' del campo '" + d.Name + "' non gestito");
       int64_t w = 0;

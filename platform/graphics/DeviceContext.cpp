@@ -15,7 +15,14 @@ int RegionKind(bool clipped, const QRegion& r) {
   return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-int32_t RoundToInt(double v) { return int32_t(std::lround(v)); }
+// Coordinates may come from damaged files: every conversion and sum here
+// saturates at the 32-bit range instead of overflowing.
+int32_t Saturate(double v) {
+  if (!(v == v)) return 0;  // NaN
+  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+int32_t RoundToInt(double v) { return Saturate(std::round(v)); }  // halves away from zero
+int32_t Sum(int64_t a, int64_t b, int64_t c = 0) { return Saturate(double(a + b + c)); }
 
 }  // namespace
 
@@ -177,17 +184,19 @@ double TDeviceContext::ScaleY() const {
 
 TPoint TDeviceContext::LPtoDP(TPoint p) const {
   if (st_.mapMode == MM_TEXT)
-    return TPoint(p.x - st_.windowOrg.x + st_.viewportOrg.x, p.y - st_.windowOrg.y + st_.viewportOrg.y);
-  return TPoint(RoundToInt((p.x - st_.windowOrg.x) * ScaleX()) + st_.viewportOrg.x,
-                RoundToInt((p.y - st_.windowOrg.y) * ScaleY()) + st_.viewportOrg.y);
+    return TPoint(Sum(p.x, -int64_t(st_.windowOrg.x), st_.viewportOrg.x),
+                  Sum(p.y, -int64_t(st_.windowOrg.y), st_.viewportOrg.y));
+  return TPoint(Sum(RoundToInt((double(p.x) - st_.windowOrg.x) * ScaleX()), st_.viewportOrg.x),
+                Sum(RoundToInt((double(p.y) - st_.windowOrg.y) * ScaleY()), st_.viewportOrg.y));
 }
 
 TPoint TDeviceContext::DPtoLP(TPoint p) const {
   if (st_.mapMode == MM_TEXT)
-    return TPoint(p.x - st_.viewportOrg.x + st_.windowOrg.x, p.y - st_.viewportOrg.y + st_.windowOrg.y);
+    return TPoint(Sum(p.x, -int64_t(st_.viewportOrg.x), st_.windowOrg.x),
+                  Sum(p.y, -int64_t(st_.viewportOrg.y), st_.windowOrg.y));
   double sx = ScaleX(), sy = ScaleY();
-  return TPoint(RoundToInt((p.x - st_.viewportOrg.x) / (sx ? sx : 1.0)) + st_.windowOrg.x,
-                RoundToInt((p.y - st_.viewportOrg.y) / (sy ? sy : 1.0)) + st_.windowOrg.y);
+  return TPoint(Sum(RoundToInt((double(p.x) - st_.viewportOrg.x) / (sx ? sx : 1.0)), st_.windowOrg.x),
+                Sum(RoundToInt((double(p.y) - st_.viewportOrg.y) / (sy ? sy : 1.0)), st_.windowOrg.y));
 }
 
 TRect TDeviceContext::LPtoDP(const TRect& r) const {
@@ -310,8 +319,9 @@ TTextPlacement TDeviceContext::PlaceText(int x, int y, std::u16string_view text,
     fi.CharAdvances(text, dxScratch_.data());
     dx = dxScratch_.data();
   }
-  int width = 0;
-  for (size_t i = 0; i < text.size(); ++i) width += dx[i];
+  int64_t sum = 0;
+  for (size_t i = 0; i < text.size(); ++i) sum += dx[i];
+  const int width = Saturate(double(sum));
   p.width = width;
   p.dx = dx;
   TTextDirection d = EscapementDirection(st_.font.lfEscapement);

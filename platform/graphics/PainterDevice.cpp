@@ -17,17 +17,39 @@ bool IsRasterEngine(QPainter* p) {
 // PDF files and printers (which print through PDF) keep text as text.
 bool KeepsText(const QPainter& p) { return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf; }
 
+// Coordinates and pen widths come from files and templates and may be
+// anything: they are held within a range where no arithmetic here can
+// overflow and Qt's rasteriser works exactly (far beyond any device).
+constexpr int32_t kCoordLimit = 1 << 27;
+int32_t Bound(int32_t v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+TRect Bound(const TRect& r) { return TRect(Bound(r.Left), Bound(r.Top), Bound(r.Right), Bound(r.Bottom)); }
+
 QPolygonF ToPolygon(std::span<const TPoint> pts, double offset) {
   QPolygonF poly;
   poly.reserve(qsizetype(pts.size()));
-  for (const TPoint& p : pts) poly << QPointF(p.x + offset, p.y + offset);
+  for (const TPoint& p : pts) poly << QPointF(Bound(p.x) + offset, Bound(p.y) + offset);
   return poly;
 }
 
-int PenWidth(const LOGPEN& lp) { return lp.lopnWidth.x < 1 ? 1 : lp.lopnWidth.x; }
+int PenWidth(const LOGPEN& lp) { return std::clamp(lp.lopnWidth.x, 1, kMaxPenWidth); }
 uint32_t PenStyle(const LOGPEN& lp) { return lp.lopnStyle & PS_STYLE_MASK; }
 
 }  // namespace
+
+// Glyph runs reaching further than this on the device are cut to the
+// device before they are filled.
+constexpr double kMaxClippedGlyphs = 4096;
+
+TGlyphRoute GlyphRoute(const QTransform& transform, int pixelSize) {
+  // How far one em reaches on the device along each of the text's axes.
+  const double across = std::hypot(transform.m11(), transform.m12()) * pixelSize;
+  const double down = std::hypot(transform.m21(), transform.m22()) * pixelSize;
+  const double det = transform.m11() * transform.m22() - transform.m12() * transform.m21();
+  if (!std::isfinite(across) || !std::isfinite(down) || !std::isfinite(det) || det == 0) return TGlyphRoute::None;
+  const double extent = std::max(across, down);
+  if (extent > kMaxGlyphExtent || transform.type() >= QTransform::TxProject) return TGlyphRoute::None;
+  return extent > kMaxRasterGlyph ? TGlyphRoute::Outline : TGlyphRoute::Raster;
+}
 
 QColor ColorRefToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -35,7 +57,7 @@ QPen MakeQPen(const LOGPEN& lp) {
   uint32_t style = PenStyle(lp);
   if (style == PS_NULL) return QPen(Qt::NoPen);
   QPen pen(ColorRefToQColor(lp.lopnColor));
-  int w = lp.lopnWidth.x;
+  int w = std::min(lp.lopnWidth.x, kMaxPenWidth);
   if (w <= 1) {
     pen.setWidth(0);  // cosmetic: one device pixel at any scale
     pen.setCosmetic(true);
@@ -115,20 +137,58 @@ void DrawGlyphRun(QPainter& painter, const TFontInfo& font, const LOGFONTW& lf, 
     }
     x += advances[i];
   }
-  QGlyphRun run;
-  // Documents get the face with its file, so the text is embedded as text
-  // (searchable, copyable) at the same whole-pixel positions.
-  run.setRawFont(KeepsText(painter) ? font.DocumentFont() : font.RawFont());
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(positions);
   QColor qc = ColorRefToQColor(color);
   painter.save();
   painter.translate(origin);
-  if (lf.lfEscapement % 3600 != 0) painter.rotate(-(lf.lfEscapement / 10.0));  // any escapement, INT_MIN too
+  // The turn taken modulo a full circle: negating INT_MIN would overflow.
+  if (lf.lfEscapement % 3600 != 0) painter.rotate(-(lf.lfEscapement % 3600) / 10.0);
   painter.setPen(qc);
   if (font.SyntheticItalic()) painter.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
-  painter.drawGlyphRun(QPointF(0, 0), run);
-  if (font.SyntheticBold()) painter.drawGlyphRun(QPointF(1, 0), run);
+  TGlyphRoute route = GlyphRoute(painter.combinedTransform(), font.PixelSize());
+  // Documents keep text as text at any size: their engine embeds the face
+  // and draws no glyph bitmaps, so only the raster devices need outlines.
+  if (route == TGlyphRoute::Outline && KeepsText(painter)) route = TGlyphRoute::Raster;
+  switch (route) {
+    case TGlyphRoute::Raster: {
+      QGlyphRun run;
+      // Documents get the face with its file, so the text is embedded as text
+      // (searchable, copyable) at the same whole-pixel positions.
+      run.setRawFont(KeepsText(painter) ? font.DocumentFont() : font.RawFont());
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(0, 0), run);
+      if (font.SyntheticBold()) painter.drawGlyphRun(QPointF(1, 0), run);
+      break;
+    }
+    case TGlyphRoute::Outline: {
+      QPainterPath path;
+      path.setFillRule(Qt::WindingFill);
+      const QRawFont& raw = font.RawFont();
+      for (qsizetype i = 0; i < glyphs.size(); ++i) path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+      if (font.SyntheticBold()) path.addPath(path.translated(1, 0));
+      // As Qt fills large glyphs: smoothed when text is.
+      painter.setRenderHint(QPainter::Antialiasing, painter.testRenderHint(QPainter::TextAntialiasing));
+      const QTransform toDevice = painter.combinedTransform();
+      if (std::max(toDevice.map(path).boundingRect().width(), toDevice.map(path).boundingRect().height()) >
+          kMaxClippedGlyphs) {
+        // Far larger than any device: the rasteriser would walk every row
+        // of it, so only what can show is handed over.
+        const QRectF device = QRectF(0, 0, painter.device()->width(), painter.device()->height()).adjusted(-2, -2, 2, 2);
+        QPainterPath visible;
+        visible.addRect(device);
+        visible = toDevice.map(path).intersected(visible);
+        painter.resetTransform();
+        painter.fillPath(visible, qc);
+        painter.setTransform(toDevice);
+      } else {
+        painter.fillPath(path, qc);
+      }
+      break;
+    }
+    case TGlyphRoute::None:
+      painter.restore();
+      return;
+  }
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (lf.lfUnderline)
     painter.fillRect(QRectF(0, font.UnderlinePosition(), x, font.UnderlineThickness()), qc);
@@ -275,8 +335,10 @@ void TPainterDevice::ThinLine(int x0, int y0, int x1, int y1, const QColor& colo
 
 void TPainterDevice::LineTo(int x, int y) {
   Prepare();
-  TPoint from = st_.pos;
+  TPoint from(Bound(st_.pos.x), Bound(st_.pos.y));
   st_.pos = TPoint(x, y);
+  x = Bound(x);
+  y = Bound(y);
   const LOGPEN& lp = st_.pen;
   uint32_t style = PenStyle(lp);
   if (style == PS_NULL) return;
@@ -300,7 +362,7 @@ void TPainterDevice::LineTo(int x, int y) {
 
 void TPainterDevice::Rectangle(int l, int t, int r, int b) {
   Prepare();
-  TRect n = TRect(l, t, r, b).Normalized();
+  TRect n = Bound(TRect(l, t, r, b)).Normalized();
   l = n.Left; t = n.Top; r = n.Right; b = n.Bottom;
   const LOGPEN& lp = st_.pen;
   uint32_t style = PenStyle(lp);
@@ -356,7 +418,7 @@ void TPainterDevice::Rectangle(int l, int t, int r, int b) {
 
 void TPainterDevice::Ellipse(int l, int t, int r, int b) {
   Prepare();
-  TRect n = TRect(l, t, r, b).Normalized();
+  TRect n = Bound(TRect(l, t, r, b)).Normalized();
   painter_->setPen(MakeQPen(st_.pen));
   painter_->setBrush(CurrentBrush());
   painter_->drawEllipse(QRectF(n.Left + 0.5, n.Top + 0.5, n.Width() - 1, n.Height() - 1));
@@ -370,7 +432,7 @@ void TPainterDevice::Polyline(std::span<const TPoint> points) {
   if (PenWidth(lp) == 1 && (PenStyle(lp) == PS_SOLID || PenStyle(lp) == PS_INSIDEFRAME)) {
     QColor c = ColorRefToQColor(lp.lopnColor);
     for (size_t i = 1; i < points.size(); ++i)
-      ThinLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, c);
+      ThinLine(Bound(points[i - 1].x), Bound(points[i - 1].y), Bound(points[i].x), Bound(points[i].y), c);
     return;
   }
   int w = PenWidth(lp);
@@ -405,7 +467,7 @@ void TPainterDevice::Polygon(std::span<const TPoint> points) {
 
 void TPainterDevice::FillRect(const TRect& r, const LOGBRUSH& brush, std::shared_ptr<const TDib> pattern) {
   Prepare();
-  TRect n = r.Normalized();
+  TRect n = Bound(r).Normalized();
   FillLogical(QRectF(n.Left, n.Top, n.Width(), n.Height()), MakeQBrush(brush, pattern.get(), st_.bkMode, st_.bkColor));
 }
 
@@ -415,9 +477,9 @@ void TPainterDevice::ExtTextOut(int x, int y, uint32_t options, const TRect* rec
   TTextPlacement p = PlaceText(x, y, text, dx);
   TRect clip;
   bool clipped = (options & ETO_CLIPPED) && rect;
-  if (clipped) clip = rect->Normalized();
+  if (clipped) clip = Bound(*rect).Normalized();
   if ((options & ETO_OPAQUE) && rect) {
-    TRect o = rect->Normalized();
+    TRect o = Bound(*rect).Normalized();
     painter_->fillRect(QRectF(o.Left, o.Top, o.Width(), o.Height()), ColorRefToQColor(st_.bkColor));
   }
   if (text.empty()) return;
@@ -431,7 +493,7 @@ void TPainterDevice::ExtTextOut(int x, int y, uint32_t options, const TRect* rec
     const TFontInfo& fi = FontInfo();
     painter_->save();
     painter_->translate(p.origin.x, p.origin.y);
-    if (st_.font.lfEscapement % 3600 != 0) painter_->rotate(-(st_.font.lfEscapement / 10.0));
+    if (st_.font.lfEscapement % 3600 != 0) painter_->rotate(-(st_.font.lfEscapement % 3600) / 10.0);
     painter_->fillRect(QRectF(0, -fi.Ascent(), p.width, fi.Height()), ColorRefToQColor(st_.bkColor));
     painter_->restore();
   }
@@ -449,8 +511,9 @@ void TPainterDevice::StretchDIBits(const TRect& dest, const TRect& src, const TD
   StretchImage(dest, src, img, rop);
 }
 
-void TPainterDevice::StretchImage(const TRect& dest, const TRect& src, const QImage& image, uint32_t rop) {
+void TPainterDevice::StretchImage(const TRect& destIn, const TRect& srcIn, const QImage& image, uint32_t rop) {
   Prepare();
+  const TRect dest = Bound(destIn), src = Bound(srcIn);
   QRectF d(dest.Left, dest.Top, dest.Width(), dest.Height());
   if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY) {
     QBrush b = rop == BLACKNESS ? QBrush(Qt::black) : rop == WHITENESS ? QBrush(Qt::white) : CurrentBrush();
@@ -465,9 +528,18 @@ void TPainterDevice::StretchImage(const TRect& dest, const TRect& src, const QIm
   bool mirrorY = (d.height() < 0) != (s.height() < 0);
   s = s.normalized();
   d = d.normalized();
-  if (mirrorX || mirrorY) {
+  // A large picture is mirrored by the painter's transform, which samples
+  // only the destination's pixels, rather than by two copies of it.
+  const bool mirrorByTransform = (mirrorX || mirrorY) && s.width() * s.height() > double(1 << 22);
+  if ((mirrorX || mirrorY) && !mirrorByTransform) {
     img = img.copy(s.toAlignedRect()).mirrored(mirrorX, mirrorY);
     s = QRectF(0, 0, img.width(), img.height());
+  }
+  if (mirrorByTransform) {
+    const QPointF c = d.center();
+    painter_->translate(c);
+    painter_->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+    painter_->translate(-c);
   }
   if (rop == NOTSRCCOPY) {
     img = img.convertToFormat(QImage::Format_RGB32);
@@ -485,6 +557,7 @@ void TPainterDevice::StretchImage(const TRect& dest, const TRect& src, const QIm
   bool smooth = st_.stretchMode == HALFTONE;
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   painter_->drawImage(d, img, s);
+  if (mirrorByTransform) painter_->setTransform(combined_);
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

@@ -81,6 +81,8 @@ class TPainterDevice : public TDeviceContext {
 };
 
 // --- Helpers for code that paints GDI records with QPainter itself.
+// The widest pen handed to Qt (which refuses wider ones).
+inline constexpr int kMaxPenWidth = 32767;
 QColor ColorRefToQColor(COLORREF c);
 // The Qt pen of a GDI pen, its width in the painter's current units (a
 // width of 0 or 1 becomes a cosmetic one-pixel pen).
@@ -91,6 +93,22 @@ QBrush MakeQBrush(const LOGBRUSH& brush, const TDib* pattern = nullptr, int bkMo
                   COLORREF bkColor = 0xFFFFFF);
 // The QPainter composition mode closest to a SetROP2 code.
 QPainter::CompositionMode Rop2ToCompositionMode(int rop2);
+// How a glyph run reaches Qt. Qt renders a run into glyph bitmaps when it
+// finds the glyphs small by its own measure (the pixel size squared times the
+// transform's determinant), whatever their extent along each axis: under a
+// squeezed or sheared transform (a damaged metafile's frame, reference
+// device or mapping) it then renders glyphs hundreds of thousands of pixels
+// long, the font engine fails to allocate them and Qt reads a null buffer.
+// So glyphs that reach beyond kMaxRasterGlyph device pixels along either axis
+// are filled as outlines (which is what Qt itself does with large text), and
+// glyphs beyond kMaxGlyphExtent, or under a transform that flattens or
+// projects them, are not drawn at all.
+enum class TGlyphRoute { Raster, Outline, None };
+inline constexpr double kMaxRasterGlyph = 64;
+inline constexpr double kMaxGlyphExtent = double(1 << 24);
+// transform: the painter's combined transform at the run's origin;
+// pixelSize: the font's em in the painter's units.
+TGlyphRoute GlyphRoute(const QTransform& transform, int pixelSize);
 // Draws a run of text glyph by glyph: origin is the baseline start in the
 // painter's current coordinates, advances in the same units, turned by the
 // escapement (tenths of a degree, counter-clockwise), with underline and

@@ -175,7 +175,8 @@ TEST_F(AggregateTest, KeysCarryFunctionArgumentObjectAndLevel) {
   ASSERT_TRUE(SplitAggregateKey(key, function, argument));
   EXPECT_EQ(function, "SUM");
   EXPECT_EQ(argument, "[Prezzo]");
-  ASSERT_TRUE(SplitRowKey(RowKey("AVG", "( [a] )", "M"), function, argument));
+  const AnsiString rowKey = RowKey("AVG", "( [a] )", "M");  // the views point into it
+  ASSERT_TRUE(SplitRowKey(rowKey, function, argument));
   EXPECT_EQ(argument, "( [a] )");
   EXPECT_FALSE(SplitAggregateKey("SUM", function, argument));
   EXPECT_FALSE(SplitAggregateKey(AnsiString("SUM()M\x09", 7) + '\0', function, argument));

@@ -307,7 +307,8 @@ TEST_F(StandardPreviewTest, DamagedReportFileIsReportedAndTheWindowKeepsItsPages
   const QString name = dir.path() + "/rotto.kdp";
   QFile f(name);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("\x00\x00\x05\x00\x00\x00garbage", 15);
+  static const char damaged[] = "\x00\x00\x05\x00\x00\x00garbage";  // five pages announced, none there
+  f.write(damaged, sizeof damaged - 1);
   f.close();
   dialogs_->answerName = FromQString(name);
   Key(window_, Qt::Key_F10);  // through the window's key handler, as the user does

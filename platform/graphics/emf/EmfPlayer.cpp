@@ -40,6 +40,11 @@ bool SaneXForm(const XForm& x) {
   return true;
 }
 
+// The distance between two coordinates of a file, which may be anything.
+int32_t Extent(int32_t from, int32_t to) {
+  return int32_t(std::clamp<int64_t>(int64_t(to) - from, INT32_MIN, INT32_MAX));
+}
+
 bool Exact96(int32_t dev, int32_t mm) { return int64_t(dev) * 127 == int64_t(mm) * 480; }
 
 QTransform ToQTransform(const XForm& x) { return QTransform(x.m11, x.m12, x.m21, x.m22, x.dx, x.dy); }
@@ -110,8 +115,8 @@ QRectF EmfFrameInDevice(const TEmfHeader& h) {
     // Recorded at 96 pixels per inch: the same rounding as the pixel size,
     // so a picture played into a rectangle of its own size is played 1:1.
     if (Exact96(h.device.cx, h.millimeters.cx) && Exact96(h.device.cy, h.millimeters.cy))
-      return QRectF(FrameToPixels(f.Left), FrameToPixels(f.Top), FrameToPixels(int64_t(f.Right) - f.Left),
-                    FrameToPixels(int64_t(f.Bottom) - f.Top));
+      return QRectF(FrameToPixels(f.Left), FrameToPixels(f.Top), FrameToPixels(Extent(f.Left, f.Right)),
+                    FrameToPixels(Extent(f.Top, f.Bottom)));
     const double kx = double(h.device.cx) / (h.millimeters.cx * 100.0);
     const double ky = double(h.device.cy) / (h.millimeters.cy * 100.0);
     return QRectF(f.Left * kx, f.Top * ky, (double(f.Right) - f.Left) * kx, (double(f.Bottom) - f.Top) * ky);
@@ -291,7 +296,7 @@ int TEmfPlayer::DevicePenWidth() const {
   const int w = st_.pen.lopnWidth.x;
   if (w <= 0) return 1;
   const double s = std::sqrt(std::fabs(full_.m11() * full_.m22() - full_.m12() * full_.m21()));
-  return std::max(1, Round(w * s));
+  return std::clamp(Round(w * s), 1, kMaxPenWidth);
 }
 
 QPen TEmfPlayer::MakePen() const {
@@ -308,7 +313,7 @@ QPen TEmfPlayer::MakePen() const {
     if (PenIsStyled(style)) DashPattern(p, style);
     return p;
   }
-  p.setWidthF(std::max(1, w));
+  p.setWidthF(std::clamp(w, 1, kMaxPenWidth));
   switch (style & PS_ENDCAP_MASK) {
     case PS_ENDCAP_SQUARE: p.setCapStyle(Qt::SquareCap); break;
     case PS_ENDCAP_FLAT: p.setCapStyle(Qt::FlatCap); break;

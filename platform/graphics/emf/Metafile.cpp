@@ -168,6 +168,11 @@ void TMetafile::Play(QPainter& painter, const QRectF& dest) const {
   PlayEnhMetafile(reinterpret_cast<const uint8_t*>(emf_.data()), emf_.size(), painter, dest);
 }
 
+namespace {
+// Pictures up to this size are rendered whole wherever they are drawn.
+constexpr int64_t kWholeRenderPixels = int64_t(1) << 22;
+}  // namespace
+
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) const {
   if (emf_.empty()) return;
   TDeviceContext* dc = canvas.Handle();
@@ -175,16 +180,30 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) const {
   // Rendered at the device's own resolution and handed over as an image, so
   // any device takes it (a printer at its pixels, a recorder as a DIB).
   const TRect dev = dc->LPtoDP(rect.Normalized());
-  const int w = dev.Width(), h = dev.Height();
+  const int64_t w = int64_t(dev.Right) - dev.Left, h = int64_t(dev.Bottom) - dev.Top;
   if (w <= 0 || h <= 0) return;
-  if (int64_t(w) * h > kMaxDibPixels) throw EInvalidGraphic(GraphicMessages::ImageTooLarge);
   const bool painterDevice = dynamic_cast<TPainterDevice*>(dc) != nullptr;
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  // The device pixels rendered: all of the picture, or, for a picture far
+  // larger than what a painted device shows of it (a damaged frame can make
+  // a file of a few hundred bytes millions of pixels wide), only the part
+  // inside the device's clip box.
+  TRect part = dev;
+  if (painterDevice && w * h > kWholeRenderPixels) {
+    TRect box;
+    if (dc->GetClipBox(box) == NULLREGION) return;
+    const TRect clip = dc->LPtoDP(box.Normalized());
+    part = TRect(std::max(dev.Left, clip.Left), std::max(dev.Top, clip.Top), std::min(dev.Right, clip.Right),
+                 std::min(dev.Bottom, clip.Bottom));
+    if (part.Right <= part.Left || part.Bottom <= part.Top) return;
+  }
+  const int pw = part.Width(), ph = part.Height();
+  if (int64_t(pw) * ph > kMaxDibPixels) throw EInvalidGraphic(GraphicMessages::ImageTooLarge);
+  QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
   // A recorded DIB carries no transparency: the picture goes on white there.
   image.fill(painterDevice ? Qt::transparent : Qt::white);
   {
     QPainter p(&image);
-    Play(p, QRectF(0, 0, w, h));
+    Play(p, QRectF(double(dev.Left) - part.Left, double(dev.Top) - part.Top, double(w), double(h)));
   }
-  dc->StretchImage(rect, TRect(0, 0, w, h), image, SRCCOPY);
+  dc->StretchImage(part == dev ? rect : dc->DPtoLP(part), TRect(0, 0, pw, ph), image, SRCCOPY);
 }

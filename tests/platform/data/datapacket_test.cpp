@@ -251,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     "<FIELD attrname=\"Nome\" fieldtype=\"string\"/><FIELD attrname=\"Cognome\" fieldtype=\"string\"/>"
                                     "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/></FIELDS>"
                                     "<PARAMS CHANGE_LOG=\"9 1 8\"/></METADATA><ROWDATA><ROW Nome=\"x\"/></ROWDATA></DATAPACKET>"},
+        // A field name no row attribute can carry: the file could be read
+        // but never saved again.
+        DamagedCase{"FieldNameNoRowCanCarry", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                              "<FIELD attrname=\"N\x7Fme\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                                              "</FIELDS></METADATA><ROWDATA/></DATAPACKET>"},
         DamagedCase{"UnclosedRowData", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                                        "<FIELD attrname=\"Nome\" fieldtype=\"string\"/><FIELD attrname=\"Cognome\" fieldtype=\"string\"/>"
                                        "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/></FIELDS></METADATA><ROWDATA><ROW Nome=\"x\"/>"}),

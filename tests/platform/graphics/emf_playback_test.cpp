@@ -6,11 +6,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/FontMetrics.h"
+#include "platform/graphics/PainterDevice.h"
+#include "platform/graphics/emf/EmfPlayer.h"
 #include "platform/graphics/emf/EmfWriter.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 
@@ -424,6 +427,172 @@ TEST(EmfPlayback, TextPlacementBackgroundClipAndTurn) {
   EXPECT_LE(up.bottom(), 250);
   EXPECT_GE(up.top(), 250 - w);
   EXPECT_GT(up.height(), w / 2);
+}
+
+// A metafile picture whose frame makes it far larger than the canvas it is
+// drawn on (a few hundred bytes claiming 20000 x 20000 pixels) is rendered
+// only where the canvas shows it: the right pixels, at once, instead of a
+// gigabyte image or a refusal.
+TEST(EmfPlayback, HugePictureIsRenderedOnlyWhereTheCanvasShowsIt) {
+  const TMetafile mf = Build(20000, 20000, [](TEmfWriter& w) {
+    SolidBrush(w, 0x0000FF);
+    Fill(w, TRect(0, 0, 10, 10));
+    Fill(w, TRect(19990, 19990, 20000, 20000));
+  });
+  ASSERT_EQ(mf.Width(), 20000);
+  TBitmap bmp(40, 40);
+  bmp.Canvas().Brush().SetColor(clWhite);
+  bmp.Canvas().FillRect(TRect(0, 0, 40, 40));
+  bmp.Canvas().Draw(0, 0, mf);
+  const QImage& img = bmp.Image();
+  EXPECT_EQ(img.pixel(0, 0) | 0xFF000000, kRed);
+  EXPECT_EQ(img.pixel(9, 9) | 0xFF000000, kRed);
+  EXPECT_EQ(img.pixel(10, 10) | 0xFF000000, kWhite);
+  EXPECT_EQ(img.pixel(39, 39) | 0xFF000000, kWhite);
+  // Drawn so that its far corner lands on the canvas.
+  bmp.Canvas().Draw(-19970, -19970, mf);
+  EXPECT_EQ(bmp.Image().pixel(20, 20) | 0xFF000000, kRed);
+  EXPECT_EQ(bmp.Image().pixel(29, 29) | 0xFF000000, kRed);
+  EXPECT_EQ(bmp.Image().pixel(30, 30) | 0xFF000000, kWhite);
+}
+
+// Coordinates and pen widths from a damaged file or template reach the
+// painter device as they are: whatever they are, it draws without
+// overflowing, and a shape larger than the device still covers it.
+TEST(EmfPlayback, PainterDeviceTakesAnyCoordinates) {
+  constexpr int lo = INT32_MIN, hi = INT32_MAX;
+  QImage img = Blank(50, 40);
+  {
+    QPainter p(&img);
+    TPainterDevice dc(&p, TSize(50, 40));
+    dc.SelectBrush(LOGBRUSH{BS_SOLID, 0x0000FF, 0});
+    dc.SelectPen(LOGPEN{PS_SOLID, TPoint(hi, 0), 0xFF0000});
+    dc.Rectangle(lo, lo, hi, hi);
+    dc.Ellipse(lo, 3, hi, 7);
+    dc.MoveTo(lo, lo);
+    dc.LineTo(hi, hi);
+    const TPoint pts[] = {{lo, 0}, {hi, 5}, {0, hi}};
+    dc.Polyline(pts);
+    dc.Polygon(pts);
+    dc.SelectPen(LOGPEN{PS_SOLID, TPoint(1, 0), 0xFF0000});
+    dc.MoveTo(hi, 20);
+    dc.LineTo(lo, 20);
+    const TRect far(lo, lo, hi, hi);
+    dc.ExtTextOut(hi - 5, lo, ETO_OPAQUE | ETO_CLIPPED, &far, u"Totale");
+    dc.StretchImage(far, TRect(lo, 0, hi, 1), QImage(2, 2, QImage::Format_RGB32), SRCCOPY);
+    dc.FillRect(TRect(lo, 30, hi, hi), LOGBRUSH{BS_SOLID, 0x00FF00, 0});
+  }
+  EXPECT_EQ(img.pixel(0, 35), 0xFF00FF00);   // the fill across the device
+  EXPECT_EQ(img.pixel(49, 39), 0xFF00FF00);
+}
+
+// A picture drawn with a negative width or height is mirrored, small ones
+// and those too large to copy alike.
+TEST(EmfPlayback, MirroredPicturesOfAnySize) {
+  for (int size : {10, 2100}) {
+    SCOPED_TRACE(size);
+    QImage pic(size, size, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    for (int y = 0; y < size / 2; ++y)  // red top-left quarter
+      for (int x = 0; x < size / 2; ++x) pic.setPixel(x, y, kRed);
+    QImage img = Blank(20, 20);
+    {
+      QPainter p(&img);
+      TPainterDevice dc(&p, TSize(20, 20));
+      dc.StretchImage(TRect(20, 20, 0, 0), TRect(0, 0, size, size), pic, SRCCOPY);  // both ways
+    }
+    EXPECT_EQ(img.pixel(15, 15), kRed);
+    EXPECT_EQ(img.pixel(4, 4), kBlue);
+    EXPECT_EQ(img.pixel(15, 4), kBlue);
+    EXPECT_EQ(img.pixel(4, 15), kBlue);
+  }
+}
+
+// A header whose frame or bounds span the whole 32-bit range still maps
+// onto the destination (without overflowing), whichever of them the player
+// goes by.
+TEST(EmfPlayback, HeadersOfAnyExtentPlay) {
+  struct Case {
+    TRect frame, bounds;
+    bool exact96;  // reference device of 96 pixels per inch as written
+  };
+  const Case cases[] = {
+      {TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), TRect(0, 0, 9, 9), true},
+      {TRect(-1852394752, 0, 1397301362, 10), TRect(0, 0, 9, 9), false},
+      {TRect(0, 0, 0, 0), TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), true},
+  };
+  for (const Case& c : cases) {
+    TEmfWriter w;
+    SolidBrush(w, 0x0000FF);
+    Fill(w, TRect(0, 0, 10, 10));
+    std::string bytes = w.Finish(c.frame);
+    auto put = [&](size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); };
+    put(8, c.bounds.Left), put(12, c.bounds.Top), put(16, c.bounds.Right), put(20, c.bounds.Bottom);
+    if (!c.exact96) put(72, 3), put(80, 7);  // szlDevice.cx, szlMillimeters.cx
+    QImage img = Blank(20, 20);
+    QPainter p(&img);
+    PlayEnhMetafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), p, QRectF(0, 0, 20, 20));
+  }
+}
+
+// Text under a squeezed, stretched or sheared scale, as a damaged metafile's
+// frame or reference device makes it, and fonts of absurd size: Qt used to
+// be handed glyph bitmaps tens of thousands of pixels long and read a null
+// buffer. Every case plays (something or nothing); text stretched to a size
+// Qt would not render as bitmaps is still drawn, as outlines, in its place.
+TEST(EmfPlayback, TextUnderAbsurdScalesPlaysOrIsLeftOut) {
+  struct Case {
+    int32_t height;      // lfHeight
+    int32_t escapement;  // tenths of a degree
+    double sx, sy;       // destination pixels per metafile pixel
+  };
+  const Case cases[] = {
+      {-13, 0, 100, 0.01},     {-13, 450, 100, 0.01},  {-13, 900, 100, 0.01}, {-1, 900, 1e5, 0.01},
+      {-13, 0, 0.01, 100},     {-300000, 0, 1e-6, 1},  {-300000, 450, 1, 1},  {-300000, 0, 1e-3, 1e-3},
+      {-13, 0, 1e7, 1e7},      {-13, 0, 0, 1},         {-20, 0, 4, 1},        {-20, 300, 3, 0.5},
+      {INT32_MIN, INT32_MIN, 1, 1},  // neither may be negated
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " " << c.escapement << " " << c.sx << " x " << c.sy);
+    LOGFONTW lf;
+    lf.lfHeight = c.height;
+    lf.lfEscapement = lf.lfOrientation = c.escapement;
+    lf.SetFaceName("Arial");
+    const TMetafile mf = Build(100, 100, [&](TEmfWriter& w) {
+      const uint32_t h = w.NewHandle();
+      w.WriteCreateFont(h, lf);
+      w.WriteSelectObject(h);
+      w.WriteExtTextOutW(TRect(10, 10, 90, 40), TPoint(10, 10), 0, TRect(0, 0, 0, 0), u"MMMM", {});
+    });
+    const QImage img = PlayInto(mf, 400, 200, QRectF(0, 0, 100 * c.sx, 100 * c.sy));
+    if (c.height == -20 && c.escapement == 0) {
+      // Four times as wide as it is tall: outlines, stretched across.
+      const int w = FontMetrics().Get(lf).TextWidth(u"MMMM");
+      const QRect ink = Ink(img, img.rect());
+      ASSERT_FALSE(ink.isEmpty());
+      EXPECT_GE(ink.left(), 40);
+      EXPECT_LE(ink.right(), 40 + 4 * w);
+      EXPECT_GT(ink.width(), 2 * w);
+      EXPECT_GE(ink.top(), 10);
+      EXPECT_LE(ink.bottom(), 10 + FontMetrics().Get(lf).Height());
+    }
+    if (c.escapement == 300) {
+      EXPECT_FALSE(Ink(img, img.rect()).isEmpty());
+    }
+  }
+
+  // The same through a painter device whose mapping squeezes the text.
+  QImage img = Blank(200, 200);
+  QPainter p(&img);
+  TPainterDevice dc(&p, TSize(200, 200));
+  dc.SetMapMode(MM_ANISOTROPIC);
+  dc.SetWindowExtEx(1, 10000);
+  dc.SetViewportExtEx(100, 1);
+  LOGFONTW lf;
+  lf.lfHeight = -13;
+  lf.SetFaceName("Arial");
+  dc.SelectFont(lf);
+  dc.ExtTextOut(0, 0, 0, nullptr, u"MMMM");
 }
 
 // A metafile picture drawn on a bitmap's canvas (as picture objects do) is

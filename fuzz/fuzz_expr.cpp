@@ -1,0 +1,29 @@
+// The expression language: parsed and evaluated with a report as the
+// identifier callback, so names reach the special values and the built-in
+// functions (whose arguments are expressions again), with and without the
+// silent-errors switch.
+#include "engine/Expr.h"
+#include "engine/Report.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  FuzzInit(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  static TkdReport* report = new TkdReport();  // registers itself as the callback
+  SetValueCallback(report);
+  FuzzBytes in(data, size);
+  SetSilentErrors((in.U8() & 1) != 0);
+  Variant value;
+  try {
+    EvaluateExpression(in.Rest(), value);
+    (void)value.AsString();
+  } catch (const Exception&) {
+    // Expressions that fail say why: fine.
+  }
+  SetSilentErrors(false);
+  return 0;
+}
