@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/Aggregates.h"
-#include "engine/Expr.h"
+#include "engine/language/Aggregates.h"
+#include "engine/language/Expr.h"
 #include "resolve_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/Expr.h"
+#include "engine/language/Expr.h"
 #include "platform/system/Exceptions.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Constants.h"
-#include "engine/Functions.h"
+#include "engine/component/Constants.h"
+#include "engine/language/Functions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/DataPaths.h"
+#include "engine/language/DataPaths.h"
 #include "platform/data/Field.h"
 #include "resolve_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/DataSources.h"
-#include "engine/Expr.h"
+#include "engine/language/DataSources.h"
+#include "engine/language/Expr.h"
 #include "resolve_fixture.h"
 
 namespace {

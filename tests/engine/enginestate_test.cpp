@@ -2,11 +2,11 @@
 
 #include <QImage>
 
-#include "engine/Constants.h"
-#include "engine/EngineState.h"
-#include "engine/Preview.h"
-#include "engine/ProgressForm.h"
-#include "engine/Report.h"
+#include "engine/component/Constants.h"
+#include "engine/component/EngineState.h"
+#include "engine/output/Preview.h"
+#include "engine/build/ProgressForm.h"
+#include "engine/component/Report.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {

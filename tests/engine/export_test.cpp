@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "build_fixture.h"
-#include "engine/Export.h"
-#include "engine/ExportProgressForm.h"
-#include "engine/PreparedPages.h"
-#include "engine/Report.h"
+#include "engine/output/Export.h"
+#include "engine/output/ExportProgressForm.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/Report.h"
 #include "platform/graphics/emf/EmfRecorder.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Expr.h"
+#include "engine/language/Expr.h"
 #include "platform/system/Format.h"
 
 namespace {

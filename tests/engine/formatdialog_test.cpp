@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/FormatDialog.h"
+#include "engine/output/FormatDialog.h"
 #include "platform/forms/Application.h"
 #include "platform/system/AnsiString.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/FormatValue.h"
-#include "engine/Values.h"
+#include "engine/language/FormatValue.h"
+#include "engine/component/Values.h"
 #include "platform/data/Field.h"
 #include "platform/system/Format.h"
 #include "resolve_fixture.h"

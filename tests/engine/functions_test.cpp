@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Expr.h"
-#include "engine/Functions.h"
+#include "engine/language/Expr.h"
+#include "engine/language/Functions.h"
 #include "platform/system/Format.h"
 
 namespace {

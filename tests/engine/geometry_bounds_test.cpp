@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "build_fixture.h"
-#include "engine/PictureView.h"
+#include "engine/model/PictureView.h"
 #include "memo_fixture.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/emf/Metafile.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Band.h"
+#include "engine/model/Band.h"
 #include "memo_fixture.h"
 #include "pagebuilder_fixture.h"
 #include "platform/graphics/emf/EmfEnumerate.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "build_fixture.h"
-#include "engine/EngineState.h"
-#include "engine/MemoView.h"
-#include "engine/SubReportView.h"
+#include "engine/component/EngineState.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/SubReportView.h"
 
 namespace {
 

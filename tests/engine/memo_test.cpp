@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/PictureView.h"
+#include "engine/model/PictureView.h"
 #include "memo_fixture.h"
-#include "engine/Values.h"
+#include "engine/component/Values.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 

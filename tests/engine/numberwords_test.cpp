@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/NumberWords.h"
+#include "engine/language/NumberWords.h"
 #include "platform/system/Format.h"
 
 namespace {

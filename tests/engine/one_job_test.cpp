@@ -9,9 +9,9 @@
 #include <string>
 
 #include "build_fixture.h"
-#include "engine/Export.h"
-#include "engine/Preview.h"
-#include "engine/PrinterSettings.h"
+#include "engine/output/Export.h"
+#include "engine/output/Preview.h"
+#include "engine/component/PrinterSettings.h"
 #include "platform/printers/Printer.h"
 
 namespace {

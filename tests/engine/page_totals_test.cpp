@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/PreparedPages.h"
+#include "engine/output/PreparedPages.h"
 #include "platform/data/ClientDataSet.h"
 #include "shown_texts.h"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/PictureView.h"
+#include "engine/model/PictureView.h"
 #include "pagebuilder_fixture.h"
 
 using ::testing::ElementsAre;

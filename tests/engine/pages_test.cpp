@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/EngineState.h"
-#include "engine/Pages.h"
-#include "engine/Report.h"
-#include "engine/View.h"
+#include "engine/component/EngineState.h"
+#include "engine/model/Pages.h"
+#include "engine/component/Report.h"
+#include "engine/model/View.h"
 
 namespace {
 

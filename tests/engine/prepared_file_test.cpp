@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineState.h"
-#include "engine/Pages.h"
-#include "engine/PreparedPages.h"
-#include "engine/PreparedReportFile.h"
-#include "engine/PrinterSettings.h"
-#include "engine/Report.h"
+#include "engine/component/EngineState.h"
+#include "engine/model/Pages.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/output/PreparedReportFile.h"
+#include "engine/component/PrinterSettings.h"
+#include "engine/component/Report.h"
 
 namespace {
 

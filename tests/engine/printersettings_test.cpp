@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "engine/Constants.h"
-#include "engine/EngineState.h"
-#include "engine/PrinterSettings.h"
+#include "engine/component/Constants.h"
+#include "engine/component/EngineState.h"
+#include "engine/component/PrinterSettings.h"
 
 namespace {
 

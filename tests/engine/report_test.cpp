@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/Band.h"
-#include "engine/EngineState.h"
-#include "engine/Expr.h"
-#include "engine/Pages.h"
-#include "engine/PreparedPages.h"
-#include "engine/ProgressForm.h"
-#include "engine/Report.h"
-#include "engine/Values.h"
-#include "engine/View.h"
+#include "engine/model/Band.h"
+#include "engine/component/EngineState.h"
+#include "engine/language/Expr.h"
+#include "engine/model/Pages.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/build/ProgressForm.h"
+#include "engine/component/Report.h"
+#include "engine/component/Values.h"
+#include "engine/model/View.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 

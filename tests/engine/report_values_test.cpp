@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Values.h"
+#include "engine/component/Values.h"
 
 namespace {
 

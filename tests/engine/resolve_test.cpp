@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/Aggregates.h"
-#include "engine/Expr.h"
-#include "engine/Resolve.h"
-#include "engine/Values.h"
+#include "engine/language/Aggregates.h"
+#include "engine/language/Expr.h"
+#include "engine/language/Resolve.h"
+#include "engine/component/Values.h"
 #include "platform/system/Format.h"
 #include "resolve_fixture.h"
 

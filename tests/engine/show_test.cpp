@@ -7,9 +7,9 @@
 
 #include "build_fixture.h"
 #include "support/pdf_tools.h"
-#include "engine/Preview.h"
-#include "engine/PrinterSettings.h"
-#include "engine/Show.h"
+#include "engine/output/Preview.h"
+#include "engine/component/PrinterSettings.h"
+#include "engine/output/Show.h"
 #include "platform/graphics/PainterDevice.h"
 
 #include <QFile>

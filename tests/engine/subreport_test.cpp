@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/SubReportView.h"
-#include "engine/SubReports.h"
+#include "engine/model/SubReportView.h"
+#include "engine/build/SubReports.h"
 #include "pagebuilder_fixture.h"
 
 using ::testing::Each;

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "engine/Report.h"
-#include "engine/TemplateIO.h"
+#include "engine/component/Report.h"
+#include "engine/model/TemplateIO.h"
 #include "platform/system/Format.h"
 #include "template_fixture.h"
 

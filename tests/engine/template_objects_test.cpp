@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/BandView.h"
-#include "engine/MemoView.h"
-#include "engine/PictureView.h"
-#include "engine/Report.h"
-#include "engine/TemplateIO.h"
-#include "engine/Values.h"
+#include "engine/model/BandView.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/PictureView.h"
+#include "engine/component/Report.h"
+#include "engine/model/TemplateIO.h"
+#include "engine/component/Values.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"

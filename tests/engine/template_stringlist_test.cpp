@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/TemplateIO.h"
-#include "engine/Values.h"
+#include "engine/model/TemplateIO.h"
+#include "engine/component/Values.h"
 #include "template_fixture.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Band.h"
-#include "engine/BandView.h"
-#include "engine/DataSources.h"
-#include "engine/MemoView.h"
-#include "engine/Pages.h"
-#include "engine/Report.h"
-#include "engine/Values.h"
+#include "engine/model/Band.h"
+#include "engine/model/BandView.h"
+#include "engine/language/DataSources.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/Pages.h"
+#include "engine/component/Report.h"
+#include "engine/component/Values.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"

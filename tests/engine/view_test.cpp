@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/ObjectFactory.h"
-#include "engine/PictureView.h"
+#include "engine/model/ObjectFactory.h"
+#include "engine/model/PictureView.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DeviceContext.h"
