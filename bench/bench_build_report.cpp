@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <memory>
 
-#include "engine/EngineState.h"
-#include "engine/PreparedPages.h"
-#include "engine/PrinterSettings.h"
-#include "engine/Report.h"
+#include "engine/component/EngineState.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/PrinterSettings.h"
+#include "engine/component/Report.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Format.h"

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <memory>
 
-#include "engine/PreparedPages.h"
+#include "engine/output/PreparedPages.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/PainterDevice.h"

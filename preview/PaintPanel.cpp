@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/PreparedPages.h"
+#include "engine/output/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"

@@ -21,10 +21,10 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/EngineState.h"
-#include "engine/PreparedPages.h"
-#include "engine/PreparedReportFile.h"
-#include "engine/Report.h"
+#include "engine/component/EngineState.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/output/PreparedReportFile.h"
+#include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"

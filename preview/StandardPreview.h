@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/Preview.h"
+#include "engine/output/Preview.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/system/AnsiString.h"
 

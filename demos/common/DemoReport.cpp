@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 
 #include "demos/common/MainForm.h"
-#include "engine/EngineState.h"
-#include "engine/PrinterSettings.h"
-#include "engine/Report.h"
-#include "engine/View.h"
+#include "engine/component/EngineState.h"
+#include "engine/component/PrinterSettings.h"
+#include "engine/component/Report.h"
+#include "engine/model/View.h"
 #include "preview/StandardPreview.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/Build.h"
-#include "engine/PreparedPages.h"
-#include "engine/ProgressForm.h"
-#include "engine/Values.h"
+#include "engine/build/Build.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/build/ProgressForm.h"
+#include "engine/component/Values.h"
 #include "platform/forms/Application.h"
 
 class BuildDriverFixture : public BuildStateTest {

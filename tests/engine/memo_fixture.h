@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/MemoView.h"
+#include "engine/model/MemoView.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DeviceContext.h"
 #include "platform/system/AnsiString.h"

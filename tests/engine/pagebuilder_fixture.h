@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/BandPrinting.h"
-#include "engine/PageBuilder.h"
-#include "engine/PreparedPages.h"
+#include "engine/build/BandPrinting.h"
+#include "engine/build/PageBuilder.h"
+#include "engine/output/PreparedPages.h"
 
 // One object drawn: its name, the prepared page, its place and size.
 struct DrawnObject {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "build_state_reset.h"
-#include "engine/Band.h"
-#include "engine/BandView.h"
-#include "engine/DataSources.h"
-#include "engine/EngineState.h"
-#include "engine/MemoView.h"
-#include "engine/Pages.h"
-#include "engine/Report.h"
+#include "engine/model/Band.h"
+#include "engine/model/BandView.h"
+#include "engine/language/DataSources.h"
+#include "engine/component/EngineState.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/Pages.h"
+#include "engine/component/Report.h"
 #include "platform/data/DataSet.h"
 #include "platform/forms/Application.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PreparedPages.h"
+#include "engine/output/PreparedPages.h"
 #include "platform/graphics/emf/EmfEnumerate.h"
 
 struct ShownText {

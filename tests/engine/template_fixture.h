@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/EngineState.h"
+#include "engine/component/EngineState.h"
 #include "platform/forms/Application.h"
 #include "platform/system/AnsiString.h"
 

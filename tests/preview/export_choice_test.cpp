@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineState.h"
-#include "engine/Export.h"
+#include "engine/component/EngineState.h"
+#include "engine/output/Export.h"
 #include "preview_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/PreparedPages.h"
-#include "engine/Report.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "preview/PaintPanel.h"

@@ -17,9 +17,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/EngineState.h"
-#include "engine/PreparedPages.h"
-#include "engine/Report.h"
+#include "engine/component/EngineState.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "platform/printers/Printer.h"

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "engine/EngineState.h"
+#include "engine/component/EngineState.h"
 #include "preview_fixture.h"
 
 namespace {

@@ -1,0 +1,50 @@
+#include "engine/build/ProgressForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/component/Report.h"
+#include "platform/forms/Application.h"
+
+TProgressForm::TProgressForm() {
+  // A dialog frame with the minimise and maximise icons and no close box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  setFixedSize(278, 106);
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPixelSize(11);
+  setFont(f);
+
+  label1_ = new QLabel(this);
+  label1_->setGeometry(20, 32, 237, 13);
+  label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label1_->setText(ToQString(labelText_));
+
+  button1_ = new QPushButton(this);
+  button1_->setGeometry(100, 68, 75, 25);
+  button1_->setText(ToQString(ProgressTexts::CancelCaption));
+  button1_->setAutoDefault(false);
+  QObject::connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+TProgressForm::~TProgressForm() = default;
+
+void TProgressForm::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  setWindowTitle(ToQString(caption));
+}
+
+void TProgressForm::SetLabelText(const AnsiString& text) {
+  labelText_ = text;
+  label1_->setText(ToQString(text));
+}
+
+void TProgressForm::Button1Click() {
+  if (Report) Report->Terminated = true;
+  SetModalResult(mrCancel);
+}
+
+int TProgressForm::RunModal(TkdReport* report) {
+  if (InModalLoop()) return mrNone;
+  Report = report;
+  return RunWork();
+}

@@ -1,0 +1,609 @@
+#include "engine/language/Expr.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/system/Format.h"
+
+// ---------------------------------------------------------------------------
+// Value rules
+
+namespace {
+
+enum class Kind { Empty, Null, Int, Float, Curr, Date, Text };
+
+Kind KindOf(const Variant& v) {
+  switch (v.VarType()) {
+    case varEmpty: return Kind::Empty;
+    case varNull: return Kind::Null;
+    case varInteger:
+    case varBoolean: return Kind::Int;
+    case varDouble: return Kind::Float;
+    case varCurrency: return Kind::Curr;
+    case varDate: return Kind::Date;
+    case varString: return Kind::Text;
+  }
+  return Kind::Null;
+}
+
+bool IsInt32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// A float that reaches a value must be a real number: overflow and invalid
+// operations fail instead of carrying infinity or NaN into a page.
+double Checked(double d) {
+  if (std::isnan(d)) throw EInvalidOp(SysMessages::InvalidOp);
+  if (std::isinf(d)) throw EOverflow(SysMessages::Overflow);
+  return d;
+}
+
+double ToFloat(const Variant& v) { return Checked(v.AsDouble()); }
+
+// Beside a date-time a text is read as a date-time, anything else as days.
+double ToDays(const Variant& v) {
+  if (v.VarType() == varString) return StrToDateTime(v.RawString());
+  return ToFloat(v);
+}
+
+Variant IntOrFloat(int64_t v) { return IsInt32(v) ? Variant(int(v)) : Variant(double(v)); }
+
+Variant FloatArith(TkdExprOperator op, double a, double b) {
+  switch (op) {
+    case ocAdd: return Variant(Checked(a + b));
+    case ocSubtract: return Variant(Checked(a - b));
+    case ocMultiply: return Variant(Checked(a * b));
+    default:
+      if (b == 0.0) throw EZeroDivide(SysMessages::ZeroDivide);
+      return Variant(Checked(a / b));
+  }
+}
+
+int64_t ToCurrencyRaw(const Variant& v) {
+  return v.VarType() == varCurrency ? v.RawCurrency().Value : Currency::FromInt(v.AsInteger()).Value;
+}
+
+// Money keeps its exact fixed point through sums, differences and products;
+// a quotient is a float.
+Variant CurrencyArith(TkdExprOperator op, const Variant& l, const Variant& r) {
+  int64_t a = ToCurrencyRaw(l), b = ToCurrencyRaw(r), out = 0;
+  switch (op) {
+    case ocAdd:
+      if (__builtin_add_overflow(a, b, &out)) throw EOverflow(SysMessages::Overflow);
+      return Variant(Currency{out});
+    case ocSubtract:
+      if (__builtin_sub_overflow(a, b, &out)) throw EOverflow(SysMessages::Overflow);
+      return Variant(Currency{out});
+    case ocMultiply: {
+      __int128 p;
+      if (l.VarType() != varCurrency || r.VarType() != varCurrency) {
+        // Money times a whole number: no rounding.
+        p = l.VarType() == varCurrency ? __int128(a) * (b / Currency::Scale) : __int128(a / Currency::Scale) * b;
+      } else {
+        // Money times money: back to four decimals, halves to even.
+        __int128 full = __int128(a) * b;
+        p = full / Currency::Scale;
+        __int128 rem = full % Currency::Scale;
+        __int128 twice = rem < 0 ? -rem * 2 : rem * 2;
+        if (twice > Currency::Scale || (twice == Currency::Scale && (p & 1))) p += full < 0 ? -1 : 1;
+      }
+      if (p > std::numeric_limits<int64_t>::max() || p < std::numeric_limits<int64_t>::min())
+        throw EOverflow(SysMessages::Overflow);
+      return Variant(Currency{int64_t(p)});
+    }
+    default:
+      return FloatArith(op, double(a) / Currency::Scale, double(b) / Currency::Scale);
+  }
+}
+
+Variant Arithmetic(TkdExprOperator op, const Variant& l, const Variant& r) {
+  Kind kl = KindOf(l), kr = KindOf(r);
+  if (kl == Kind::Null || kr == Kind::Null) return Variant::Null();
+  if (kl == Kind::Empty && kr == Kind::Empty) {
+    if (op == ocDivide) throw EZeroDivide(SysMessages::ZeroDivide);
+    return Variant();
+  }
+  auto textLike = [](Kind k) { return k == Kind::Text || k == Kind::Empty; };
+  if (op == ocAdd && textLike(kl) && textLike(kr)) return Variant(l.AsString() + r.AsString());
+
+  if (kl == Kind::Date || kr == Kind::Date) {
+    double a = ToDays(l), b = ToDays(r);
+    switch (op) {
+      case ocAdd: return Variant::FromDate(Checked(a + b));
+      case ocSubtract: {
+        // The distance between two date-times is a number of days, a
+        // date-time moved by a number is a date-time.
+        bool twoDates = (kl == Kind::Date || kl == Kind::Text) && (kr == Kind::Date || kr == Kind::Text);
+        double d = Checked(a - b);
+        return twoDates ? Variant(d) : Variant::FromDate(d);
+      }
+      default: return FloatArith(op, a, b);
+    }
+  }
+  if (kl == Kind::Text || kr == Kind::Text || kl == Kind::Float || kr == Kind::Float)
+    return FloatArith(op, ToFloat(l), ToFloat(r));
+  if (kl == Kind::Curr || kr == Kind::Curr) return CurrencyArith(op, l, r);
+
+  int64_t a = l.AsInteger(), b = r.AsInteger();
+  switch (op) {
+    case ocAdd: return IntOrFloat(a + b);
+    case ocSubtract: return IntOrFloat(a - b);
+    case ocMultiply: return IntOrFloat(a * b);
+    default:
+      if (b == 0) throw EZeroDivide(SysMessages::ZeroDivide);
+      return Variant(double(a) / double(b));
+  }
+}
+
+Variant IntegerOp(TkdExprOperator op, const Variant& l, const Variant& r) {
+  Kind kl = KindOf(l), kr = KindOf(r);
+  if (kl == Kind::Null || kr == Kind::Null) {
+    if (op == ocDiv || op == ocMod || (kl == Kind::Null && kr == Kind::Null)) return Variant::Null();
+    // A known zero decides an AND, a known non-zero an OR; otherwise the
+    // result is as unknown as the null.
+    int other = (kl == Kind::Null ? r : l).AsInteger();
+    if (op == ocAnd) return other == 0 ? Variant(0) : Variant::Null();
+    return other != 0 ? Variant(other) : Variant::Null();
+  }
+  if (kl == Kind::Empty && kr == Kind::Empty) {
+    if (op == ocDiv || op == ocMod) throw EZeroDivide(SysMessages::ZeroDivide);
+    return Variant();
+  }
+  int32_t a = l.AsInteger(), b = r.AsInteger();
+  switch (op) {
+    case ocDiv:
+      if (b == 0) throw EZeroDivide(SysMessages::ZeroDivide);
+      if (b == -1 && a == std::numeric_limits<int32_t>::min()) throw EOverflow(SysMessages::Overflow);
+      return Variant(int(a / b));
+    case ocMod:
+      if (b == 0) throw EZeroDivide(SysMessages::ZeroDivide);
+      if (b == -1) return Variant(0);
+      return Variant(int(a % b));
+    case ocAnd: return Variant(int(a & b));
+    default: return Variant(int(a | b));
+  }
+}
+
+template <typename T>
+int Order(T a, T b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+int OrderFloat(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) throw EInvalidOp(SysMessages::InvalidOp);
+  return Order(a, b);
+}
+
+// -1, 0 or 1. Null equals only null and is below everything else.
+int CompareValues(const Variant& l, const Variant& r) {
+  Kind kl = KindOf(l), kr = KindOf(r);
+  if (kl == Kind::Null || kr == Kind::Null) return kl == kr ? 0 : kl == Kind::Null ? -1 : 1;
+  if (kl == Kind::Empty && kr == Kind::Empty) return 0;
+  if (kl == Kind::Date || kr == Kind::Date) return OrderFloat(ToDays(l), ToDays(r));
+  if ((kl == Kind::Text || kl == Kind::Empty) && (kr == Kind::Text || kr == Kind::Empty))
+    return Order(CompareStr(l.AsString(), r.AsString()), 0);
+  if (kl == Kind::Text || kr == Kind::Text || kl == Kind::Float || kr == Kind::Float)
+    return OrderFloat(ToFloat(l), ToFloat(r));
+  if (kl == Kind::Curr || kr == Kind::Curr) return Order(ToCurrencyRaw(l), ToCurrencyRaw(r));
+  return Order(l.AsInteger(), r.AsInteger());
+}
+
+Variant Comparison(TkdExprOperator op, const Variant& l, const Variant& r) {
+  int c = CompareValues(l, r);
+  bool t = false;
+  switch (op) {
+    case ocEqual: t = c == 0; break;
+    case ocGreaterEqual: t = c >= 0; break;
+    case ocGreater: t = c > 0; break;
+    case ocLessEqual: t = c <= 0; break;
+    case ocNotEqual: t = c != 0; break;
+    default: t = c < 0; break;
+  }
+  return Variant(t ? 1 : 0);
+}
+
+}  // namespace
+
+double ExprPower(double base, double exponent) {
+  Checked(base);
+  Checked(exponent);
+  if (base < 0 && exponent != std::trunc(exponent)) throw EInvalidOp(SysMessages::InvalidOp);
+  if (base == 0 && exponent < 0) throw EZeroDivide(SysMessages::ZeroDivide);
+  // pow is exact wherever the true result is a representable number, so
+  // 2 ^ 3 is 8 and not a neighbour of it.
+  return Checked(std::pow(base, exponent));
+}
+
+Variant ApplyExprOperator(TkdExprOperator op, const Variant& left, const Variant& right) {
+  switch (op) {
+    case ocEqual:
+    case ocGreaterEqual:
+    case ocGreater:
+    case ocLessEqual:
+    case ocNotEqual:
+    case ocLess: return Comparison(op, left, right);
+    case ocAdd:
+    case ocSubtract:
+    case ocMultiply:
+    case ocDivide: return Arithmetic(op, left, right);
+    case ocOr:
+    case ocAnd:
+    case ocMod:
+    case ocDiv: return IntegerOp(op, left, right);
+    case ocPower:
+      if (left.IsNull() || right.IsNull()) throw EVariantError(SysMessages::InvalidVarCast);
+      return Variant(ExprPower(ToFloat(left), ToFloat(right)));
+    case ocNone: break;
+  }
+  return Variant();
+}
+
+// ---------------------------------------------------------------------------
+// Parser
+
+namespace {
+
+int g_nesting = 0;  // operands, operator runs and evaluations in progress
+
+class NestingGuard {
+ public:
+  NestingGuard() {
+    if (g_nesting >= TkdExpr::MaxNesting) throw EExprError(ExprMessages::TooDeep);
+    ++g_nesting;
+  }
+  ~NestingGuard() { --g_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+int Level(int code) { return code / 10; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsIdentStart(char c) { return IsLetter(c) || c == '_' || c == '#' || c == '"'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c) || c == '.'; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+void CheckParentheses(std::string_view text) {
+  bool dq = false, sq = false;
+  size_t open = 0, close = 0;
+  for (char c : text) {
+    if (c == '"') dq = !dq;
+    else if (c == '\'') sq = !sq;
+    else if (!dq && !sq) {
+      if (c == '(') ++open;
+      else if (c == ')') ++close;
+    }
+  }
+  if (open != close) throw EExprError(ExprMessages::WrongParentheses);
+}
+
+// NOT of one operand: 1 when it counts as zero, else 0.
+int NotOf(const Variant& v) {
+  switch (v.VarType()) {
+    case varEmpty: return 1;
+    case varNull: return 0;
+    case varBoolean: return v.RawBoolean() ? 0 : 1;
+    case varInteger: return v.RawInteger() == 0 ? 1 : 0;
+    case varCurrency: {
+      // Rounded to a whole number, halves to even: only |x| <= 0.5 is zero.
+      int64_t raw = v.RawCurrency().Value;
+      return raw >= -Currency::Scale / 2 && raw <= Currency::Scale / 2 ? 1 : 0;
+    }
+    default:  // floats and date-times; a text must read as a number
+      return std::nearbyint(ToFloat(v)) == 0 ? 1 : 0;
+  }
+}
+
+class Parser {
+ public:
+  Parser(const TkdExpr& owner, std::string_view text) : owner_(owner), text_(text) {}
+
+  // One level: the whole text, or the inside of a parenthesis (whose closing
+  // parenthesis it consumes).
+  Variant ParseExpression() {
+    LevelState st{pos_, ocNone, ocNone};
+    if (AtEnd()) return Variant::Null();
+    Variant value = ParseFactor(st.start, false);
+    st.current = st.last = ReadOperator();
+    bool first = true;
+    while (!AtEnd() && text_[pos_] != ')') {
+      value = ApplyOperator(value, !first, st);
+      first = false;
+    }
+    if (!AtEnd()) ++pos_;  // the closing parenthesis
+    return value;
+  }
+
+ private:
+  struct LevelState {
+    size_t start;  // where the level began, for the error texts
+    int current;   // the operator just read
+    int last;      // the operator last applied
+  };
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= 32) ++pos_;
+  }
+
+  [[noreturn]] void Fail(const char* message, size_t levelStart) const {
+    AnsiString m(message);
+    m.append(text_.substr(levelStart));
+    throw EExprError(std::move(m));
+  }
+
+  // An operation inside the guard: a failure is a type error, or 0 when
+  // errors are silenced.
+  Variant Compute(int op, const Variant& l, const Variant& r, size_t levelStart) const {
+    try {
+      Variant v = ApplyExprOperator(TkdExprOperator(op), l, r);
+      if (v.VarType() == varBoolean) return Variant(v.RawBoolean() ? 1 : 0);
+      return v;
+    } catch (const std::exception&) {
+      if (!owner_.SilentErrors) Fail(ExprMessages::IncompatibleTypes, levelStart);
+      return Variant(0);
+    }
+  }
+
+  void Resolve(std::string_view name, const TStringList* params, Variant& value) const {
+    if (TkdIdentifierCallback* cb = owner_.ValueCallback) cb->ResolveIdentifier(name, params, value);
+  }
+
+  bool AtNot() const {
+    return Upper(Peek()) == 'N' && Upper(Peek(1)) == 'O' && Upper(Peek(2)) == 'T' && !IsIdentChar(Peek(3));
+  }
+
+  // A sign binds to the operand after it when one follows; a sign with nothing
+  // after it stays a dangling operator, which the level ignores.
+  bool OperandAfterSign() const {
+    size_t p = pos_ + 1;
+    while (p < text_.size() && static_cast<unsigned char>(text_[p]) <= 32) ++p;
+    return p < text_.size() && text_[p] != ')';
+  }
+
+  // One operand. signBinds: an operator stands right before it, so a sign
+  // here belongs to the operand (2 * -3 is -6); at the start of a level a
+  // sign is read as the operator of 0 and the operand after it.
+  Variant ParseFactor(size_t levelStart, bool signBinds) {
+    NestingGuard guard;
+    Variant value;
+    SkipBlanks();
+    char c = Peek();
+    if (c == '(') {
+      ++pos_;
+      value = ParseExpression();
+    } else if (c == '.' || IsDigit(c)) {
+      ReadNumber(value);
+    } else if (c == '[') {
+      ++pos_;
+      size_t close = text_.find(']', pos_);
+      if (close == std::string_view::npos) {
+        pos_ = text_.size();
+      } else {
+        std::string_view name = text_.substr(pos_, close - pos_);
+        pos_ = close + 1;
+        Resolve(name, nullptr, value);
+      }
+    } else if (c == '\'') {
+      ReadText(value);
+    } else if (AtNot()) {
+      pos_ += 3;
+      Variant operand = ParseFactor(levelStart, true);
+      value = Variant(NotOf(operand));
+    }
+    if (value.IsEmpty()) {
+      c = Peek();
+      if (IsIdentStart(c)) {
+        ReadIdentifier(value);
+      } else if (c == '-' || c == '+') {
+        if (signBinds && OperandAfterSign()) {
+          ++pos_;
+          Variant operand = ParseFactor(levelStart, true);
+          value = Compute(c == '-' ? ocSubtract : ocAdd, Variant(0), operand, levelStart);
+        } else {
+          value = Variant(0);  // the sign is then read as an operator
+        }
+      }
+    }
+    if (value.IsEmpty()) Fail(ExprMessages::UnknownIdentifier, levelStart);
+    return value;
+  }
+
+  // A run of digits and points, with the blanks after it, converted by the
+  // platform after its first point becomes the regional decimal separator.
+  void ReadNumber(Variant& value) {
+    size_t b = pos_;
+    while (pos_ < text_.size() && (text_[pos_] == '.' || IsDigit(text_[pos_]))) ++pos_;
+    SkipBlanks();
+    AnsiString s(text_.substr(b, pos_ - b));
+    size_t point = s.find('.');
+    if (point != AnsiString::npos) s[point] = FormatSettings().DecimalSeparator;
+    value = Variant(StrToFloat(s));
+  }
+
+  // 'text', where two quotes in a row stand for one; an unclosed literal
+  // runs to the end.
+  void ReadText(Variant& value) {
+    ++pos_;
+    AnsiString s;
+    for (;;) {
+      size_t q = text_.find('\'', pos_);
+      if (q == std::string_view::npos) {
+        s.append(text_.substr(pos_));
+        pos_ = text_.size();
+        break;
+      }
+      s.append(text_.substr(pos_, q - pos_));
+      pos_ = q + 1;
+      if (Peek() != '\'') break;
+      s += '\'';
+      ++pos_;
+    }
+    value = Variant(std::move(s));
+  }
+
+  // A name with at most one double-quoted part, which ends it; "(" after it
+  // makes it a call with its raw argument texts.
+  void ReadIdentifier(Variant& value) {
+    size_t b = pos_;
+    while (pos_ < text_.size() && text_[pos_] != '"' && IsIdentChar(text_[pos_])) ++pos_;
+    if (Peek() == '"') {
+      size_t close = text_.find('"', pos_ + 1);
+      pos_ = close == std::string_view::npos ? text_.size() : close + 1;
+    }
+    std::string_view name = text_.substr(b, pos_ - b);
+    SkipBlanks();
+    if (Peek() == '(') {
+      ++pos_;
+      TStringList params;
+      SplitArguments(params);
+      Resolve(name, &params, value);
+    } else {
+      Resolve(name, nullptr, value);
+    }
+  }
+
+  // Splits at the commas of the outer level. Square brackets protect
+  // everything up to the next "]", quotes protect commas and parentheses.
+  // Arguments keep their blanks; empty ones are dropped.
+  void SplitArguments(TStringList& params) {
+    int nesting = 1;
+    bool bracket = false, dq = false, sq = false;
+    size_t argStart = pos_;
+    auto add = [&](size_t end) {
+      if (end > argStart) params.Add(AnsiString(text_.substr(argStart, end - argStart)));
+    };
+    for (; pos_ < text_.size(); ++pos_) {
+      char c = text_[pos_];
+      if (bracket) {
+        if (c == ']') bracket = false;
+      } else if (c == '[') {
+        bracket = true;
+      } else if (c == '"') {
+        dq = !dq;
+      } else if (c == '\'') {
+        sq = !sq;
+      } else if (!dq && !sq) {
+        if (c == '(') {
+          ++nesting;
+        } else if (c == ')') {
+          if (--nesting == 0) {
+            add(pos_);
+            ++pos_;
+            return;
+          }
+        } else if (c == ',' && nesting == 1) {
+          add(pos_);
+          argStart = pos_ + 1;
+        }
+      }
+    }
+    add(pos_);
+  }
+
+  // The operator at the position, or 0 (ocNone). A word operator takes only
+  // its word; another word of that length starting with A, D, M or O is
+  // passed over as no operator.
+  int ReadOperator() {
+    SkipBlanks();
+    if (AtEnd()) return ocNone;
+    size_t left = text_.size() - pos_;
+    switch (text_[pos_]) {
+      case '=': ++pos_; return ocEqual;
+      case '+': ++pos_; return ocAdd;
+      case '-': ++pos_; return ocSubtract;
+      case '^': ++pos_; return ocPower;
+      case '*': ++pos_; return ocMultiply;
+      case '/': ++pos_; return ocDivide;
+      case '>':
+        if (Peek(1) == '=') { pos_ += 2; return ocGreaterEqual; }
+        ++pos_;
+        return ocGreater;
+      case '<':
+        if (Peek(1) == '=') { pos_ += 2; return ocLessEqual; }
+        if (Peek(1) == '>') { pos_ += 2; return ocNotEqual; }
+        ++pos_;
+        return ocLess;
+      case 'A': case 'a': case 'D': case 'd': case 'M': case 'm': {
+        if (left < 3) { pos_ = text_.size(); return ocNone; }
+        char w[3] = {Upper(text_[pos_]), Upper(text_[pos_ + 1]), Upper(text_[pos_ + 2])};
+        pos_ += 3;
+        std::string_view word(w, 3);
+        if (word == "AND") return ocAnd;
+        if (word == "MOD") return ocMod;
+        if (word == "DIV") return ocDiv;
+        return ocNone;
+      }
+      case 'O': case 'o': {
+        if (left < 2) { pos_ = text_.size(); return ocNone; }
+        bool isOr = Upper(text_[pos_ + 1]) == 'R';
+        pos_ += 2;
+        return isOr ? ocOr : ocNone;
+      }
+      default: return ocNone;
+    }
+  }
+
+  // One step of a level: the next operand and the operator after it. A
+  // tighter operator after the operand, or a run of one level following a
+  // looser operator, is evaluated first (to the right). keepLeft: the running
+  // value survives a missing operator; on the first step it does not.
+  Variant ApplyOperator(const Variant& left, bool keepLeft, LevelState& st) {
+    NestingGuard guard;
+    if (AtEnd()) return Variant();
+    Variant right = ParseFactor(st.start, st.current != ocNone);
+    int a = st.current;
+    int b = ReadOperator();
+    st.current = b;
+    if (Level(b) > Level(a) || (Level(b) == Level(a) && Level(b) > Level(st.last)))
+      right = ApplyOperator(right, false, st);
+    st.last = a;
+    if (a == ocNone) return keepLeft ? left : Variant();
+    return Compute(a, left, right, st.start);
+  }
+
+  const TkdExpr& owner_;
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+TkdExpr* g_parser = nullptr;
+
+}  // namespace
+
+TkdExpr& TkdExpr::Instance() {
+  if (!g_parser) g_parser = new TkdExpr;
+  return *g_parser;
+}
+
+TkdExpr* TkdExpr::Existing() { return g_parser; }
+
+void TkdExpr::Free() {
+  delete g_parser;
+  g_parser = nullptr;
+}
+
+void TkdExpr::Evaluate(std::string_view text, Variant& value) const {
+  // The text ends at its first NUL character.
+  text = text.substr(0, text.find('\0'));
+  CheckParentheses(text);
+  NestingGuard guard;  // evaluations nested through the callback count too
+  Parser parser(*this, text);
+  value = parser.ParseExpression();
+}
+
+void SetValueCallback(TkdIdentifierCallback* callback) { TkdExpr::Instance().ValueCallback = callback; }
+
+void SetSilentErrors(bool flag) { TkdExpr::Instance().SilentErrors = flag; }
+
+void EvaluateExpression(std::string_view text, Variant& value) { TkdExpr::Instance().Evaluate(text, value); }
+
+Variant EvaluateExpression(std::string_view text) {
+  Variant v;
+  EvaluateExpression(text, v);
+  return v;
+}

@@ -1,0 +1,79 @@
+#include "engine/model/Band.h"
+
+#include "engine/model/BandView.h"
+#include "engine/language/DataSources.h"
+#include "engine/component/EngineState.h"
+#include "engine/component/Report.h"
+#include "platform/system/Exceptions.h"
+
+TkdBand::TkdBand(uint8_t kind, TkdPage* page) : Page(page), Kind(kind) {
+  Aggregates.SetSorted(true);
+}
+
+TkdBand::~TkdBand() {
+  // The engine-wide state no longer names a band that is gone.
+  EngineState& engine = Engine();
+  if (engine.CurrentBand == this) engine.CurrentBand = nullptr;
+  if (engine.AggregateSourceBand == this) engine.AggregateSourceBand = nullptr;
+  // The rest of the chain goes first, from its last band back: iteratively,
+  // so that a long chain cannot exhaust the stack.
+  if (NextBand) {
+    std::vector<TkdBand*> rest;
+    for (TkdBand* b = NextBand; b; b = b->NextBand) rest.push_back(b);
+    NextBand = nullptr;
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+      (*it)->NextBand = nullptr;
+      delete *it;
+    }
+  }
+  FinishDataSource();
+  for (int i = 0; i < Aggregates.Count(); ++i) delete Aggregates.Objects(i);
+  for (int i = 0; i < RowAggregates.Count(); ++i) delete RowAggregates.Objects(i);
+}
+
+void TkdBand::FinishDataSource() noexcept {
+  TkdDataset* source = DataSource;
+  if (!source) return;
+  try {
+    source->FinishRun();
+    DoDataSetWork(this, dwoFinish);
+  } catch (const Exception& e) {
+    // A failing finish (an application handler, a data set that cannot be
+    // put back) must not keep the other bands from finishing theirs.
+    ReportBuildError("Errore. " + e.Message());
+  } catch (...) {
+  }
+}
+
+void TkdBand::BindDataSource(const AnsiString& name) {
+  if (Kind == bkGroupHeader) return;  // its text is the group condition
+  TkdReport* report = Engine().CurrentReport;
+  TkdDataset* source = nullptr;
+  if (report && report->Owner()) {
+    if (TComponent* component = report->Owner()->FindComponent(name)) {
+      source = dynamic_cast<TkdDataset*>(component);
+      if (!source) throw EInvalidCast(SysMessages::InvalidCast);
+    }
+  }
+  if (!source && report && report->DataSources) {
+    const int i = report->DataSources->IndexOf(name);
+    if (i >= 0) source = dynamic_cast<TkdDataset*>(report->DataSources->Objects(i));
+  }
+  if (!source) {
+    if (!name.empty()) ReportBuildError("Non \xE8 stato trovato il kdDataset: " + name);
+    return;
+  }
+  auto* db = dynamic_cast<TkdDBDataSet*>(source);
+  if (db && report) db->LockControls = report->DisableDataSetControls ? 1 : 0;
+  // Known to the band before it starts, so that a run that fails half way
+  // is still finished when the bands are freed.
+  DataSource = source;
+  source->StartRun();
+  if (db && !db->LastError.empty()) {
+    Engine().CurrentView = nullptr;
+    ReportBuildError(db->LastError);
+    DataSource = nullptr;
+    return;
+  }
+  DoDataSetWork(this, dwoStart);
+}
