@@ -2,8 +2,8 @@
 // identifier callback, so names reach the special values and the built-in
 // functions (whose arguments are expressions again), with and without the
 // silent-errors switch.
-#include "engine/Expr.h"
-#include "engine/Report.h"
+#include "engine/language/Expr.h"
+#include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -4,7 +4,7 @@
 // display-format word; the rest is the format string or the text to read.
 #include <cstring>
 
-#include "engine/FormatValue.h"
+#include "engine/language/FormatValue.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/system/Currency.h"
 #include "platform/system/Format.h"

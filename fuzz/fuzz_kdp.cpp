@@ -5,8 +5,8 @@
 // command's record walk; last, written back and read again.
 #include <QPainter>
 
-#include "engine/PreparedPages.h"
-#include "engine/Report.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"

@@ -4,9 +4,9 @@
 // and every built page played onto an image.
 #include <QPainter>
 
-#include "engine/EngineState.h"
-#include "engine/PreparedPages.h"
-#include "engine/Report.h"
+#include "engine/component/EngineState.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/graphics/emf/Metafile.h"

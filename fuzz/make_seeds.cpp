@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/Band.h"
-#include "engine/BandView.h"
-#include "engine/EngineState.h"
-#include "engine/MemoView.h"
-#include "engine/PictureView.h"
-#include "engine/Pages.h"
-#include "engine/PreparedPages.h"
-#include "engine/Report.h"
+#include "engine/model/Band.h"
+#include "engine/model/BandView.h"
+#include "engine/component/EngineState.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/PictureView.h"
+#include "engine/model/Pages.h"
+#include "engine/output/PreparedPages.h"
+#include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
