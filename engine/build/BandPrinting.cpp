@@ -282,7 +282,7 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
       TkdPageBreakScope scope(page);
       ShowBand(page, footer);
       ++page.ColumnIndex;
-      page.ColumnLeft += page.ColumnWidth + page.ColumnGap;
+      page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);
       page.CurY = page.ColumnTop;
       ShowBand(page, page.Bands[bkColumnHeader]);
     }
@@ -546,7 +546,7 @@ bool PrintBand(TkdBand& band, bool here) {
     // Hidden by the application: skipped whole.
   } else if (band.FillingEmpty) {
     TCanvas* canvas = Engine().CurrentCanvas;
-    const int32_t shift = (page.ColumnWidth + page.ColumnGap) * page.ColumnIndex;
+    const int32_t shift = ClampLayoutCoord((int64_t(page.ColumnWidth) + page.ColumnGap) * page.ColumnIndex);
     for (int i = 0; i < band.Objects.Count(); ++i) {
       TkdView* o = ObjectAt(band, i);
       const int32_t savedLeft = o->Left;

@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "build_fixture.h"
 #include "engine/model/PictureView.h"
@@ -127,6 +129,63 @@ TEST_F(GeometryBounds, ATemplateOfExtremeObjectsLoadsBuildsAndPlays) {
     QPainter p(&img);
     report_->EMFPages->Pages(i)->Metafile->Play(p, QRectF(0, 0, 200, 280));
   }
+}
+
+// A page record may hold any 32-bit paper size, margin and column gap: they
+// are bounded when read, and a build over as many columns as a page can
+// break into works its column positions out without overflow.
+TEST_F(GeometryBounds, APagesPaperMarginsAndColumnGapAreBoundedWhenRead) {
+  const int32_t cap = kMaxLayoutCoord;
+  const struct {
+    int32_t paper, margin, gap;
+    int32_t wantPaper, wantMargin, wantGap;
+  } cases[] = {
+      {INT_MAX, INT_MIN, INT_MAX, cap, -cap, cap},
+      {INT_MIN, INT_MAX, INT_MIN, -cap, cap, -cap},
+      {2100, 38, 10, 2100, 38, 10},  // ordinary values as stored
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.margin);
+    TkdPage& page = Page();
+    page.PaperSize = 256;
+    page.PaperWidth = page.PaperHeight = c.paper;
+    page.Margins.Left = page.Margins.Top = page.Margins.Right = page.Margins.Bottom = c.margin;
+    page.ColumnCount = INT_MAX;
+    page.ColumnGap = c.gap;
+    TMemoryStream stream;
+    report_->SaveToStream(stream);
+    stream.SetPosition(0);
+    report_->LoadFromStream(stream);
+    const TkdPage& read = Page();
+    EXPECT_EQ(read.PaperWidth, c.wantPaper);
+    EXPECT_EQ(read.PaperHeight, c.wantPaper);
+    for (int32_t m : {read.Margins.Left, read.Margins.Top, read.Margins.Right, read.Margins.Bottom})
+      EXPECT_EQ(m, c.wantMargin);
+    EXPECT_EQ(read.ColumnGap, c.wantGap);
+    EXPECT_EQ(read.ColumnCount, INT_MAX);
+    for (int32_t edge : {read.LeftEdge(), read.TopEdge(), read.RightEdge(), read.BottomEdge()})
+      EXPECT_LE(std::abs(int64_t(edge)), int64_t(3) * cap);
+  }
+
+  // One record a column, each column a gap further on: past 2^31 unless the
+  // column position stays bounded.
+  TkdPage& page = Page();
+  page.PaperSize = 9;
+  page.Margins.Left = page.Margins.Right = 38;
+  page.ColumnGap = cap;
+  Counted("Dati", 200);
+  AddBand(page, bkMasterData, 100, 1500, "Dati");
+  AddMemo(page, 10, 110)->Name = "Riga";
+  std::vector<int32_t> lefts;
+  report_->OnDrawObject = [&lefts](TkdView* view) {
+    if (view->Name == "Riga") lefts.push_back(view->Left);
+  };
+  report_->PrepareReport();
+  EXPECT_EQ(report_->EMFPages->Count(), 1);
+  ASSERT_EQ(lefts.size(), 200u);
+  EXPECT_EQ(lefts[0], 10);
+  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+  EXPECT_LE(lefts.back(), 2 * cap);
 }
 
 // Text laid out and painted in fonts of any size and with any number of
