@@ -1,6 +1,7 @@
 // A template may hold any 32-bit geometry and any font size: what a build
 // works out from them (object boxes, frames, line positions, block heights)
 // stays defined, and such a template loads, builds and plays.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -186,6 +187,25 @@ TEST_F(GeometryBounds, APagesPaperMarginsAndColumnGapAreBoundedWhenRead) {
   EXPECT_EQ(lefts[0], 10);
   EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
   EXPECT_LE(lefts.back(), 2 * cap);
+}
+
+// A split band as tall as layout allows, over pages that leave it three
+// pixels each, with a text at its foot: millions of pages before the text.
+// The build stops at the page limit with a build error instead of taking
+// the machine's memory.
+TEST_F(GeometryBounds, ABuildAskingForEndlessPagesStopsAtThePageLimit) {
+  TkdPage& page = Page();
+  page.PaperSize = 9;
+  page.Margins.Bottom = 1081;
+  Counted("Dati", 1);
+  TkdBandView* band = AddBand(page, bkMasterData, 40, kMaxLayoutCoord, "Dati");
+  band->Options = boSplit;
+  AddMemo(page, 10, kMaxLayoutCoord - 100, 100, 20)->Lines.Add("Testo");
+  report_->PrepareReport();
+  ASSERT_TRUE(Engine().BuildErrorFlag);
+  EXPECT_NE(Engine().BuildErrorText.find("Errore. Il report supera il limite di 100000 pagine"), std::string::npos)
+      << Engine().BuildErrorText;
+  EXPECT_THAT(events_, ::testing::ElementsAre("begindoc", "beginpage 0"));
 }
 
 // Text laid out and painted in fonts of any size and with any number of
