@@ -190,8 +190,7 @@ void RunBandSubReports(TkdBand& band) {
     TkdPage& lead = SubPageOf(*SubReportAt(band, first));
     if (lead.ColumnIndex < lead.ColumnCount - 1) {
       maxY = std::max(maxY, lead.CurY);
-      ++lead.ColumnIndex;
-      lead.ColumnLeft = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth + lead.ColumnGap);
+      NextColumn(lead);
       nextColumn = true;
       freshPage = false;
     } else if (!MayBreakPageFor(band)) {

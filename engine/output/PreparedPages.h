@@ -112,4 +112,5 @@ inline constexpr const char* NoPage = "Pagina del report mancante";
 inline constexpr const char* InvalidScale = "Scala di stampa della pagina non valida (%d)";
 inline constexpr const char* SizeOutOfRange = "Dimensioni della pagina fuori dai limiti";
 inline constexpr const char* TooManyPages = "Il report supera il limite di %d pagine";
+inline constexpr const char* TooManyColumns = "Il report supera il limite di %d colonne";
 }  // namespace PreparedPageMessages

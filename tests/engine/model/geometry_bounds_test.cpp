@@ -13,6 +13,7 @@
 #include "build_fixture.h"
 #include "engine/model/PictureView.h"
 #include "memo_fixture.h"
+#include "shown_texts.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/emf/Metafile.h"
 
@@ -189,23 +190,56 @@ TEST_F(GeometryBounds, APagesPaperMarginsAndColumnGapAreBoundedWhenRead) {
   EXPECT_LE(lefts.back(), 2 * cap);
 }
 
-// A split band as tall as layout allows, over pages that leave it three
-// pixels each, with a text at its foot: millions of pages before the text.
-// The build stops at the page limit with a build error instead of taking
-// the machine's memory.
-TEST_F(GeometryBounds, ABuildAskingForEndlessPagesStopsAtThePageLimit) {
-  TkdPage& page = Page();
-  page.PaperSize = 9;
-  page.Margins.Bottom = 1081;
-  Counted("Dati", 1);
-  TkdBandView* band = AddBand(page, bkMasterData, 40, kMaxLayoutCoord, "Dati");
-  band->Options = boSplit;
-  AddMemo(page, 10, kMaxLayoutCoord - 100, 100, 20)->Lines.Add("Testo");
-  report_->PrepareReport();
-  ASSERT_TRUE(Engine().BuildErrorFlag);
-  EXPECT_NE(Engine().BuildErrorText.find("Errore. Il report supera il limite di 100000 pagine"), std::string::npos)
-      << Engine().BuildErrorText;
-  EXPECT_THAT(events_, ::testing::ElementsAre("begindoc", "beginpage 0"));
+// A split band as tall as layout allows, over pages (or columns) that leave
+// it three pixels each, with a text at its foot: millions of pages or
+// columns before the text. The build stops at the limit with a build error
+// instead of taking the machine's memory, or hours.
+TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
+  const struct {
+    int32_t columns;
+    const char* error;
+  } cases[] = {
+      {1, "Errore. Il report supera il limite di 100000 pagine"},
+      {INT_MAX, "Errore. Il report supera il limite di 100000 colonne"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    SetUp();
+    events_.clear();
+    TkdPage& page = Page();
+    page.PaperSize = 9;
+    page.Margins.Bottom = 1081;
+    page.ColumnCount = c.columns;
+    Counted("Dati", 1);
+    TkdBandView* band = AddBand(page, bkMasterData, 40, kMaxLayoutCoord, "Dati");
+    band->Options = boSplit;
+    AddMemo(page, 10, kMaxLayoutCoord - 100, 100, 20)->Lines.Add("Testo");
+    report_->PrepareReport();
+    ASSERT_TRUE(Engine().BuildErrorFlag);
+    EXPECT_NE(Engine().BuildErrorText.find(c.error), std::string::npos) << Engine().BuildErrorText;
+    EXPECT_THAT(events_, ::testing::ElementsAre("begindoc", "beginpage 0"));
+  }
+}
+
+// A split band on pages whose top margin lies below the foot of the paper:
+// no page or column leaves it any room, so nothing of it prints, and the
+// build goes on instead of opening page after page (or column after
+// column) with the band's objects pushed further down each time.
+TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForIsLeftOut) {
+  for (const int32_t columns : {1, INT_MAX}) {
+    SCOPED_TRACE(columns);
+    SetUp();
+    TkdPage& page = Page();
+    page.PaperSize = 9;
+    page.Margins.Top = 2000;
+    page.ColumnCount = columns;
+    Counted("Dati", 2);
+    AddBand(page, bkMasterData, 40, 200, "Dati")->Options = boSplit;
+    AddMemo(page, 10, 50)->Lines.Add("Riga");
+    ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    ASSERT_EQ(report_->EMFPages->Count(), 1);
+    EXPECT_TRUE(ShownTexts(*report_->EMFPages->Pages(0)).empty());
+  }
 }
 
 // Text laid out and painted in fonts of any size and with any number of
