@@ -445,7 +445,10 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
         if (o->Selected) anyMarked = true;
       }
       if (anyMarked) {
-        for (int i = 0; i < count; ++i) ObjectAt(band, i)->Top = ClampLayoutCoord(int64_t(ObjectAt(band, i)->Top) - room);
+        for (int i = 0; i < count; ++i) {
+          TkdView* o = ObjectAt(band, i);
+          o->Top = ClampLayoutCoord(int64_t(o->Top) - room);
+        }
         CheckPageBreak(band, band.Top, 10000, false);
         band.Top = page.CurY;
       }
