@@ -16,6 +16,7 @@
 #include "engine/component/Report.h"
 #include "engine/build/SubReports.h"
 #include "engine/model/View.h"
+#include "engine/output/PreparedPages.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "platform/system/Exceptions.h"
 
@@ -270,6 +271,15 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
   return false;
 }
 
+void NextColumn(TkdPage& page) {
+  EngineState& engine = Engine();
+  if (engine.ColumnBreaks >= TkdEMFPages::MaxBuiltPages)
+    throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(TkdEMFPages::MaxBuiltPages)));
+  ++engine.ColumnBreaks;
+  ++page.ColumnIndex;
+  page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);
+}
+
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   TkdPage& page = *band.Page;
   TkdBand* footer = page.Bands[bkColumnFooter];
@@ -281,8 +291,7 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
       TkdPrintedTotalsScope totals(page);
       TkdPageBreakScope scope(page);
       ShowBand(page, footer);
-      ++page.ColumnIndex;
-      page.ColumnLeft += page.ColumnWidth + page.ColumnGap;
+      NextColumn(page);
       page.CurY = page.ColumnTop;
       ShowBand(page, page.Bands[bkColumnHeader]);
     }
@@ -311,6 +320,14 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
     bool anyMarked = true;
     while (anyMarked) {
       const int32_t room = page.BottomLimit - ColumnFooterHeight(page) - band.Top - 2;
+      if (room <= 0 && !BreakGainsRoom(page, 1)) {
+        // No column or page after this one leaves the band any room either
+        // (headers and footers take it all): nothing of it can ever print,
+        // and breaking on would open column after column.
+        for (int i = 0; i < count; ++i) ObjectAt(band, i)->Selected = 0;
+        band.ActualHeight = 0;
+        break;
+      }
       int32_t lowest = 0;
       for (int i = 0; i < count; ++i) turnStart[size_t(i)] = {ObjectAt(band, i)->Top, ObjectAt(band, i)->Height};
       // Something was printed or finished in this turn; otherwise needed is
@@ -428,7 +445,10 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
         if (o->Selected) anyMarked = true;
       }
       if (anyMarked) {
-        for (int i = 0; i < count; ++i) ObjectAt(band, i)->Top -= room;
+        for (int i = 0; i < count; ++i) {
+          TkdView* o = ObjectAt(band, i);
+          o->Top = ClampLayoutCoord(int64_t(o->Top) - room);
+        }
         CheckPageBreak(band, band.Top, 10000, false);
         band.Top = page.CurY;
       }
@@ -546,7 +566,7 @@ bool PrintBand(TkdBand& band, bool here) {
     // Hidden by the application: skipped whole.
   } else if (band.FillingEmpty) {
     TCanvas* canvas = Engine().CurrentCanvas;
-    const int32_t shift = (page.ColumnWidth + page.ColumnGap) * page.ColumnIndex;
+    const int32_t shift = ClampLayoutCoord((int64_t(page.ColumnWidth) + page.ColumnGap) * page.ColumnIndex);
     for (int i = 0; i < band.Objects.Count(); ++i) {
       TkdView* o = ObjectAt(band, i);
       const int32_t savedLeft = o->Left;

@@ -49,6 +49,11 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass);
 // limit (with room for the column footer); unless testOnly, it also moves to
 // the next column or prepared page.
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly);
+// Moves the page (or the lead page of sub-reports) to its next column.
+// Raises Exception once the pass has broken as many columns as it may make
+// pages: a template whose bands advance a few pixels a column on a page of
+// endless columns would otherwise run for hours.
+void NextColumn(TkdPage& page);
 
 // Prints a band with Split across column and page breaks, cutting text
 // objects at whole lines.

@@ -190,8 +190,7 @@ void RunBandSubReports(TkdBand& band) {
     TkdPage& lead = SubPageOf(*SubReportAt(band, first));
     if (lead.ColumnIndex < lead.ColumnCount - 1) {
       maxY = std::max(maxY, lead.CurY);
-      ++lead.ColumnIndex;
-      lead.ColumnLeft += lead.ColumnWidth + lead.ColumnGap;
+      NextColumn(lead);
       nextColumn = true;
       freshPage = false;
     } else if (!MayBreakPageFor(band)) {
@@ -262,7 +261,7 @@ void StartSubReports(TkdBand& band) {
     FormPage(sub);
     sub.CurY = view->Top + band.Top;
     sub.BottomLimit = SubReportLimit(band);
-    sub.ColumnLeft = parent.ColumnLeft + view->Left;
+    sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
     sub.ColumnIndex = parent.ColumnIndex;
     sub.StepIndex = 0;
   }

@@ -69,6 +69,9 @@ struct EngineState {
   int32_t PageNo = 0;
   int32_t TemplatePageNo = 0;
   int32_t TotalPageCount = 0;
+  // Column breaks the current pass has made; a pass may make as many as it
+  // may make pages (TkdEMFPages::MaxBuiltPages).
+  int32_t ColumnBreaks = 0;
   TDateTime BuildDate = 0;
   TDateTime BuildTime = 0;
   Variant CurrentValue;

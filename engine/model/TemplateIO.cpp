@@ -309,6 +309,15 @@ void TkdPage::LoadFromStream(TStream& stream) {
     stream.ReadPlain(ScaleX);
     stream.ReadPlain(ScaleY);
   }
+  // A damaged template may hold any value here; the build works page edges,
+  // column widths and column positions out of them.
+  PaperWidth = ClampLayoutCoord(PaperWidth);
+  PaperHeight = ClampLayoutCoord(PaperHeight);
+  Margins.Left = ClampLayoutCoord(Margins.Left);
+  Margins.Top = ClampLayoutCoord(Margins.Top);
+  Margins.Right = ClampLayoutCoord(Margins.Right);
+  Margins.Bottom = ClampLayoutCoord(Margins.Bottom);
+  ColumnGap = ClampLayoutCoord(ColumnGap);
   ChangePaper(PaperSize, PaperWidth, PaperHeight, Orientation);
 }
 

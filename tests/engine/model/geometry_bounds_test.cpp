@@ -1,15 +1,19 @@
 // A template may hold any 32-bit geometry and any font size: what a build
 // works out from them (object boxes, frames, line positions, block heights)
 // stays defined, and such a template loads, builds and plays.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "build_fixture.h"
 #include "engine/model/PictureView.h"
 #include "memo_fixture.h"
+#include "shown_texts.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/emf/Metafile.h"
 
@@ -126,6 +130,115 @@ TEST_F(GeometryBounds, ATemplateOfExtremeObjectsLoadsBuildsAndPlays) {
     img.fill(Qt::white);
     QPainter p(&img);
     report_->EMFPages->Pages(i)->Metafile->Play(p, QRectF(0, 0, 200, 280));
+  }
+}
+
+// A page record may hold any 32-bit paper size, margin and column gap: they
+// are bounded when read, and a build over as many columns as a page can
+// break into works its column positions out without overflow.
+TEST_F(GeometryBounds, APagesPaperMarginsAndColumnGapAreBoundedWhenRead) {
+  const int32_t cap = kMaxLayoutCoord;
+  const struct {
+    int32_t paper, margin, gap;
+    int32_t wantPaper, wantMargin, wantGap;
+  } cases[] = {
+      {INT_MAX, INT_MIN, INT_MAX, cap, -cap, cap},
+      {INT_MIN, INT_MAX, INT_MIN, -cap, cap, -cap},
+      {2100, 38, 10, 2100, 38, 10},  // ordinary values as stored
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.margin);
+    TkdPage& page = Page();
+    page.PaperSize = 256;
+    page.PaperWidth = page.PaperHeight = c.paper;
+    page.Margins.Left = page.Margins.Top = page.Margins.Right = page.Margins.Bottom = c.margin;
+    page.ColumnCount = INT_MAX;
+    page.ColumnGap = c.gap;
+    TMemoryStream stream;
+    report_->SaveToStream(stream);
+    stream.SetPosition(0);
+    report_->LoadFromStream(stream);
+    const TkdPage& read = Page();
+    EXPECT_EQ(read.PaperWidth, c.wantPaper);
+    EXPECT_EQ(read.PaperHeight, c.wantPaper);
+    for (int32_t m : {read.Margins.Left, read.Margins.Top, read.Margins.Right, read.Margins.Bottom})
+      EXPECT_EQ(m, c.wantMargin);
+    EXPECT_EQ(read.ColumnGap, c.wantGap);
+    EXPECT_EQ(read.ColumnCount, INT_MAX);
+    for (int32_t edge : {read.LeftEdge(), read.TopEdge(), read.RightEdge(), read.BottomEdge()})
+      EXPECT_LE(std::abs(int64_t(edge)), int64_t(3) * cap);
+  }
+
+  // One record a column, each column a gap further on: past 2^31 unless the
+  // column position stays bounded.
+  TkdPage& page = Page();
+  page.PaperSize = 9;
+  page.Margins.Left = page.Margins.Right = 38;
+  page.ColumnGap = cap;
+  Counted("Dati", 200);
+  AddBand(page, bkMasterData, 100, 1500, "Dati");
+  AddMemo(page, 10, 110)->Name = "Riga";
+  std::vector<int32_t> lefts;
+  report_->OnDrawObject = [&lefts](TkdView* view) {
+    if (view->Name == "Riga") lefts.push_back(view->Left);
+  };
+  report_->PrepareReport();
+  EXPECT_EQ(report_->EMFPages->Count(), 1);
+  ASSERT_EQ(lefts.size(), 200u);
+  EXPECT_EQ(lefts[0], 10);
+  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+  EXPECT_LE(lefts.back(), 2 * cap);
+}
+
+// A split band as tall as layout allows, over pages (or columns) that leave
+// it three pixels each, with a text at its foot: millions of pages or
+// columns before the text. The build stops at the limit with a build error
+// instead of taking the machine's memory, or hours.
+TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
+  const struct {
+    int32_t columns;
+    const char* error;
+  } cases[] = {
+      {1, "Errore. Il report supera il limite di 100000 pagine"},
+      {INT_MAX, "Errore. Il report supera il limite di 100000 colonne"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    SetUp();
+    events_.clear();
+    TkdPage& page = Page();
+    page.PaperSize = 9;
+    page.Margins.Bottom = 1081;
+    page.ColumnCount = c.columns;
+    Counted("Dati", 1);
+    TkdBandView* band = AddBand(page, bkMasterData, 40, kMaxLayoutCoord, "Dati");
+    band->Options = boSplit;
+    AddMemo(page, 10, kMaxLayoutCoord - 100, 100, 20)->Lines.Add("Testo");
+    report_->PrepareReport();
+    ASSERT_TRUE(Engine().BuildErrorFlag);
+    EXPECT_NE(Engine().BuildErrorText.find(c.error), std::string::npos) << Engine().BuildErrorText;
+    EXPECT_THAT(events_, ::testing::ElementsAre("begindoc", "beginpage 0"));
+  }
+}
+
+// A split band on pages whose top margin lies below the foot of the paper:
+// no page or column leaves it any room, so nothing of it prints, and the
+// build goes on instead of opening page after page (or column after
+// column) with the band's objects pushed further down each time.
+TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForIsLeftOut) {
+  for (const int32_t columns : {1, INT_MAX}) {
+    SCOPED_TRACE(columns);
+    SetUp();
+    TkdPage& page = Page();
+    page.PaperSize = 9;
+    page.Margins.Top = 2000;
+    page.ColumnCount = columns;
+    Counted("Dati", 2);
+    AddBand(page, bkMasterData, 40, 200, "Dati")->Options = boSplit;
+    AddMemo(page, 10, 50)->Lines.Add("Riga");
+    ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    ASSERT_EQ(report_->EMFPages->Count(), 1);
+    EXPECT_TRUE(ShownTexts(*report_->EMFPages->Pages(0)).empty());
   }
 }
 
