@@ -17,12 +17,8 @@ int RegionKind(bool clipped, const QRegion& r) {
 
 // Coordinates may come from damaged files: every conversion and sum here
 // saturates at the 32-bit range instead of overflowing.
-int32_t Saturate(double v) {
-  if (!(v == v)) return 0;  // NaN
-  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
-}
-int32_t RoundToInt(double v) { return Saturate(std::round(v)); }  // halves away from zero
-int32_t Sum(int64_t a, int64_t b, int64_t c = 0) { return Saturate(double(a + b + c)); }
+int32_t RoundToInt(double v) { return SaturateToInt32(std::round(v)); }  // halves away from zero
+int32_t Sum(int64_t a, int64_t b, int64_t c = 0) { return SaturateToInt32(double(a + b + c)); }
 
 }  // namespace
 
@@ -321,7 +317,7 @@ TTextPlacement TDeviceContext::PlaceText(int x, int y, std::u16string_view text,
   }
   int64_t sum = 0;
   for (size_t i = 0; i < text.size(); ++i) sum += dx[i];
-  const int width = Saturate(double(sum));
+  const int width = SaturateToInt32(double(sum));
   p.width = width;
   p.dx = dx;
   TTextDirection d = EscapementDirection(st_.font.lfEscapement);

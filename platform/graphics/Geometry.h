@@ -54,14 +54,14 @@ TRect IntersectRect(const TRect& a, const TRect& b);
 // Smallest rectangle holding both; an empty one does not count.
 TRect UnionRect(const TRect& a, const TRect& b);
 
-// v rounded down (or up) to a whole number kept within 32 bits, NaN giving
-// 0: for coordinates worked out in floating point from values a file gave.
-inline int32_t FloorToInt32(double v) {
-  return v != v ? 0 : int32_t(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
+// v as a whole number kept within 32 bits (truncated, or rounded down or up),
+// NaN giving 0: for coordinates worked out in floating point from values a
+// file gave, which must saturate instead of overflowing.
+inline int32_t SaturateToInt32(double v) {
+  return v != v ? 0 : int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
-inline int32_t CeilToInt32(double v) {
-  return v != v ? 0 : int32_t(std::clamp(std::ceil(v), -2147483648.0, 2147483647.0));
-}
+inline int32_t FloorToInt32(double v) { return SaturateToInt32(std::floor(v)); }
+inline int32_t CeilToInt32(double v) { return SaturateToInt32(std::ceil(v)); }
 
 // number * numerator / denominator with a 64-bit intermediate, rounded half
 // away from zero; -1 when the denominator is 0 (the Windows rule).

@@ -86,7 +86,7 @@ TEST_F(ExportChoiceTest, ChosenFilterExportsThePagesUnderItsExtension) {
     dialogs_->answerName = base + c.typed;
     window_->SaveReport();
     ASSERT_EQ(ui_->boxes.size(), c.replaces ? 1u : 0u);
-    if (c.replaces) EXPECT_EQ(ui_->boxes[0].text, AnsiString(c.exported) + " esiste gi\xE0.\nVuoi sostituirlo?");
+    if (c.replaces) { EXPECT_EQ(ui_->boxes[0].text, AnsiString(c.exported) + " esiste gi\xE0.\nVuoi sostituirlo?"); }
     ASSERT_EQ(handed_.size(), 1u);
     EXPECT_EQ(handed_[0].filter, c.filter);
     EXPECT_EQ(handed_[0].fileName, base + c.exported);

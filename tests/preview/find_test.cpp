@@ -59,7 +59,7 @@ TEST(FindFormLayout, FixedDialogOfItsSizeWithEveryControlWhole) {
     EXPECT_GE(w->width(), w->minimumSizeHint().width());
     EXPECT_GE(w->height(), w->minimumSizeHint().height());
     // Inside its group box too.
-    if (w->parentWidget() != &form) EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()));
+    if (w->parentWidget() != &form) { EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())); }
   }
   // Check boxes and radio buttons show their captions whole.
   for (const QWidget* w : {static_cast<const QWidget*>(form.FindCase), static_cast<const QWidget*>(form.FindSub),

@@ -249,7 +249,7 @@ TEST_F(ListReportTest, BandTallerThanThePagePrintsOncePerRecordCutAtTheBottomLim
       EXPECT_EQ(values.front(), (std::pair<std::string, long long>("H", p + 1)));
       EXPECT_THAT(Keys(p), ::testing::Contains("R"));
       for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(p)))
-        if (!emf::IsEmptyBounds(t.bounds)) EXPECT_LE(t.bounds.Bottom, limit) << t.text;
+        if (!emf::IsEmptyBounds(t.bounds)) { EXPECT_LE(t.bounds.Bottom, limit) << t.text; }
       EXPECT_LE(LowestInk(p), limit);
       // The frame shows down to the cut.
       EXPECT_GE(LowestInk(p), limit - 2);

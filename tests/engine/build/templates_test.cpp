@@ -248,7 +248,7 @@ TEST_F(ContinuedTotalDemo, EveryContinuedTotalIsTheSumOfTheRowsPrintedUpToItsPag
       const Figures f = FiguresOf(p);
       printed += f.rows;
       rows += f.rowCount;
-      if (p == 0) EXPECT_EQ(f.segue, c.firstPageTotal);
+      if (p == 0) { EXPECT_EQ(f.segue, c.firstPageTotal); }
       if (p + 1 < pages) {
         EXPECT_EQ(f.segue, printed);
         EXPECT_FALSE(f.totale);
