@@ -1,12 +1,14 @@
 #include "platform/printers/Printer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/PainterDevice.h"
@@ -303,18 +305,43 @@ void TPrinter::EndPainting() {
   }
 }
 
+namespace {
+
+// Qt's PDF writer does not report a failed write (a full disk, a device that
+// refuses data): a document that was written whole ends with its end-of-file
+// marker, and one that was cut short does not.
+bool PdfWrittenWhole(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (size < 5 || !file.seek(std::max<qint64>(size - 64, 0))) return false;
+  return file.readAll().contains("%%EOF");
+}
+
+// A half-written or given-up document is no use to anyone; only a file the
+// job made goes, never a device it wrote to.
+void RemoveOutputFile(const QString& fileName) {
+  if (QFileInfo(fileName).isFile()) QFile::remove(fileName);
+}
+
+}  // namespace
+
 void TPrinter::EndDoc() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   EndPainting();
   printing_ = false;
   pageNumber_ = 0;
+  if (!outputFile_.empty() && !PdfWrittenWhole(printer_->outputFileName())) {
+    RemoveOutputFile(printer_->outputFileName());
+    throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));
+  }
 }
 
 void TPrinter::Abort() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   printer_->abort();
   EndPainting();
-  if (!outputFile_.empty()) QFile::remove(printer_->outputFileName());
+  if (!outputFile_.empty()) RemoveOutputFile(printer_->outputFileName());
   printing_ = false;
   aborted_ = true;
   pageNumber_ = 0;

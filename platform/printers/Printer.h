@@ -57,6 +57,7 @@ inline constexpr const char* NotPrinting = "La stampante non sta stampando";
 inline constexpr const char* IndexOutOfRange = "Indice della stampante fuori dai limiti";
 inline constexpr const char* CannotStart = "Impossibile avviare la stampa su %s";
 inline constexpr const char* NewPageFailed = "Impossibile iniziare una nuova pagina";
+inline constexpr const char* CannotFinish = "Impossibile completare la stampa su %s";
 }  // namespace PrinterMessages
 
 class TPrinter {

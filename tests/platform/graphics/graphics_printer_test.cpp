@@ -2,6 +2,7 @@
 // clear errors where there is nothing to print on.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
@@ -76,6 +77,29 @@ TEST_F(PdfPrinting, AbortLeavesNoFileAndIsReported) {
   EXPECT_TRUE(printer.Aborted());
   EXPECT_FALSE(printer.Printing());
   EXPECT_FALSE(FileExists(file));
+}
+
+// A full disk: the device takes the file open but no byte of it. The job
+// must end in an error, not in a report of success with nothing written, and
+// the device itself is left alone.
+TEST_F(PdfPrinting, AWriteThatFailsEndsTheJobInAnError) {
+  if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  printer.SetOutputFileName("/dev/full");
+  printer.BeginDoc();
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "a document nobody could write was reported as printed";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(), "Impossibile completare la stampa su /dev/full");
+  }
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(QFileInfo("/dev/full").exists());
+  // The printer takes the next job as usual.
+  printer.SetOutputFileName(file);
+  printer.BeginDoc();
+  printer.EndDoc();
+  EXPECT_TRUE(FileExists(file));
 }
 
 TEST_F(PdfPrinting, JobStepsOutOfOrderRaise) {
