@@ -202,16 +202,19 @@ TEST_F(ShowTest, JobThatDoesNotFinishRaisesNoAfterPrint) {
     bool refuse;
     bool cancelOnFirst;
     int failOnDraw;
+    bool diskFull;  // the file takes no byte
     std::vector<int> drawn;
     const char* error;  // what reaches the caller
   };
   const Case cases[] = {
-      {"OnBeforePrint says no", true, false, -1, {}, nullptr},
-      {"cancelled after the first sheet", false, true, -1, {0}, nullptr},
-      {"a sheet fails", false, false, 1, {0}, "stampa fallita"},
+      {"OnBeforePrint says no", true, false, -1, false, {}, nullptr},
+      {"cancelled after the first sheet", false, true, -1, false, {0}, nullptr},
+      {"a sheet fails", false, false, 1, false, {0}, "stampa fallita"},
+      {"the disk is full", false, false, -1, true, {0, 1, 2}, "Impossibile completare la stampa su /dev/full"},
   };
   for (const Case& c : cases) {
     SetUp();
+    if (c.diskFull) Printer().SetOutputFileName("/dev/full");
     PreparedPages(3);
     previews_.failOnDraw = c.failOnDraw;
     int after = 0;
