@@ -226,7 +226,7 @@ bool EndsWithEmf(const AnsiString& name) {
 bool MayWrite(const AnsiString& fileName, const AnsiString& caption) {
   if (!FileExists(fileName)) return true;
   return Ui().MessageBox(ExtractFileName(fileName) + Texts::ReplaceQuestion, caption,
-                         MB_YESNO | MB_ICONWARNING) == IDYES;
+                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ class QtUiServices : public UiServices {
       case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
       default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    if (flags & MB_DEFBUTTON2) {
+      // Yes before No, OK before Cancel: the second is No where there is one.
+      for (QMessageBox::StandardButton second : {QMessageBox::No, QMessageBox::Cancel})
+        if (auto* b = qobject_cast<QPushButton*>(box.button(second))) {
+          box.setDefaultButton(b);
+          break;
+        }
+    }
     switch (box.exec()) {
       case QMessageBox::Yes: return IDYES;
       case QMessageBox::No: return IDNO;

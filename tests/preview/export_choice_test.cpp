@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +117,43 @@ TEST_F(ExportChoiceTest, ExportOverAnExistingFileThatTheUserKeepsIsNotRun) {
   dialogs_->answerName = FromQString(dir.path()) + "/uscita";
   window_->SaveReport();
   EXPECT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_TRUE(handed_.empty());
+  QFile f(kept);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("da tenere"));
+}
+
+// The real question box: a user who presses Enter out of habit keeps the
+// file; replacing it takes a deliberate Sì.
+TEST_F(ExportChoiceTest, EnterOnTheReplaceQuestionKeepsTheFile) {
+  AddPage({"uno"});
+  ShowWithPanel(1000, 600);
+  QTemporaryDir dir;
+  const QString kept = dir.path() + "/uscita.txt";
+  {
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("da tenere");
+  }
+  dialogs_->answerFilterIndex = 3;
+  dialogs_->answerName = FromQString(dir.path()) + "/uscita";
+  std::unique_ptr<UiServices> recording = SetUiServices(nullptr);
+  QString question, defaultButton;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    question = box->text();
+    if (box->defaultButton()) defaultButton = box->defaultButton()->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  poll.start();
+  window_->SaveReport();
+  poll.stop();
+  SetUiServices(std::move(recording));
+  EXPECT_EQ(question, QString::fromUtf8("uscita.txt esiste gi\u00e0.\nVuoi sostituirlo?"));
+  EXPECT_FALSE(defaultButton.isEmpty());
   EXPECT_TRUE(handed_.empty());
   QFile f(kept);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
