@@ -48,7 +48,24 @@ class ExportChoiceTest : public PreviewFixture {
     Engine().ExportFilterRegistry.clear();
     handed = nullptr;
   }
+  // An earlier export lies where the next one is to go: the text filter,
+  // asked for "uscita" in a scratch folder that holds "uscita.txt".
+  bool ExportOverKeptFile() {
+    if (!dir_.isValid()) return false;
+    QFile f(KeptFile());
+    if (!f.open(QIODevice::WriteOnly) || f.write("da tenere") != 9) return false;
+    dialogs_->answerFilterIndex = 3;
+    dialogs_->answerName = FromQString(dir_.path()) + "/uscita";
+    return true;
+  }
+  QString KeptFile() const { return dir_.path() + "/uscita.txt"; }
+  QByteArray KeptFileContents() const {
+    QFile f(KeptFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
   std::vector<Handed> handed_;
+  QTemporaryDir dir_;
 };
 
 TEST_F(ExportChoiceTest, SaveListsEachRegisteredFilterAfterTheTwoOwnTypes) {
@@ -105,22 +122,12 @@ TEST_F(ExportChoiceTest, ChosenFilterExportsThePagesUnderItsExtension) {
 TEST_F(ExportChoiceTest, ExportOverAnExistingFileThatTheUserKeepsIsNotRun) {
   AddPage({"uno"});
   ShowWithPanel(1000, 600);
-  QTemporaryDir dir;
-  const QString kept = dir.path() + "/uscita.txt";
-  {
-    QFile f(kept);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("da tenere");
-  }
+  ASSERT_TRUE(ExportOverKeptFile());
   ui_->answer = IDNO;
-  dialogs_->answerFilterIndex = 3;
-  dialogs_->answerName = FromQString(dir.path()) + "/uscita";
   window_->SaveReport();
   EXPECT_EQ(ui_->boxes.size(), 1u);
   EXPECT_TRUE(handed_.empty());
-  QFile f(kept);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("da tenere"));
+  EXPECT_EQ(KeptFileContents(), QByteArray("da tenere"));
 }
 
 // The real question box: a user who presses Enter out of habit keeps the
@@ -128,15 +135,7 @@ TEST_F(ExportChoiceTest, ExportOverAnExistingFileThatTheUserKeepsIsNotRun) {
 TEST_F(ExportChoiceTest, EnterOnTheReplaceQuestionKeepsTheFile) {
   AddPage({"uno"});
   ShowWithPanel(1000, 600);
-  QTemporaryDir dir;
-  const QString kept = dir.path() + "/uscita.txt";
-  {
-    QFile f(kept);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("da tenere");
-  }
-  dialogs_->answerFilterIndex = 3;
-  dialogs_->answerName = FromQString(dir.path()) + "/uscita";
+  ASSERT_TRUE(ExportOverKeptFile());
   std::unique_ptr<UiServices> recording = SetUiServices(nullptr);
   QString question, defaultButton;
   QTimer poll;
@@ -155,9 +154,7 @@ TEST_F(ExportChoiceTest, EnterOnTheReplaceQuestionKeepsTheFile) {
   EXPECT_EQ(question, QString::fromUtf8("uscita.txt esiste gi\u00e0.\nVuoi sostituirlo?"));
   EXPECT_FALSE(defaultButton.isEmpty());
   EXPECT_TRUE(handed_.empty());
-  QFile f(kept);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("da tenere"));
+  EXPECT_EQ(KeptFileContents(), QByteArray("da tenere"));
 }
 
 TEST_F(ExportChoiceTest, FileThatCannotBeCreatedIsNotExported) {
