@@ -144,6 +144,20 @@ TEST_F(PrintDialogTest, PrintToFileWithRangeAndCollatedCopies) {
   EXPECT_EQ(pdf::PageTexts(file), (std::vector<QString>{"Pagina 2", "Pagina 3", "Pagina 2", "Pagina 3"}));
 }
 
+// A file the disk cannot take (a full disk): the user hears so in the error
+// box, and no success is faked.
+TEST_F(PrintDialogTest, PrintToAFullDiskEndsInTheErrorBox) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full here";
+  const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+    ChoosePrintToFile(dialog, QStringLiteral("/dev/full"));
+    dialog.accept();
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(ui_->exceptions, (std::vector<AnsiString>{"Impossibile completare la stampa su /dev/full"}));
+  EXPECT_FALSE(Printer().Printing());
+  EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
+}
+
 // Cancelling the dialog prints nothing and leaves the printer as it was.
 TEST_F(PrintDialogTest, CancelPrintsNothing) {
   const QString file = dir_.filePath(QStringLiteral("annullata.pdf"));
