@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include "demos/demo_folder.h"
 #include "demos/footer/Unit1.h"
 #include "platform/data/ClientDataSet.h"
+#include "support/ordinary_user.h"
 
 namespace {
 
@@ -419,6 +424,74 @@ TYPED_TEST(DataEntryIn, UpFromTheFirstRowPostsATypedNewRecordAndDropsAnUntouched
     EXPECT_EQ(this->Saved(), c.saved);
     EXPECT_TRUE(this->ui->exceptions.empty());
     f.reset();
+  }
+}
+
+// "Demo.xml" where the user may write it though no other file can be made
+// beside it (a folder of someone else's, read-only), or with a second name
+// elsewhere (a hard link): every save reaches the file itself, the folder
+// gets no other file, and the other name shows the same records.
+TYPED_TEST(DataEntryIn, TheDataFileIsSavedInPlaceInAReadOnlyFolderAndThroughAHardLink) {
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;
+    bool linked;
+  };
+  const Case cases[] = {{"read-only folder", true, false}, {"hard link", false, true}, {"both", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir elsewhere;
+    const std::string folder = AnsiToFileSystem(this->folder), data = AnsiToFileSystem(this->DataPath());
+    const std::string other = elsewhere.path().toStdString() + "/copia.xml";
+    {
+      auto f = this->template Start<TypeParam>();
+      this->Post(*f, "Anna", "Bianchi", 3);
+    }
+    if (c.linked) {
+      ASSERT_EQ(::link(data.c_str(), other.c_str()), 0);
+    }
+    // The ordinary user the program runs as owns the file, not the folder.
+    for (const std::string& path : {folder, data, elsewhere.path().toStdString()}) {
+      ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
+    {
+      AsOrdinaryUser user;
+      if (c.readOnlyFolder) {
+        if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+        if (std::string why = AsOrdinaryUser::RefusesNewFiles(folder); !why.empty()) GTEST_SKIP() << why;
+      }
+      auto f = this->template Start<TypeParam>();
+      this->ui->exceptions.clear();
+      this->Show(*f);
+      f->ClientDataSet1->Last();
+      for (const char* nome : {"Mario", "Luigi", "Paola"}) {
+        this->Press(Qt::Key_Down);
+        this->Press(Qt::Key_Home);
+        this->Type(nome);
+        this->Press(Qt::Key_Tab);
+        this->Press(Qt::Key_Tab);
+        this->Type("2,5");
+        this->Press(Qt::Key_Return);
+        f->DBNavigator1->Button(nbPost)->click();
+      }
+      f->DBNavigator1->Button(nbPrior)->click();
+      f->DBNavigator1->Button(nbDelete)->click();  // Luigi, after the question
+      EXPECT_TRUE(this->ui->exceptions.empty()) << (this->ui->exceptions.empty() ? "" : this->ui->exceptions[0]);
+      const std::vector<std::string> all{"Anna|Bianchi|3", "Mario||2,5", "Paola||2,5"};
+      EXPECT_EQ(this->Saved(), all);
+      EXPECT_EQ(this->Files(), QStringList{"Demo.xml"});
+      if (c.linked) {
+        struct stat a, b;
+        ASSERT_EQ(::stat(data.c_str(), &a), 0);
+        ASSERT_EQ(::stat(other.c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_EQ(a.st_nlink, 2u);
+        EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(other)), this->DataBytes());
+      }
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    QDir(this->dir.path()).remove("Demo.xml");
   }
 }
 
