@@ -223,6 +223,9 @@ class PageRun {
         }
         if (Terminated()) break;
       }
+      // Stopped: the record the source stands on is in the totals, and it
+      // will not print.
+      if (Terminated()) DropUnprintedRecords(page_);
 
       if (pending_.empty()) {
         if (!Recording() && !fillDone && b->FillList) {
