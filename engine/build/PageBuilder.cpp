@@ -358,6 +358,9 @@ void FormPage(TkdPage& page) {
     if (!engine.ContinueOnPrevPage) {
       PreparedPages().Add(&page);
       page.CurY = page.TopEdge();
+      // A title that does not fit at the top of the first page would fit
+      // on no later page either.
+      MarkFlowStart(page, false);
       ShowBand(page, page.Bands[bkBackground]);
       ShowBand(page, page.Bands[bkNone]);
     } else {
