@@ -292,7 +292,10 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
       return true;
     }
     DrawBandObject(band, object, pass);
-    if (Terminated()) return false;
+    // A recorded error ends the build here. Cancel lets a band that has
+    // begun print whole: the footers printed after it show all they hold,
+    // not just their first object.
+    if (Engine().BuildErrorFlag) return false;
   }
   return false;
 }

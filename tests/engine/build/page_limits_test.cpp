@@ -234,9 +234,9 @@ TEST_F(PageLimitsTest, APageOfEndlessColumnsStopsAtTheColumnLimit) {
 }
 
 // Cancel while rows remain: the page footer of the last page and the report
-// footer count only the rows that were printed, not the record the data
-// stood on when the build stopped. A single pass under the dialog answers
-// False; a double pass answers True whatever happened.
+// footer print whole and count only the rows that were printed, not the
+// record the data stood on when the build stopped. A single pass under the
+// dialog answers False; a double pass answers True whatever happened.
 TEST_F(PageLimitsTest, TotalsPrintedAfterCancelCountOnlyThePrintedRows) {
   struct Case {
     const char* name;
@@ -291,9 +291,9 @@ TEST_F(PageLimitsTest, TotalsPrintedAfterCancelCountOnlyThePrintedRows) {
       }
     }
     EXPECT_EQ(rows, c.cancelAtRow);
+    // The footers printed after Cancel are whole.
     const int last = PageCount() - 1;
-    EXPECT_EQ(Shown(last, "S"), 1);
-    EXPECT_EQ(Shown(last, "F"), 1);
+    for (const char* key : {"S", "N", "F", "C"}) EXPECT_EQ(Shown(last, key), 1) << key;
     TearDown();
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -281,8 +282,9 @@ TEST_F(ContinuedTotalDemo, EveryContinuedTotalIsTheSumOfTheRowsPrintedUpToItsPag
 
 // Cancel while records remain: the last page shows the running total of
 // the rows printed, not of the record the data stood on at Cancel, and so
-// does the report footer after it. The first page holds 41 rows: Cancel at
-// its last row, at the first row of the next page, and within pages.
+// does the report footer after it; the footers print whole, page number
+// included. The first page holds 41 rows: Cancel at its last row, at the
+// first row of the next page, and within pages.
 TEST_F(ContinuedTotalDemo, AfterCancelTheLastContinuedTotalIsTheSumOfThePrintedRows) {
   for (const int cancelAtRow : {1, 41, 42, 70}) {
     SCOPED_TRACE(cancelAtRow);
@@ -292,6 +294,7 @@ TEST_F(ContinuedTotalDemo, AfterCancelTheLastContinuedTotalIsTheSumOfThePrintedR
     ASSERT_GE(pages, 1);
     int64_t printed = 0;
     int rows = 0;
+    std::optional<int64_t> reportTotal;
     for (int p = 0; p < pages; ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
       const Figures f = FiguresOf(p);
@@ -299,8 +302,13 @@ TEST_F(ContinuedTotalDemo, AfterCancelTheLastContinuedTotalIsTheSumOfThePrintedR
       rows += f.rowCount;
       EXPECT_EQ(f.segue, printed);
       EXPECT_FALSE(f.totale);
-      if (f.reportTotal) { EXPECT_EQ(f.reportTotal, printed); }
+      if (f.reportTotal) reportTotal = f.reportTotal;
+      const std::vector<ShownText> texts = ShownTexts(*report_->EMFPages->Pages(p));
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [p](const ShownText& t) {
+        return t.text.rfind("Pagina " + std::to_string(p + 1) + " di ", 0) == 0;
+      }));
     }
+    EXPECT_EQ(reportTotal, printed);
     EXPECT_EQ(rows, cancelAtRow);
     // The rows 1 + 2 + ... + cancelAtRow, in cents.
     EXPECT_EQ(printed, int64_t(cancelAtRow) * (cancelAtRow + 1) / 2 * 100);
