@@ -153,6 +153,12 @@ int32_t NewPageFlowTop(const TkdPage& page) {
   return y;
 }
 
+// The page header and column header fit whole on a new prepared page of
+// the page.
+bool HeadersFitNewPage(const TkdPage& page) {
+  return NewPageFlowTop(page) <= page.BottomEdge() - ColumnFooterHeight(page);
+}
+
 // A break would give a band that needs this much height more room than it
 // has: the page or column holds something already, or a new prepared page
 // starts higher and the band would fit there.
@@ -642,15 +648,25 @@ bool PrintBand(TkdBand& band, bool here) {
     }
 
     bool draw = true;
-    if (!here && IsFlowing(band.Kind) && !PrintedByBreaks(band.Kind) && !TkdPageBreakScope::Covers(page) &&
-        !band.Split) {
+    const bool repeated = PrintedByBreaks(band.Kind);
+    if (!here && IsFlowing(band.Kind) && !TkdPageBreakScope::Covers(page) && !band.Split) {
       const int32_t height = CalcBandHeight(band);
-      if (page.CurY + height > page.BottomLimit) {
+      if (page.CurY + height > (repeated ? CutLimitOf(band) : page.BottomLimit)) {
         result = true;
-        if (page.UsedAsSubReport)
+        if (page.UsedAsSubReport) {
           draw = false;
-        else if (BreakGainsRoom(page, height))
+        } else if (repeated) {
+          // A page or column header that a new page holds whole (it follows
+          // a title, or continues an earlier template page) goes there, and
+          // the new page prints it; one taller than that prints here, cut
+          // off. The column footer has its room kept: it never breaks.
+          if (band.Kind != bkColumnFooter && HeadersFitNewPage(page)) {
+            NewPage(page);
+            draw = false;
+          }
+        } else if (BreakGainsRoom(page, height)) {
           CheckPageBreak(band, 0, 10000, false);
+        }
         // Otherwise no break could make room: printed here, cut off.
       }
     }

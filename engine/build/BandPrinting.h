@@ -78,8 +78,10 @@ int32_t CalcBandHeight(TkdBand& band);
 // stands, cut off at the bottom limit, instead of opening empty pages; when
 // no room at all is left there, nothing of it could show, and the build
 // stops with the error NoRoomForBandText naming it. The page header and the
-// column header and footer never break: they are printed where they stand
-// once per page or column, cut off at the limit.
+// column header and footer are printed once per page or column: a header
+// that does not fit where it stands goes to a new page when a new page
+// holds it whole (the new page prints it), and is otherwise printed where it
+// stands, cut off at the limit, as is a column footer without room.
 bool DrawBand(TkdBand& band);
 
 // Prints the band where its page stands, without a fit check or a break of

@@ -150,6 +150,41 @@ TEST_F(PageLimitsTest, AHeaderOrFooterTallerThanThePagePrintsOncePerPageCutOff) 
   }
 }
 
+// A page header that does not fit below what stands on the page, but that a
+// new page holds whole, goes to the new page, which prints it once: not cut
+// off at the foot of this page, not twice on the next.
+TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
+  for (const bool continuing : {false, true}) {
+    SCOPED_TRACE(continuing ? "continuing an earlier template page" : "below a title");
+    SetUp();
+    const int room = Room();
+    // The first template page leaves 30 pixels below its title.
+    Band(bkReportTitle, 20, room - 30);
+    Text(20, 0, "T", "PAGE#");
+    TkdPage* page = &Page();
+    if (continuing) {
+      page = Pages().Add();
+      page->ContinuePrevPage = -1;
+    }
+    AddBand(*page, bkPageHeader, room + 100, 50);
+    AddMemo(*page, 0, room + 100, 110, 20)->Lines.Add("H=[PAGE#]");
+    LoggingSource* source = AddSource("Righe");
+    source->RangeEnd = reCount;
+    source->RangeEndCount = 2;
+    AddBand(*page, bkMasterData, room + 200, 20, "Righe");
+    AddMemo(*page, 0, room + 200, 110, 20)->Lines.Add("R=[LINETHROUGH#]");
+
+    EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    EXPECT_THAT(drawn_, ElementsAre("T", "H", "R", "R"));
+    ASSERT_EQ(PageCount(), 2);
+    EXPECT_THAT(Keys(0), ElementsAre("T"));
+    EXPECT_THAT(Values(1), ElementsAre(std::pair<std::string, long long>("H", 2),
+                                       std::pair<std::string, long long>("R", 1),
+                                       std::pair<std::string, long long>("R", 2)));
+    TearDown();
+  }
+}
+
 // Puts the engine's build limits back when a test that lowered them ends.
 class LimitsScope {
  public:
