@@ -113,8 +113,9 @@ int32_t CutLimit(const TkdPage& page) {
 }
 
 // The flowing bands that page and column breaks print on every prepared
-// page or column. They never ask for a break of their own: the break would
-// print them again, on a page with no more room for them than this one.
+// page or column. A break they asked for would print them itself: they get
+// no fit check of their own, and print once where they stand (a header may
+// go whole to a new page instead, which prints it; see PrintBand).
 bool PrintedByBreaks(uint8_t kind) {
   return kind == bkPageHeader || kind == bkColumnHeader || kind == bkColumnFooter;
 }
@@ -517,7 +518,7 @@ void DrawBody(TkdBand& band, bool placed) {
   TkdPage& page = *band.Page;
   const bool flowing = IsFlowing(band.Kind);
   // The page header and the column header and footer are placed where they
-  // stand, without a break of their own.
+  // stand, cut off at the limit.
   const bool repeated = PrintedByBreaks(band.Kind);
   if (repeated) placed = true;
   // A band printed by a break is placed where the break puts it; the bands
