@@ -59,6 +59,18 @@ using TkdPreviewClass = std::function<TkdPreview*(TComponent* owner)>;
 // Each registry holds at most this many entries.
 inline constexpr int MaxRegistryEntries = 32;
 
+// What one build may make: a build that would need more prepared pages, or
+// more columns on one prepared page, stops with a build error. The limits lie
+// far beyond any report that can be previewed or printed; they keep a
+// template that asks for endless pages or columns (a band kilometres tall
+// split over pages or columns a few pixels high) from taking the machine's
+// memory and hours of work. They are settings, so that a test can reach
+// them with a small report and put them back.
+struct TkdBuildLimits {
+  int32_t Pages = 100000;
+  int32_t ColumnsPerPage = 100000;
+};
+
 struct EngineState {
   TkdReport* CurrentReport = nullptr;
   TkdReport* MasterReport = nullptr;
@@ -69,9 +81,7 @@ struct EngineState {
   int32_t PageNo = 0;
   int32_t TemplatePageNo = 0;
   int32_t TotalPageCount = 0;
-  // Column breaks the current pass has made; a pass may make as many as it
-  // may make pages (TkdEMFPages::MaxBuiltPages).
-  int32_t ColumnBreaks = 0;
+  TkdBuildLimits BuildLimits;
   TDateTime BuildDate = 0;
   TDateTime BuildTime = 0;
   Variant CurrentValue;

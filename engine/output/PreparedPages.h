@@ -71,13 +71,9 @@ class TkdEMFPages : public TObject {
   // layout size in pixels. The page's recording canvas is opened and becomes
   // the engine's CurrentCanvas. A missing page, a scale that is not a
   // positive percentage, sizes that do not fit 32 bits, or a list that
-  // already holds MaxBuiltPages pages raise Exception and append nothing.
+  // already holds as many pages as a build may make (the engine's
+  // BuildLimits.Pages) raise Exception and append nothing.
   TkdPreparedPage* Add(TkdPage* page);
-  // What one build may make: far beyond any report that can be previewed or
-  // printed, it keeps a template that asks for endless pages (a band taller
-  // than four kilometres split over pages a few pixels high) from taking
-  // the machine's memory and hours of work.
-  static constexpr int MaxBuiltPages = 100000;
 
   // Writes every page in the stream form above, at the stream's position.
   // Raises EWriteError when the stream grows beyond what a 32-bit EndPos can
@@ -112,5 +108,5 @@ inline constexpr const char* NoPage = "Pagina del report mancante";
 inline constexpr const char* InvalidScale = "Scala di stampa della pagina non valida (%d)";
 inline constexpr const char* SizeOutOfRange = "Dimensioni della pagina fuori dai limiti";
 inline constexpr const char* TooManyPages = "Il report supera il limite di %d pagine";
-inline constexpr const char* TooManyColumns = "Il report supera il limite di %d colonne";
+inline constexpr const char* TooManyColumns = "Il report supera il limite di %d colonne per pagina";
 }  // namespace PreparedPageMessages

@@ -200,7 +200,7 @@ TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
     const char* error;
   } cases[] = {
       {1, "Errore. Il report supera il limite di 100000 pagine"},
-      {INT_MAX, "Errore. Il report supera il limite di 100000 colonne"},
+      {INT_MAX, "Errore. Il report supera il limite di 100000 colonne per pagina"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
@@ -222,10 +222,10 @@ TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
 }
 
 // A split band on pages whose top margin lies below the foot of the paper:
-// no page or column leaves it any room, so nothing of it prints, and the
-// build goes on instead of opening page after page (or column after
+// no page or column leaves it any room, so the build stops with an error
+// that names it, instead of opening page after page (or column after
 // column) with the band's objects pushed further down each time.
-TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForIsLeftOut) {
+TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForEndsTheBuild) {
   for (const int32_t columns : {1, INT_MAX}) {
     SCOPED_TRACE(columns);
     SetUp();
@@ -234,9 +234,14 @@ TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForIsLeftOut) {
     page.Margins.Top = 2000;
     page.ColumnCount = columns;
     Counted("Dati", 2);
-    AddBand(page, bkMasterData, 40, 200, "Dati")->Options = boSplit;
+    TkdBandView* band = AddBand(page, bkMasterData, 40, 200, "Dati");
+    band->Options = boSplit;
+    band->Name = "Righe";
     AddMemo(page, 10, 50)->Lines.Add("Riga");
-    ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    EXPECT_FALSE(report_->PrepareReport());
+    EXPECT_EQ(Engine().BuildErrorText,
+              "Si \xE8 verificato un errore durante la fase di preparazione\r"
+              "Nessuna pagina ha spazio per la banda: Righe\rBanda: Dati principali\rPagina: 1");
     ASSERT_EQ(report_->EMFPages->Count(), 1);
     EXPECT_TRUE(ShownTexts(*report_->EMFPages->Pages(0)).empty());
   }
