@@ -203,6 +203,22 @@ TEST_F(PdfPrinting, APipeWhoseReaderHasGoneEndsTheJobInAnError) {
   EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
 }
 
+// A job given up sends nothing into the pipe: its reader sees the pipe end
+// without a byte, and the pipe is left as it was.
+TEST_F(PdfPrinting, AnAbortedJobSendsNothingIntoAPipe) {
+  const QString fifo = dir.filePath(QStringLiteral("annullata.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  FifoReader reader(QFile::encodeName(fifo).toStdString());
+  printer.SetOutputFileName(FileSystemToAnsi(fifo.toStdString()));
+  printer.BeginDoc();
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  printer.Abort();
+  EXPECT_TRUE(printer.Aborted());
+  EXPECT_EQ(reader.Finish(), "");
+  EXPECT_FALSE(reader.TimedOut());
+  EXPECT_TRUE(QFileInfo(fifo).exists());
+}
+
 TEST_F(PdfPrinting, JobStepsOutOfOrderRaise) {
   EXPECT_THROW(printer.NewPage(), EPrinter);
   EXPECT_THROW(printer.EndDoc(), EPrinter);
