@@ -1,7 +1,11 @@
 // A data-aware grid: one row per record, one column per visible field, the
 // current row following the data set's cursor. Cells are read straight from
 // the records by row number, never by moving the cursor, so the grid can
-// repaint while someone else (a report build) walks the data set.
+// repaint while someone else (a report build) walks the data set. A move
+// made elsewhere (the navigator, a report build walking every record) only
+// marks that the grid must follow; the current cell, the scroll and the
+// repaint follow once, the next time the event loop runs, whatever number of
+// records went by. Before the grid handles input it catches up first.
 //
 // Editing as users of such grids expect: typing, F2 or Enter opens an editor
 // on a cell and puts the data set in edit state; Enter in the editor writes
@@ -47,6 +51,10 @@ class TDBGrid : public QTableView, public TComponent {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void commitData(QWidget* editor) override;
+  bool event(QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void verticalScrollbarValueChanged(int value) override;
+  void horizontalScrollbarValueChanged(int value) override;
 
  private:
   class Link;
@@ -65,7 +73,17 @@ class TDBGrid : public QTableView, public TComponent {
   // previous row; past the last cell of the last row, a new record.
   void TabTo(bool forward);
   void SetCurrentColumn(int column);
+  // Makes the data set's current record the grid's current row, scrolled
+  // into view, and tells the header that every row's indicator may have
+  // changed (the data set's state shows there too).
   void SyncCurrent();
+  // Makes the current record the current row, scrolled into view, and
+  // paints the indicator again where it left and where it arrived.
+  void FollowCursor();
+  // Marks that the grid must follow the data set's cursor; FollowCursor
+  // runs from a posted event, or before input if that comes first.
+  void FollowLater();
+  void RepaintIndicator(int row);
   void Rebuild();
   void ApplyColumnWidths();
   // Writes the open editor's text into its field when the user changed it
@@ -84,6 +102,9 @@ class TDBGrid : public QTableView, public TComponent {
   Model* model_;
   Delegate* delegate_;
   bool syncing_ = false;
+  bool followPending_ = false;
+  // The row whose indicator shows the current record.
+  int indicatorRow_ = -1;
   int lastColumn_ = 0;
   bool committing_ = false;  // the editor's text is being written
   bool keepEditor_ = false;  // the last commit was refused: the editor stays

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -107,10 +108,64 @@ TEST_F(WidgetsTest, GridReadsEveryRowWithoutMovingTheCursor) {
   grid->viewport()->repaint();
   EXPECT_EQ(ds->RecNo(), 2);
   EXPECT_EQ(scrolls, 0);
-  // The grid follows the cursor when someone else moves it.
+  // The grid follows the cursor when someone else moves it, once the event
+  // loop runs.
   ds->Last();
+  QCoreApplication::processEvents();
   EXPECT_EQ(grid->currentIndex().row(), 4);
   counter.SetDataSource(nullptr);
+}
+
+// A report build walks every record of the data set: each move only marks
+// that the grid must follow. The current cell, the scroll and the header are
+// touched once, when the event loop next runs, however many records went by.
+TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceTheEventLoopRuns) {
+  for (int i = 0; i < 120; ++i) Add("r", i);
+  ds->First();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->currentIndex().row(), 0);
+  int currentChanges = 0, headerChanges = 0, scrolls = 0;
+  QObject counting;  // the counters go with it
+  QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, &counting, [&] { ++currentChanges; });
+  QObject::connect(grid->model(), &QAbstractItemModel::headerDataChanged, &counting, [&] { ++headerChanges; });
+  QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, &counting, [&] { ++scrolls; });
+
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+  }
+  ds->SetRecNo(100);
+  EXPECT_EQ(currentChanges, 0);
+  EXPECT_EQ(headerChanges, 0);
+  EXPECT_EQ(scrolls, 0);
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(currentChanges, 1);
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_EQ(headerChanges, 0) << "the row indicator is painted again, the header not laid out again";
+  EXPECT_EQ(grid->currentIndex().row(), 99);
+  EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()))) << "scrolled into view";
+  EXPECT_EQ(grid->model()->headerData(99, Qt::Vertical).toString(), QString(QChar(0x25BA)));
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical).toString(), "");
+}
+
+// Keys and clicks act on the data set's record even when the grid has not
+// caught up with a move made elsewhere: it follows first, then handles them.
+TEST_F(WidgetsTest, InputRightAfterAMoveElsewhereActsOnTheRecordMovedTo) {
+  for (const char* n : {"a", "b", "c", "d"}) Add(n, 1);
+  ds->First();
+  grid->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+
+  nav->BtnClick(nbLast);
+  Key(Qt::Key_Right);  // the next cell of the last record, not of the first
+  EXPECT_EQ(ds->RecNo(), 4);
+  EXPECT_EQ(grid->currentIndex(), grid->model()->index(3, 1));
+
+  ds->SetRecNo(2);
+  const QRect cell = grid->visualRect(grid->model()->index(2, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, 0));
 }
 
 TEST_F(WidgetsTest, ANewRecordShowsItsDefaultPrice) {
