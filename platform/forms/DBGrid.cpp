@@ -340,12 +340,6 @@ void TDBGrid::RepaintIndicator(int row) {
 
 namespace {
 
-// The posted event that makes the grid follow the data set's cursor.
-QEvent::Type FollowEventType() {
-  static const auto type = QEvent::Type(QEvent::registerEventType());
-  return type;
-}
-
 // Input acts on the current cell, which must be the data set's record.
 bool IsInput(const QEvent* e) {
   switch (e->type()) {
@@ -367,18 +361,24 @@ bool IsInput(const QEvent* e) {
 }  // namespace
 
 void TDBGrid::FollowLater() {
-  // A report build moves the data set once per record: each move only
-  // marks, and one posted event serves them all.
+  // A report build moves the data set once per record, thousands of times
+  // a second: each move only marks, and the grid catches up with the last
+  // one at the next frame of the display.
   if (followPending_) return;
   followPending_ = true;
-  QCoreApplication::postEvent(this, new QEvent(FollowEventType()), Qt::LowEventPriority);
+  if (!followTimer_.isActive()) followTimer_.start(kFollowDelay, Qt::PreciseTimer, this);
+}
+
+void TDBGrid::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != followTimer_.timerId()) {
+    QTableView::timerEvent(e);
+    return;
+  }
+  followTimer_.stop();
+  if (followPending_) FollowCursor();
 }
 
 bool TDBGrid::event(QEvent* e) {
-  if (e->type() == FollowEventType()) {
-    if (followPending_) FollowCursor();
-    return true;
-  }
   if (followPending_ && IsInput(e)) FollowCursor();
   return QTableView::event(e);
 }

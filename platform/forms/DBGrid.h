@@ -4,8 +4,8 @@
 // repaint while someone else (a report build) walks the data set. A move
 // made elsewhere (the navigator, a report build walking every record) only
 // marks that the grid must follow; the current cell, the scroll and the
-// repaint follow once, the next time the event loop runs, whatever number of
-// records went by. Before the grid handles input it catches up first.
+// repaint follow once, at the next frame of the display, whatever number of
+// records went by meanwhile. Before the grid handles input it catches up.
 //
 // Editing as users of such grids expect: typing, F2 or Enter opens an editor
 // on a cell and puts the data set in edit state; Enter in the editor writes
@@ -19,6 +19,7 @@
 // row; typing there starts the first record.
 #pragma once
 
+#include <QBasicTimer>
 #include <QPointer>
 #include <QTableView>
 #include <memory>
@@ -53,6 +54,7 @@ class TDBGrid : public QTableView, public TComponent {
   void commitData(QWidget* editor) override;
   bool event(QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
   void verticalScrollbarValueChanged(int value) override;
   void horizontalScrollbarValueChanged(int value) override;
 
@@ -81,8 +83,11 @@ class TDBGrid : public QTableView, public TComponent {
   // paints the indicator again where it left and where it arrived.
   void FollowCursor();
   // Marks that the grid must follow the data set's cursor; FollowCursor
-  // runs from a posted event, or before input if that comes first.
+  // runs kFollowDelay later, or before input if that comes first.
   void FollowLater();
+  // One frame of a 60 Hz display: a grid that catches up this late with a
+  // move made elsewhere looks no later to the eye.
+  static constexpr int kFollowDelay = 16;
   void RepaintIndicator(int row);
   void Rebuild();
   void ApplyColumnWidths();
@@ -103,6 +108,7 @@ class TDBGrid : public QTableView, public TComponent {
   Delegate* delegate_;
   bool syncing_ = false;
   bool followPending_ = false;
+  QBasicTimer followTimer_;
   // The row whose indicator shows the current record.
   int indicatorRow_ = -1;
   int lastColumn_ = 0;

@@ -60,6 +60,11 @@ class WidgetsTest : public ::testing::Test {
     ds->Post();
   }
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(grid, Qt::Key(key), mods); }
+  // Lets the event loop run until the grid stands on the data set's record
+  // (it catches up with moves made elsewhere a display frame later).
+  bool GridCaughtUp() {
+    return QTest::qWaitFor([&] { return grid->currentIndex().row() == ds->ViewActiveRow(); }, 2000);
+  }
   QLineEdit* Editor() const { return grid->findChild<QLineEdit*>(); }
   // Typing into a cell: the first key opens the editor, the rest go to it
   // (a headless window never has the focus that would send them there).
@@ -108,21 +113,20 @@ TEST_F(WidgetsTest, GridReadsEveryRowWithoutMovingTheCursor) {
   grid->viewport()->repaint();
   EXPECT_EQ(ds->RecNo(), 2);
   EXPECT_EQ(scrolls, 0);
-  // The grid follows the cursor when someone else moves it, once the event
-  // loop runs.
-  ds->Last();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(grid->currentIndex().row(), 4);
+  // The grid follows the cursor when someone else moves it.
+  ds->SetRecNo(3);
+  ASSERT_TRUE(GridCaughtUp());
+  EXPECT_EQ(grid->currentIndex().row(), 2);
   counter.SetDataSource(nullptr);
 }
 
 // A report build walks every record of the data set: each move only marks
 // that the grid must follow. The current cell, the scroll and the header are
-// touched once, when the event loop next runs, however many records went by.
-TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceTheEventLoopRuns) {
+// touched once, a display frame later, however many records went by.
+TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceAFrameLater) {
   for (int i = 0; i < 120; ++i) Add("r", i);
   ds->First();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(GridCaughtUp());
   ASSERT_EQ(grid->currentIndex().row(), 0);
   int currentChanges = 0, headerChanges = 0, scrolls = 0;
   QObject counting;  // the counters go with it
@@ -137,7 +141,7 @@ TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceTheEventLoopRuns) {
   EXPECT_EQ(headerChanges, 0);
   EXPECT_EQ(scrolls, 0);
 
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(GridCaughtUp());
   EXPECT_EQ(currentChanges, 1);
   EXPECT_EQ(scrolls, 1);
   EXPECT_EQ(headerChanges, 0) << "the row indicator is painted again, the header not laid out again";
@@ -153,7 +157,7 @@ TEST_F(WidgetsTest, InputRightAfterAMoveElsewhereActsOnTheRecordMovedTo) {
   for (const char* n : {"a", "b", "c", "d"}) Add(n, 1);
   ds->First();
   grid->setFocus();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(GridCaughtUp());
   ASSERT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
 
   nav->BtnClick(nbLast);
