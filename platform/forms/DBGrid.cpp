@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/forms/Application.h"
@@ -362,11 +363,14 @@ bool IsInput(const QEvent* e) {
 
 void TDBGrid::FollowLater() {
   // A report build moves the data set once per record, thousands of times
-  // a second: each move only marks, and the grid catches up with the last
-  // one at the next frame of the display.
+  // a second: each move only marks (and counts), and the grid catches up
+  // once the moves have stopped for a display frame.
+  ++movesUnseen_;
   if (followPending_) return;
   followPending_ = true;
-  if (!followTimer_.isActive()) followTimer_.start(kFollowDelay, Qt::PreciseTimer, this);
+  movesUnseen_ = 0;
+  pendingSince_ = std::chrono::steady_clock::now();
+  followTimer_.start(kFollowDelay, Qt::PreciseTimer, this);
 }
 
 void TDBGrid::timerEvent(QTimerEvent* e) {
@@ -374,8 +378,18 @@ void TDBGrid::timerEvent(QTimerEvent* e) {
     QTableView::timerEvent(e);
     return;
   }
+  if (!followPending_) {
+    followTimer_.stop();
+    return;
+  }
+  // Still being walked through: the grid shows where the walk has got to
+  // only now and then, and where it ends once it ends.
+  if (movesUnseen_ > 0 && std::chrono::steady_clock::now() - pendingSince_ < kWalkFollowInterval) {
+    movesUnseen_ = 0;
+    return;
+  }
   followTimer_.stop();
-  if (followPending_) FollowCursor();
+  FollowCursor();
 }
 
 bool TDBGrid::event(QEvent* e) {

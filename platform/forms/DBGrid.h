@@ -4,8 +4,9 @@
 // repaint while someone else (a report build) walks the data set. A move
 // made elsewhere (the navigator, a report build walking every record) only
 // marks that the grid must follow; the current cell, the scroll and the
-// repaint follow once, at the next frame of the display, whatever number of
-// records went by meanwhile. Before the grid handles input it catches up.
+// repaint follow once the data set has stood still for a display frame
+// (while it is walked through, as a report build does, now and then), not
+// per record. Before the grid handles input it catches up.
 //
 // Editing as users of such grids expect: typing, F2 or Enter opens an editor
 // on a cell and puts the data set in edit state; Enter in the editor writes
@@ -22,6 +23,7 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <QTableView>
+#include <chrono>
 #include <memory>
 
 #include "platform/data/DataSet.h"
@@ -45,6 +47,12 @@ class TDBGrid : public QTableView, public TComponent {
   QString CellText(int row, int column) const;
 
   void Notification(TComponent* c, TOperation op) override;
+
+  // A move made elsewhere is followed once the data set has stood still for
+  // kFollowDelay milliseconds (one frame of a 60 Hz display, which looks no
+  // later to the eye); while it keeps moving, every kWalkFollowInterval.
+  static constexpr int kFollowDelay = 16;
+  static constexpr std::chrono::milliseconds kWalkFollowInterval{250};
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -82,12 +90,12 @@ class TDBGrid : public QTableView, public TComponent {
   // Makes the current record the current row, scrolled into view, and
   // paints the indicator again where it left and where it arrived.
   void FollowCursor();
-  // Marks that the grid must follow the data set's cursor; FollowCursor
-  // runs kFollowDelay later, or before input if that comes first.
+  // Marks that the grid must follow the data set's cursor: FollowCursor
+  // runs once the data set has stood still for kFollowDelay (at least every
+  // kWalkFollowInterval while it keeps moving), or before input if that
+  // comes first.
   void FollowLater();
-  // One frame of a 60 Hz display: a grid that catches up this late with a
-  // move made elsewhere looks no later to the eye.
-  static constexpr int kFollowDelay = 16;
+
   void RepaintIndicator(int row);
   void Rebuild();
   void ApplyColumnWidths();
@@ -108,6 +116,9 @@ class TDBGrid : public QTableView, public TComponent {
   Delegate* delegate_;
   bool syncing_ = false;
   bool followPending_ = false;
+  // Moves since the mark or the last look at the timer.
+  int movesUnseen_ = 0;
+  std::chrono::steady_clock::time_point pendingSince_;
   QBasicTimer followTimer_;
   // The row whose indicator shows the current record.
   int indicatorRow_ = -1;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <chrono>
 #include <memory>
 
 #include "platform/data/ClientDataSet.h"
@@ -122,8 +123,8 @@ TEST_F(WidgetsTest, GridReadsEveryRowWithoutMovingTheCursor) {
 
 // A report build walks every record of the data set: each move only marks
 // that the grid must follow. The current cell, the scroll and the header are
-// touched once, a display frame later, however many records went by.
-TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceAFrameLater) {
+// touched once the data set stands still, however many records went by.
+TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceItStops) {
   for (int i = 0; i < 120; ++i) Add("r", i);
   ds->First();
   ASSERT_TRUE(GridCaughtUp());
@@ -149,6 +150,27 @@ TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceAFrameLater) {
   EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()))) << "scrolled into view";
   EXPECT_EQ(grid->model()->headerData(99, Qt::Vertical).toString(), QString(QChar(0x25BA)));
   EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical).toString(), "");
+}
+
+// While the data set keeps moving (a report build with the event loop
+// running between records) the grid does not follow every turn of the loop:
+// it shows where the walk has got to now and then, and where it ends.
+TEST_F(WidgetsTest, AWalkWithTheEventLoopRunningIsFollowedNowAndThenAndAtItsEnd) {
+  for (int i = 0; i < 120; ++i) Add("r", i);
+  ds->First();
+  ASSERT_TRUE(GridCaughtUp());
+  int currentChanges = 0;
+  QObject counting;
+  QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, &counting, [&] { ++currentChanges; });
+  const auto start = std::chrono::steady_clock::now();
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    QCoreApplication::processEvents();
+    QTest::qSleep(1);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(currentChanges, elapsed / TDBGrid::kWalkFollowInterval + 1);
+  ASSERT_TRUE(GridCaughtUp());
+  EXPECT_EQ(grid->currentIndex().row(), 119);
 }
 
 // Keys and clicks act on the data set's record even when the grid has not
