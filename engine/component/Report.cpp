@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 #include "engine/model/Band.h"
 #include "engine/model/MemoView.h"
@@ -27,11 +28,19 @@ namespace {
 // as soon as the template is read. The first lookup sets the font system up
 // (its configuration and the font files are read), which would otherwise
 // fall to the first build: the user would wait for it on the first report.
+// Only a head start: a font that cannot be had fails the build as before,
+// never the loading.
 void LoadTemplateFonts(const TkdPages& pages) {
   for (int p = 0; p < pages.Count(); ++p) {
     const TkdPage& page = *pages.Pages(p);
-    for (int i = 0; i < page.ObjectCount(); ++i)
-      if (const auto* memo = dynamic_cast<const TkdMemoView*>(page.Object(i))) FontMetrics().Get(memo->Font.GetLogFont());
+    for (int i = 0; i < page.ObjectCount(); ++i) {
+      const auto* memo = dynamic_cast<const TkdMemoView*>(page.Object(i));
+      if (!memo) continue;
+      try {
+        FontMetrics().Get(memo->Font.GetLogFont());
+      } catch (const std::exception&) {
+      }
+    }
   }
 }
 

@@ -392,13 +392,15 @@ void TDBGrid::timerEvent(QTimerEvent* e) {
   FollowCursor();
 }
 
+// The event's kind is asked first: the grid receives events (a child
+// added) while its own members are still being made.
 bool TDBGrid::event(QEvent* e) {
-  if (followPending_ && IsInput(e)) FollowCursor();
+  if (IsInput(e) && followPending_) FollowCursor();
   return QTableView::event(e);
 }
 
 bool TDBGrid::viewportEvent(QEvent* e) {
-  if (followPending_ && IsInput(e)) FollowCursor();
+  if (IsInput(e) && followPending_) FollowCursor();
   return QTableView::viewportEvent(e);
 }
 

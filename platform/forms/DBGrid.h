@@ -95,7 +95,7 @@ class TDBGrid : public QTableView, public TComponent {
   // kWalkFollowInterval while it keeps moving), or before input if that
   // comes first.
   void FollowLater();
-
+  // Paints the row indicator of a row again (nothing for a row not shown).
   void RepaintIndicator(int row);
   void Rebuild();
   void ApplyColumnWidths();
