@@ -27,16 +27,16 @@ class TkdView;
 // every level up to this one.
 inline constexpr uint8_t RunTotalLevel = 0xFF;
 
-// An accumulator that counts the values it took since its reset, so that a
-// running mean stays right whatever else resets the band's record count.
-// Before and BeforeCount keep the accumulator as it stood before the last
-// record was taken in.
 // How an aggregate's argument is evaluated, read from its text once: a lone
 // name in square brackets ("[Prezzo]") is asked of the names callback
 // directly, as the expression parser would ask it, so that the text is not
 // parsed again for every record; any other argument is evaluated whole.
 enum TkdArgumentForm : uint8_t { afUnread = 0, afLoneName = 1, afExpression = 2 };
 
+// An accumulator that counts the values it took since its reset, so that a
+// running mean stays right whatever else resets the band's record count.
+// Before and BeforeCount keep the accumulator as it stood before the last
+// record was taken in.
 class TkdCountedAccumulator : public TkdAccumulator {
  public:
   using TkdAccumulator::TkdAccumulator;
