@@ -268,7 +268,7 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     // A band placed without room for all of it is cut off at its limit:
     // what lies below is drawn through a clip that keeps it off the page.
     const bool cut = cutBand.band == &band && object->Top + object->Height > cutBand.limit;
-    if (auto* memo = dynamic_cast<TkdCustomMemoView*>(object)) memo->RenderPass = pass;
+    if (TkdCustomMemoView* memo = object->AsCustomMemo()) memo->RenderPass = pass;
     // A failure in the application's handler names this object, not the
     // one drawn before it.
     engine.CurrentView = object;

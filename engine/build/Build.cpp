@@ -11,6 +11,7 @@
 #include "engine/build/ProgressForm.h"
 #include "engine/component/Report.h"
 #include "engine/component/Values.h"
+#include "engine/language/Resolve.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Format.h"
 
@@ -161,6 +162,8 @@ void TkdReport::BuildStep(TObject* /*sender*/) {
 
 void TkdReport::DoBuildReport() {
   EngineState& engine = Engine();
+  // What each name of the template stands for is looked up once per pass.
+  TkdResolvedNamesScope resolvedNames;
   engine.RenderMode = 1;
   Values->List().SetSorted(true);
   // Whatever leaves the pass, the bands are freed (template geometry back,

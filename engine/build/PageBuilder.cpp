@@ -20,12 +20,16 @@
 
 namespace {
 
+[[noreturn, gnu::cold, gnu::noinline]] void NoReportInPreparation() {
+  throw Exception("Nessun report in preparazione");
+}
+
 // The report whose prepared pages a build fills and whose Terminated flag
-// ends it.
-TkdReport& MasterReport() {
+// ends it. Inline: the record loop asks twice per record.
+inline TkdReport& MasterReport() {
   EngineState& engine = Engine();
   TkdReport* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
-  if (!report) throw Exception("Nessun report in preparazione");
+  if (!report) NoReportInPreparation();
   return *report;
 }
 

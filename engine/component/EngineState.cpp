@@ -10,11 +10,6 @@
 #include "platform/forms/Application.h"
 #include "platform/graphics/Bitmap.h"
 
-EngineState& Engine() {
-  static EngineState state;
-  return state;
-}
-
 namespace {
 
 bool jobRunning = false;

@@ -132,8 +132,11 @@ struct EngineState {
   bool Initialised = false;
 };
 
-// The one instance.
-EngineState& Engine();
+// The one instance. Inline: the build asks for it many times per record.
+inline EngineState& Engine() {
+  static EngineState state;
+  return state;
+}
 
 // Only one build, print or export job runs at a time, whichever starts
 // first: the engine-wide state serves one job, and a job asked for from a

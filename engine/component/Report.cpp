@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 #include "engine/model/Band.h"
+#include "engine/model/MemoView.h"
 #include "engine/language/DataPaths.h"
 #include "engine/component/EngineState.h"
 #include "engine/model/Pages.h"
@@ -17,7 +19,32 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/forms/Application.h"
+#include "platform/graphics/FontMetrics.h"
 #include "platform/system/Format.h"
+
+namespace {
+
+// The metrics of the fonts the template's text objects draw with, looked up
+// as soon as the template is read. The first lookup sets the font system up
+// (its configuration and the font files are read), which would otherwise
+// fall to the first build: the user would wait for it on the first report.
+// Only a head start: a font that cannot be had fails the build as before,
+// never the loading.
+void LoadTemplateFonts(const TkdPages& pages) {
+  for (int p = 0; p < pages.Count(); ++p) {
+    const TkdPage& page = *pages.Pages(p);
+    for (int i = 0; i < page.ObjectCount(); ++i) {
+      const auto* memo = dynamic_cast<const TkdMemoView*>(page.Object(i));
+      if (!memo) continue;
+      try {
+        FontMetrics().Get(memo->Font.GetLogFont());
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
+}  // namespace
 
 TkdFunctionLibrary::TkdFunctionLibrary() { List.SetSorted(true); }
 
@@ -155,6 +182,7 @@ void TkdReport::LoadFromStream(TStream& stream) {
     return;
   }
   if (version <= 22) CheckOldTemplateDataBands(*this);
+  LoadTemplateFonts(*Pages);
 }
 
 void TkdReport::SaveToStream(TStream& stream) const {

@@ -22,9 +22,13 @@ TkdValues::TkdValues() { list_.SetDuplicates(dupAccept); }
 
 TkdValues::~TkdValues() { Clear(); }
 
-int TkdValues::AddValue() { return list_.AddObject(AnsiString(), new TkdValue); }
+int TkdValues::AddValue() {
+  ++generation_;
+  return list_.AddObject(AnsiString(), new TkdValue);
+}
 
 void TkdValues::Clear() {
+  ++generation_;
   for (int i = 0; i < list_.Count(); ++i) delete list_.Objects(i);
   list_.Clear();
 }

@@ -58,7 +58,10 @@ class TkdValues : public TObject {
   // The value at a list position; a bad index raises the list index error.
   TkdValue* Items(int index) const { return static_cast<TkdValue*>(list_.Objects(index)); }
   const AnsiString& Names(int index) const { return list_.Strings(index); }
-  void SetName(int index, const AnsiString& name) { list_.SetString(index, name); }
+  void SetName(int index, const AnsiString& name) {
+    list_.SetString(index, name);
+    ++generation_;
+  }
 
   // A new value with every field zero or empty, under an empty name; returns
   // its index.
@@ -81,11 +84,19 @@ class TkdValues : public TObject {
   bool DataStored() const { return Count() > 0; }
 
   // The build keeps the list sorted by name while a pass runs.
-  TStringList& List() { return list_; }
+  TStringList& List() {
+    ++generation_;
+    return list_;
+  }
   const TStringList& List() const { return list_; }
+
+  // Changes whenever values may have been added, removed or renamed: what a
+  // name was found to be before is to be looked up again.
+  uint64_t Generation() const { return generation_; }
 
  private:
   TStringList list_;
+  uint64_t generation_ = 0;
 };
 
 // Length-byte strings: one byte n, then n bytes; longer texts are cut to 255.

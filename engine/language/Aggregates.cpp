@@ -61,14 +61,29 @@ bool SplitKey(std::string_view key, size_t tail, std::string_view& function, std
 
 bool IsNothing(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
-// The empty text counts as 0.
-Variant Evaluated(std::string_view text) {
-  Variant value = EvaluateExpression(text);
-  if (value.IsString() && value.RawString().empty()) value = Variant(0);
-  return value;
+// "[name]" with nothing before or after it and nothing in the name that
+// the parser reads otherwise (a closing bracket, parentheses it counts, the
+// NUL that ends a text).
+bool IsLoneName(std::string_view text) {
+  return text.size() >= 2 && text.front() == '[' && text.find(']') == text.size() - 1 &&
+         text.find_first_of(std::string_view("()\0", 3)) == std::string_view::npos;
 }
 
 }  // namespace
+
+Variant AggregateArgumentValue(std::string_view argument, TkdArgumentForm& form) {
+  if (form == afUnread) form = IsLoneName(argument) ? afLoneName : afExpression;
+  Variant value;
+  if (form == afLoneName) {
+    if (TkdIdentifierCallback* names = TkdExpr::Instance().ValueCallback)
+      names->ResolveIdentifier(argument.substr(1, argument.size() - 2), nullptr, value);
+    if (value.IsEmpty()) throw EExprError(AnsiString(ExprMessages::UnknownIdentifier) + AnsiString(argument));
+  } else {
+    EvaluateExpression(argument, value);
+  }
+  if (value.IsString() && value.RawString().empty()) value = Variant(0);
+  return value;
+}
 
 bool SplitAggregateKey(std::string_view key, std::string_view& function, std::string_view& argument) {
   return SplitKey(key, 1, function, argument);
@@ -138,11 +153,12 @@ void AccumulateAggregates(TkdBand& band) {
     if (!SplitAggregateKey(list[i], function, argument)) continue;
     auto* accumulator = static_cast<TkdAccumulator*>(list.Objects(i));
     if (!accumulator) continue;
+    auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator);
     if (i == 0 || argument != previousText) {
-      previousValue = Evaluated(argument);
+      TkdArgumentForm unkept = afUnread;
+      previousValue = AggregateArgumentValue(argument, counted ? counted->ArgumentForm : unkept);
       previousText.assign(argument);
     }
-    auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator);
     if (counted) {
       counted->Before = counted->Value;
       counted->BeforeCount = counted->Count;
@@ -164,8 +180,9 @@ void AccumulateAggregates(TkdBand& band) {
     if (!columns) continue;
     if (columns->Columns.size() < column) AddColumnAccumulator(*columns, function);
     if (columns->Columns.size() < column) continue;
-    const Variant value = Evaluated(argument);
     auto* counted = dynamic_cast<TkdCountedColumns*>(columns);
+    TkdArgumentForm unkept = afUnread;
+    const Variant value = AggregateArgumentValue(argument, counted ? counted->ArgumentForm : unkept);
     int32_t* count = counted && counted->Counts.size() >= column ? &counted->Counts[column - 1] : nullptr;
     // Without counts of its own, a column has had one value per earlier row.
     const int32_t taken = count ? *count : std::max(band.AggregateRuns - 1, 0);

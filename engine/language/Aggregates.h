@@ -27,6 +27,12 @@ class TkdView;
 // every level up to this one.
 inline constexpr uint8_t RunTotalLevel = 0xFF;
 
+// How an aggregate's argument is evaluated, read from its text once: a lone
+// name in square brackets ("[Prezzo]") is asked of the names callback
+// directly, as the expression parser would ask it, so that the text is not
+// parsed again for every record; any other argument is evaluated whole.
+enum TkdArgumentForm : uint8_t { afUnread = 0, afLoneName = 1, afExpression = 2 };
+
 // An accumulator that counts the values it took since its reset, so that a
 // running mean stays right whatever else resets the band's record count.
 // Before and BeforeCount keep the accumulator as it stood before the last
@@ -37,13 +43,20 @@ class TkdCountedAccumulator : public TkdAccumulator {
   int32_t Count = 0;
   Variant Before;
   int32_t BeforeCount = 0;
+  TkdArgumentForm ArgumentForm = afUnread;
 };
 
 // Per-column accumulators with the number of values each column received.
 class TkdCountedColumns : public TkdColumnAccumulators {
  public:
   std::vector<int32_t> Counts;
+  TkdArgumentForm ArgumentForm = afUnread;
 };
+
+// The value of an aggregate's argument for the current record, as the
+// expression parser gives it (an empty text counts as 0); form is read from
+// the text when still afUnread. Raises what the parser raises.
+Variant AggregateArgumentValue(std::string_view argument, TkdArgumentForm& form);
 
 bool IsAggregateFunction(std::string_view upperName);
 

@@ -257,7 +257,7 @@ bool TkdDBDataSet::SkipFiltered(int direction) {
 void DoDataSetWork(TkdBand* band, TkdDataSetOperation operation) {
   if (!band || !band->DataSource) return;
   TkdDataset* source = band->DataSource;
-  auto* dbSource = dynamic_cast<TkdDBDataSet*>(source);
+  TkdDBDataSet* dbSource = source->AsDBDataSet();
   if (dbSource) {
     if (operation != dwoFinish)
       dbSource->FilterBand = band;

@@ -43,6 +43,7 @@ inline constexpr const char* FilterError = "Errore nell'espressione del filtro d
 }  // namespace DataSourceMessages
 
 class TkdDataset;
+class TkdDBDataSet;
 using TkdDatasetNotifyEvent = std::function<void(TkdDataset* sender)>;
 using TCheckEOFEvent = std::function<void(TkdDataset* sender, bool& eof)>;
 
@@ -67,6 +68,9 @@ class TkdDataset : public TComponent {
   // no data beneath it) is at its end at once, so no record loop over it
   // runs forever.
   virtual bool Eof();
+  // The source as one over a platform data set, or nullptr (asked for every
+  // record, where a dynamic_cast would cost more than the answer).
+  virtual TkdDBDataSet* AsDBDataSet() { return nullptr; }
 
   TRangeBegin RangeBegin = rbFirst;
   TRangeEnd RangeEnd = reLast;
@@ -89,6 +93,7 @@ class TkdDBDataSet : public TkdDataset {
   explicit TkdDBDataSet(TComponent* owner = nullptr);
   ~TkdDBDataSet() override;
   const char* ClassName() const override { return "TkdDBDataSet"; }
+  TkdDBDataSet* AsDBDataSet() final { return this; }
 
   // The platform data set going away leaves the source without one.
   void Notification(TComponent* c, TOperation op) override;

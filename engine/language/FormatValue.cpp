@@ -156,7 +156,7 @@ void GetExpressionText(TkdReport& report, std::string_view text, AnsiString& res
     engine.CurrentValue = value;
     TkdView* view = engine.CurrentView;
     AnsiString formatted = view ? FormatValue(value, view->DisplayFormat, view->FormatText) : FormatValue(value, 0, {});
-    if (auto* memo = dynamic_cast<TkdCustomMemoView*>(view); memo && formatted.find("\r\n") != AnsiString::npos)
+    if (TkdCustomMemoView* memo = view ? view->AsCustomMemo() : nullptr; memo && formatted.find("\r\n") != AnsiString::npos)
       memo->HasLineBreaks = 1;
     result = std::move(formatted);
   } catch (const Exception& e) {

@@ -1,6 +1,8 @@
 #include "engine/language/Resolve.h"
 
 #include <exception>
+#include <functional>
+#include <unordered_map>
 
 #include "engine/language/Aggregates.h"
 #include "engine/model/Band.h"
@@ -229,7 +231,7 @@ void CallFunction(TkdReport& report, const AnsiString& uname, const TStringList&
 }
 
 // The special value a keyword names; empty when it is none.
-void SpecialValue(const AnsiString& uname, Variant& value) {
+void SpecialValue(std::string_view uname, Variant& value) {
   const EngineState& engine = Engine();
   if (uname == "VALUE" || (!engine.ValueAlias.empty() && uname == engine.ValueAlias)) {
     value = engine.CurrentValue;
@@ -256,8 +258,26 @@ void SpecialValue(const AnsiString& uname, Variant& value) {
   }
 }
 
+// How a plain name came to its value, kept so that the next time the same
+// name is asked for in the same place its value is read the same way
+// without looking for it again.
+struct NameOutcome {
+  enum Way : uint8_t {
+    Unknown,     // not worked out yet (OnGetValue answered every time so far)
+    Field,       // a field's value
+    Word,        // the name itself (a data set's name)
+    Special,     // the special value of a keyword
+    Pi,
+    Null,        // a report value that stands for no value
+    Expression,  // a report value holding an expression of its own
+  };
+  Way way = Unknown;
+  TField* field = nullptr;
+  AnsiString word;
+};
+
 // A report value's own definition.
-void ReportValue(const TkdValue& entry, AnsiString& uname, Variant& value) {
+void ReportValue(const TkdValue& entry, AnsiString& uname, Variant& value, NameOutcome& how) {
   switch (entry.Kind) {
     case vkDataField: {
       // The field name is quoted, so that it may hold blanks and points.
@@ -265,39 +285,206 @@ void ReportValue(const TkdValue& entry, AnsiString& uname, Variant& value) {
       TDataSet* dataSet = nullptr;
       TField* field = nullptr;
       ResolveFieldName(path, dataSet, field);
-      if (field) value = FieldValue(*field);
+      if (field) {
+        value = FieldValue(*field);
+        how.way = NameOutcome::Field;
+        how.field = field;
+      }
       break;
     }
     case vkSpecial:
-      if (entry.SpecialIndex == svExpression)
+      if (entry.SpecialIndex == svExpression) {
         EvaluateExpression(entry.FieldName, value);
-      else if (entry.SpecialIndex >= 0 && entry.SpecialIndex <= svTotalPages)
+        how.way = NameOutcome::Expression;
+      } else if (entry.SpecialIndex >= 0 && entry.SpecialIndex <= svTotalPages) {
         uname = AnsiString(SpecialValueKeywords[entry.SpecialIndex]);
-      else
+      } else {
         value = Variant::Null();  // names no special value
+        how.way = NameOutcome::Null;
+      }
       break;
-    default: value = Variant::Null(); break;
+    default:
+      value = Variant::Null();
+      how.way = NameOutcome::Null;
+      break;
   }
 }
 
 // A plain name that is no report value.
-void PlainName(const AnsiString& uname, Variant& value) {
+void PlainName(const AnsiString& uname, Variant& value, NameOutcome& how) {
   TDataSet* dataSet = nullptr;
   TField* field = nullptr;
   ResolveFieldName(uname, dataSet, field);
   if (field) {
     value = FieldValue(*field);
+    how.way = NameOutcome::Field;
+    how.field = field;
     return;
   }
   if (dataSet) {
     const TComponent* owner = dataSet->Owner();
     if ((owner && uname == UpperCase(owner->Name() + "." + dataSet->Name())) || uname == UpperCase(dataSet->Name())) {
       value = Variant(uname);
+      how.way = NameOutcome::Word;
+      how.word = uname;
       return;
     }
   }
   SpecialValue(uname, value);
+  how.way = NameOutcome::Special;
+  how.word = uname;
 }
+
+// What a plain name is when the application's OnGetValue gave nothing: the
+// report value's definition, PI, a field, a data set or a special value.
+// entry: the report value of that name, or nullptr.
+void LookUpName(const TkdValue* entry, AnsiString uname, Variant& value, NameOutcome& how) {
+  how = NameOutcome{};
+  if (entry)
+    ReportValue(*entry, uname, value, how);
+  else if (uname == "PI") {
+    value = Variant(3.14159265358979323846);
+    how.way = NameOutcome::Pi;
+  }
+  // An expression that gave nothing goes on like a name nothing defined;
+  // it is evaluated again all the same the next time.
+  if (value.IsEmpty()) {
+    NameOutcome plain;
+    PlainName(uname, value, plain);
+    if (how.way != NameOutcome::Expression) how = std::move(plain);
+  }
+}
+
+// The value again, the way it was found before.
+void ReadAgain(const NameOutcome& how, const TkdValue* entry, const AnsiString& uname, Variant& value) {
+  switch (how.way) {
+    case NameOutcome::Field: value = FieldValue(*how.field); break;
+    case NameOutcome::Word: value = Variant(how.word); break;
+    case NameOutcome::Special: SpecialValue(how.word, value); break;
+    case NameOutcome::Pi: value = Variant(3.14159265358979323846); break;
+    case NameOutcome::Null: value = Variant::Null(); break;
+    case NameOutcome::Expression: {
+      EvaluateExpression(entry->FieldName, value);
+      NameOutcome ignored;
+      if (value.IsEmpty()) PlainName(uname, value, ignored);
+      break;
+    }
+    case NameOutcome::Unknown: break;
+  }
+}
+
+// The names a build pass has looked up, each with the place it was asked
+// from (a plain field name belongs to the data set serving the object being
+// drawn) and how its value was found. Entries stay where they are for the
+// whole pass, so a lookup that calls out (to the application, to a nested
+// expression) finds its entry still there when it returns; an entry made
+// before the report's values or the fields of a data set changed is looked
+// up again when next asked for.
+class ResolvedNames {
+ public:
+  struct Place {
+    const TkdReport* report;
+    const TkdPage* page;
+    int kind;  // the host band kind of the current object, -1 without one
+    bool operator==(const Place&) const = default;
+  };
+  struct Entry {
+    AnsiString trimmed, uname;
+    // What the entry was made with.
+    uint64_t fieldsGeneration = 0, valuesGeneration = 0;
+    const TkdValues* values = nullptr;
+    // The report value of that name, and its definition as it was then.
+    const TkdValue* value = nullptr;
+    uint8_t valueKind = 0;
+    int32_t specialIndex = 0;
+    AnsiString dataSetName, fieldName;
+    NameOutcome how;
+
+    // Whether what was found still holds.
+    bool Current(const TkdValues* v) const {
+      if (values != v || fieldsGeneration != FieldLayoutGeneration() || (v && valuesGeneration != v->Generation()))
+        return false;
+      const TkdValue* d = value;
+      return !d || (d->Kind == valueKind && d->SpecialIndex == specialIndex && d->DataSetName == dataSetName &&
+                    d->FieldName == fieldName);
+    }
+    void LookUp(const TkdValues* v) {
+      values = v;
+      fieldsGeneration = FieldLayoutGeneration();
+      valuesGeneration = v ? v->Generation() : 0;
+      value = v ? v->FindValue(uname) : nullptr;
+      if (value) {
+        valueKind = value->Kind;
+        specialIndex = value->SpecialIndex;
+        dataSetName = value->DataSetName;
+        fieldName = value->FieldName;
+      }
+      how = NameOutcome{};
+    }
+  };
+
+  bool Active() const { return depth_ > 0; }
+  void Begin() {
+    if (depth_++ == 0) names_.clear();
+  }
+  void End() {
+    if (--depth_ == 0) names_.clear();
+  }
+
+  // The entry of a name asked from a place, up to date with the report's
+  // values and the data sets' fields.
+  Entry& Find(std::string_view name, const Place& place, const TkdValues* values) {
+    auto it = names_.find(KeyView{name, place});
+    if (it == names_.end()) {
+      it = names_.emplace(Key{AnsiString(name), place}, Entry{}).first;
+      Entry& e = it->second;
+      e.trimmed = Trim(name);
+      e.uname = UpperCase(e.trimmed);
+      e.LookUp(values);
+    } else if (!it->second.Current(values)) {
+      it->second.LookUp(values);
+    }
+    return it->second;
+  }
+
+ private:
+  struct Key {
+    AnsiString name;
+    Place place;
+  };
+  struct KeyView {
+    std::string_view name;
+    Place place;
+  };
+  struct Hash {
+    using is_transparent = void;
+    static size_t Of(std::string_view name, const Place& p) {
+      size_t h = std::hash<std::string_view>{}(name);
+      h ^= std::hash<const void*>{}(p.page) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      h ^= std::hash<const void*>{}(p.report) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      return h ^ size_t(p.kind + 1);
+    }
+    size_t operator()(const Key& k) const { return Of(k.name, k.place); }
+    size_t operator()(const KeyView& k) const { return Of(k.name, k.place); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.place == b.place && std::string_view(a.name) == std::string_view(b.name);
+    }
+  };
+
+  // Node-based: an entry stays at its address while others are added.
+  std::unordered_map<Key, Entry, Hash, Equal> names_;
+  int depth_ = 0;
+};
+
+ResolvedNames& KeptNames() {
+  static ResolvedNames names;
+  return names;
+}
+
 
 }  // namespace
 
@@ -325,29 +512,61 @@ int32_t InterleavedPageNumber(int32_t pageIndex) {
   return pageIndex + 1;
 }
 
+TkdResolvedNamesScope::TkdResolvedNamesScope() { KeptNames().Begin(); }
+
+TkdResolvedNamesScope::~TkdResolvedNamesScope() { KeptNames().End(); }
+
 void ResolveReportIdentifier(TkdReport& report, std::string_view name, const TStringList* params, Variant& value) {
   value = Variant();
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag) return;
-  const AnsiString trimmed = Trim(name);
-  AnsiString uname = UpperCase(trimmed);
 
+  AnsiString trimmedHere;
+  const AnsiString* trimmed = &trimmedHere;
   if (params) {
-    CallFunction(report, uname, *params, value);
+    trimmedHere = Trim(name);
+    CallFunction(report, UpperCase(trimmedHere), *params, value);
   } else {
     TkdReport& current = engine.CurrentReport ? *engine.CurrentReport : report;
-    const TkdValue* entry = current.Values ? current.Values->FindValue(uname) : nullptr;
-    if (entry) {
-      if (current.OnGetValue) {
+    ResolvedNames& names = KeptNames();
+    if (names.Active()) {
+      // A name asked for again from the same place during a pass is read
+      // the way it was found the first time; the application's OnGetValue
+      // and the last resorts below are asked every time, as they would be.
+      const TkdView* view = engine.CurrentView;
+      ResolvedNames::Entry& kept =
+          names.Find(name, {&current, engine.CurrentPage, view ? int(view->HostBandKind) : -1}, current.Values.get());
+      trimmed = &kept.trimmed;
+      const TkdValue* entry = kept.value;
+      if (entry && current.OnGetValue) {
         Variant answer;
-        current.OnGetValue(trimmed, answer);
+        current.OnGetValue(kept.trimmed, answer);
         if (!answer.IsEmpty()) value = std::move(answer);
       }
-      if (value.IsEmpty()) ReportValue(*entry, uname, value);
-    } else if (uname == "PI") {
-      value = Variant(3.14159265358979323846);
+      if (value.IsEmpty()) {
+        if (kept.how.way != NameOutcome::Unknown && kept.value == entry) {
+          ReadAgain(kept.how, entry, kept.uname, value);
+        } else {
+          NameOutcome how;
+          LookUpName(entry, kept.uname, value, how);
+          // Kept unless a handler called meanwhile changed what the name is.
+          if (kept.value == entry && kept.Current(current.Values.get())) kept.how = how;
+        }
+      }
+    } else {
+      trimmedHere = Trim(name);
+      const AnsiString uname = UpperCase(trimmedHere);
+      const TkdValue* entry = current.Values ? current.Values->FindValue(uname) : nullptr;
+      if (entry && current.OnGetValue) {
+        Variant answer;
+        current.OnGetValue(trimmedHere, answer);
+        if (!answer.IsEmpty()) value = std::move(answer);
+      }
+      if (value.IsEmpty()) {
+        NameOutcome how;
+        LookUpName(entry, uname, value, how);
+      }
     }
-    if (value.IsEmpty()) PlainName(uname, value);
   }
 
   // Last resort: the function libraries, then the application.
@@ -357,8 +576,8 @@ void ResolveReportIdentifier(TkdReport& report, std::string_view name, const TSt
       for (int i = 0; i < params->Count() && i < 3; ++i) EvaluateExpression((*params)[i], p[i]);
     Variant result;
     for (TkdFunctionLibrary* library : engine.FunctionLibraries)
-      if (library && CallFunctionLibrary(*library, trimmed, p[0], p[1], p[2], result)) break;
-    if (result.IsEmpty() && report.OnUserFunction) report.OnUserFunction(trimmed, p[0], p[1], p[2], result);
+      if (library && CallFunctionLibrary(*library, *trimmed, p[0], p[1], p[2], result)) break;
+    if (result.IsEmpty() && report.OnUserFunction) report.OnUserFunction(*trimmed, p[0], p[1], p[2], result);
     if (!result.IsEmpty()) value = std::move(result);
   }
 

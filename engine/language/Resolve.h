@@ -28,6 +28,22 @@ inline constexpr std::string_view SpecialValueKeywords[9] = {
 // nothing. A truth value becomes the integer 1 or 0.
 void ResolveReportIdentifier(TkdReport& report, std::string_view name, const TStringList* params, Variant& value);
 
+// While one lives (a build pass), each plain name is looked up once per
+// place it is asked from (report, template page and the kind of band that
+// holds the object being drawn): later asks read its value the same way,
+// from the same field, report value or special value, without looking again.
+// The application's OnGetValue (for a report value) and the last resorts
+// (function libraries, OnUserFunction) are still asked every time they would
+// be. What was found is dropped when the report's values or the fields of a
+// data set change, and when the outermost scope ends.
+class TkdResolvedNamesScope {
+ public:
+  TkdResolvedNamesScope();
+  ~TkdResolvedNamesScope();
+  TkdResolvedNamesScope(const TkdResolvedNamesScope&) = delete;
+  TkdResolvedNamesScope& operator=(const TkdResolvedNamesScope&) = delete;
+};
+
 // Whether the current object's design position lies within the x-span of the
 // current page's band of that kind (table bands).
 bool ViewWithinBandX(uint8_t bandKind);

@@ -40,6 +40,7 @@ enum : int32_t {
 // objects by this class.
 class TkdCustomMemoView : public TkdView {
  public:
+  TkdCustomMemoView* AsCustomMemo() final { return this; }
   // Height of one text line as the last layout found it.
   virtual int32_t GetLineHeight() const { return LineHeight; }
   // Fills WorkText from Lines, expanding bracketed parts while printing.

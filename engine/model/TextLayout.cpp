@@ -24,8 +24,6 @@ namespace {
 
 bool IsBreakChar(char c) { return c == ' ' || c == ',' || c == '-' || c == '.'; }
 
-const TFontInfo& CanvasFontMetrics(const TCanvas& canvas) { return FontMetrics().Get(canvas.Font().GetLogFont()); }
-
 // Bounded like the geometry, so that a long text in a huge font cannot make
 // the positions worked out from its width overflow.
 int AnsiWidth(const TFontInfo& fi, std::string_view s) { return std::min(fi.TextWidthAnsi(s), kMaxLayoutCoord); }
@@ -83,7 +81,7 @@ void TkdMemoView::SplitLineBreaks() {
 }
 
 void TkdMemoView::AutoFitWidth() {
-  const TFontInfo& fi = CanvasFontMetrics(*Canvas);
+  const TFontInfo& fi = Canvas->FontInfo();
   int widest = 0;
   for (int i = 0; i < WorkText.Count(); ++i) widest = std::max(widest, AnsiWidth(fi, WorkText.Strings(i)));
   Width = 2 * InsetX + widest;
@@ -145,7 +143,7 @@ void TkdMemoView::LayoutText() {
   const int avail = rotated ? Height - 2 * InsetY : Width - 2 * InsetX;
   // Turned text measures with the same advances as upright text, so the
   // layout needs no device.
-  const TFontInfo& fi = CanvasFontMetrics(*Canvas);
+  const TFontInfo& fi = Canvas->FontInfo();
   for (int i = 0; i < WorkText.Count(); ++i) LayoutLine(WorkText.Strings(i), fi, avail, wrap, out);
   // A wide bottom frame line may take more than InsetY off the foot of the
   // frame: the block of horizontal lines reaches below it.
@@ -248,7 +246,7 @@ void TkdMemoView::PaintJustified(const AnsiString& s, const TFontInfo& fi, const
 
 void TkdMemoView::PaintLines(int left, int top, int h, int lineH) {
   TCanvas& canvas = *Canvas;
-  const TFontInfo& fi = CanvasFontMetrics(canvas);
+  const TFontInfo& fi = canvas.FontInfo();
   const TRect clip = PaintClip(InnerRect, Top, InsetY);
   const bool wrapped = (Options & moWordWrap) != 0;
   int y = top + InsetY;
@@ -276,7 +274,7 @@ void TkdMemoView::PaintLines(int left, int top, int h, int lineH) {
 
 void TkdMemoView::PaintRotatedLines(int left, int top, int h, int lineH) {
   TCanvas& canvas = *Canvas;
-  const TFontInfo& fi = CanvasFontMetrics(canvas);
+  const TFontInfo& fi = canvas.FontInfo();
   const TRect clip = PaintClip(InnerRect, Top, InsetY);
   const bool wrapped = (Options & moWordWrap) != 0;
   RotatedFontSelection turned(canvas);

@@ -22,6 +22,7 @@ class TkdReport;
 class TkdBand;
 class TCanvas;
 class TField;
+class TkdCustomMemoView;
 
 // One byte tags every object kind, in memory and in templates.
 enum TkdObjectKind : uint8_t {
@@ -61,6 +62,9 @@ class TkdView : public TObject {
   TkdView& operator=(const TkdView&) = delete;
 
   virtual bool IsDataBand() const { return false; }
+  // The object as a text object, or nullptr: the build asks this of every
+  // object it draws, where a dynamic_cast would cost more than the answer.
+  virtual TkdCustomMemoView* AsCustomMemo() { return nullptr; }
   // InsetX, InsetY and InnerRect from the geometry and the frame pen width.
   virtual void ComputeInnerRect();
   // The object's box (Left, Top, Left + Width, Top + Height), each side

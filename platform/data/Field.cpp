@@ -95,9 +95,16 @@ bool WithoutThousands(std::string_view s, AnsiString& out) {
 
 // TField ---------------------------------------------------------------
 
-TField::TField(TComponent* owner, TFieldType type) : TComponent(owner), dataType_(type) {}
+namespace {
+uint64_t fieldLayoutGeneration = 0;
+}
+
+uint64_t FieldLayoutGeneration() { return fieldLayoutGeneration; }
+
+TField::TField(TComponent* owner, TFieldType type) : TComponent(owner), dataType_(type) { ++fieldLayoutGeneration; }
 
 TField::~TField() {
+  ++fieldLayoutGeneration;
   if (dataSet_) dataSet_->RemoveField(this);
 }
 
@@ -106,6 +113,13 @@ void TField::SetDataSet(TDataSet* ds) {
   if (ds) ds->AddField(this);  // raises before anything changes
   if (dataSet_) dataSet_->RemoveField(this);
   dataSet_ = ds;
+  ++fieldLayoutGeneration;
+}
+
+void TField::SetFieldName(const AnsiString& n) {
+  if (n == fieldName_) return;
+  fieldName_ = n;
+  ++fieldLayoutGeneration;
 }
 
 int TField::Index() const {

@@ -47,6 +47,11 @@ TVarType StorageOf(TFieldType t);
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
+// Changes whenever a field is made, freed, renamed or moved to another data
+// set: a field found by name before the change is to be looked up again
+// (and may no longer exist).
+uint64_t FieldLayoutGeneration();
+
 class TField : public TComponent {
  public:
   TField(TComponent* owner, TFieldType type);
@@ -59,7 +64,7 @@ class TField : public TComponent {
 
   TFieldType DataType() const { return dataType_; }
   const AnsiString& FieldName() const { return fieldName_; }
-  void SetFieldName(const AnsiString& n) { fieldName_ = n; }
+  void SetFieldName(const AnsiString& n);
   // The column title: DisplayLabel when set, else the field name.
   const AnsiString& DisplayName() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
   void SetDisplayLabel(const AnsiString& s) { displayLabel_ = s; }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
 #include <unistd.h>
 
 namespace {
@@ -85,7 +86,14 @@ AnsiString TApplication::ExeFolder() const {
 }
 
 void TApplication::ProcessMessages() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!QCoreApplication::instance()) return;
+  // A build calls this once per record, thousands of times a second; asking
+  // the window system each time would cost more than the record. Within the
+  // interval nothing can be pending that a user could tell was late.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPoll_ < kPollInterval) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastPoll_ = std::chrono::steady_clock::now();
 }
 
 void TApplication::ShowException(const Exception& e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCursor>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,7 +66,12 @@ class TApplication {
   // Folder of the running executable, with a trailing '/'.
   AnsiString ExeFolder() const;
   AnsiString ExeName() const;
+  // Handles what is pending for the application's windows (a click on a
+  // Cancel button among them). The window system is asked at most once per
+  // kPollInterval: a call within the interval after the last one that asked
+  // returns at once, so a loop may call this once per item at no cost.
   void ProcessMessages();
+  static constexpr std::chrono::milliseconds kPollInterval{4};
   // Shows e in the standard error box unless it is an EAbort.
   void ShowException(const Exception& e);
   // Runs f; an exception that escapes is shown as the class library's
@@ -77,6 +83,7 @@ class TApplication {
 
  private:
   AnsiString exeFolderOverride_;
+  std::chrono::steady_clock::time_point lastPoll_{};
 };
 
 TApplication& Application();

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/forms/Application.h"
@@ -218,7 +219,7 @@ class TDBGrid::Link : public TDataLink {
     grid_->model_->RefreshAll();
     grid_->SyncCurrent();
   }
-  void DataSetScrolled(int) override { grid_->SyncCurrent(); }
+  void DataSetScrolled(int) override { grid_->FollowLater(); }
   void RecordChanged(TField*) override {
     if (TDataSet* ds = DataSet()) grid_->model_->RefreshRow(ds->ViewActiveRow());
   }
@@ -301,6 +302,12 @@ int TDBGrid::ActiveRow() const {
 }
 
 void TDBGrid::SyncCurrent() {
+  FollowCursor();
+  model_->RefreshIndicator();
+}
+
+void TDBGrid::FollowCursor() {
+  followPending_ = false;
   int row = ActiveRow();
   syncing_ = true;
   QModelIndex cur = currentIndex();
@@ -313,7 +320,96 @@ void TDBGrid::SyncCurrent() {
     scrollTo(model_->index(row, col));
   }
   syncing_ = false;
-  model_->RefreshIndicator();
+  // The rows the indicator leaves and reaches are painted again. Announcing
+  // a header change instead would lay the whole view out again, measuring a
+  // few hundred row titles.
+  if (indicatorRow_ != row) RepaintIndicator(indicatorRow_);
+  RepaintIndicator(row);
+  indicatorRow_ = row;
+}
+
+void TDBGrid::RepaintIndicator(int row) {
+  QHeaderView* header = verticalHeader();
+  if (row < 0 || row >= model_->rowCount({}) || header->isHidden()) return;
+  const int y = header->sectionViewportPosition(row);
+  header->viewport()->update(0, y, header->viewport()->width(), header->sectionSize(row));
+}
+
+namespace {
+
+// Input acts on the current cell, which must be the data set's record.
+bool IsInput(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::FocusIn: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TDBGrid::FollowLater() {
+  // A report build moves the data set once per record, thousands of times
+  // a second: each move only marks (and counts), and the grid catches up
+  // once the moves have stopped for a display frame.
+  ++movesUnseen_;
+  if (followPending_) return;
+  followPending_ = true;
+  movesUnseen_ = 0;
+  pendingSince_ = std::chrono::steady_clock::now();
+  followTimer_.start(kFollowDelay, Qt::PreciseTimer, this);
+}
+
+void TDBGrid::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != followTimer_.timerId()) {
+    QTableView::timerEvent(e);
+    return;
+  }
+  if (!followPending_) {
+    followTimer_.stop();
+    return;
+  }
+  // Still being walked through: the grid shows where the walk has got to
+  // only now and then, and where it ends once it ends.
+  if (movesUnseen_ > 0 && std::chrono::steady_clock::now() - pendingSince_ < kWalkFollowInterval) {
+    movesUnseen_ = 0;
+    return;
+  }
+  followTimer_.stop();
+  FollowCursor();
+}
+
+// The event's kind is asked first: the grid receives events (a child
+// added) while its own members are still being made.
+bool TDBGrid::event(QEvent* e) {
+  if (IsInput(e) && followPending_) FollowCursor();
+  return QTableView::event(e);
+}
+
+bool TDBGrid::viewportEvent(QEvent* e) {
+  if (IsInput(e) && followPending_) FollowCursor();
+  return QTableView::viewportEvent(e);
+}
+
+// The base class looks up the mouse on every scroll, to update what lies
+// under it; on X11 that is a round trip to the server. A scroll made to
+// follow the data set leaves the mouse alone: the next move of the mouse
+// updates it.
+void TDBGrid::verticalScrollbarValueChanged(int value) {
+  if (!syncing_) QTableView::verticalScrollbarValueChanged(value);
+}
+
+void TDBGrid::horizontalScrollbarValueChanged(int value) {
+  if (!syncing_) QTableView::horizontalScrollbarValueChanged(value);
 }
 
 void TDBGrid::SetCurrentColumn(int column) {

@@ -1,7 +1,12 @@
 // A data-aware grid: one row per record, one column per visible field, the
 // current row following the data set's cursor. Cells are read straight from
 // the records by row number, never by moving the cursor, so the grid can
-// repaint while someone else (a report build) walks the data set.
+// repaint while someone else (a report build) walks the data set. A move
+// made elsewhere (the navigator, a report build walking every record) only
+// marks that the grid must follow; the current cell, the scroll and the
+// repaint follow once the data set has stood still for a display frame
+// (while it is walked through, as a report build does, now and then), not
+// per record. Before the grid handles input it catches up.
 //
 // Editing as users of such grids expect: typing, F2 or Enter opens an editor
 // on a cell and puts the data set in edit state; Enter in the editor writes
@@ -21,8 +26,10 @@
 // selected, so nothing typed next lands in another record or nowhere.
 #pragma once
 
+#include <QBasicTimer>
 #include <QPointer>
 #include <QTableView>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -52,6 +59,12 @@ class TDBGrid : public QTableView, public TComponent {
 
   void Notification(TComponent* c, TOperation op) override;
 
+  // A move made elsewhere is followed once the data set has stood still for
+  // kFollowDelay milliseconds (one frame of a 60 Hz display, which looks no
+  // later to the eye); while it keeps moving, every kWalkFollowInterval.
+  static constexpr int kFollowDelay = 16;
+  static constexpr std::chrono::milliseconds kWalkFollowInterval{250};
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -60,6 +73,11 @@ class TDBGrid : public QTableView, public TComponent {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void commitData(QWidget* editor) override;
+  bool event(QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void verticalScrollbarValueChanged(int value) override;
+  void horizontalScrollbarValueChanged(int value) override;
 
  private:
   class Link;
@@ -84,7 +102,20 @@ class TDBGrid : public QTableView, public TComponent {
   // previous row; past the last cell of the last row, a new record.
   void TabTo(bool forward);
   void SetCurrentColumn(int column);
+  // Makes the data set's current record the grid's current row, scrolled
+  // into view, and tells the header that every row's indicator may have
+  // changed (the data set's state shows there too).
   void SyncCurrent();
+  // Makes the current record the current row, scrolled into view, and
+  // paints the indicator again where it left and where it arrived.
+  void FollowCursor();
+  // Marks that the grid must follow the data set's cursor: FollowCursor
+  // runs once the data set has stood still for kFollowDelay (at least every
+  // kWalkFollowInterval while it keeps moving), or before input if that
+  // comes first.
+  void FollowLater();
+  // Paints the row indicator of a row again (nothing for a row not shown).
+  void RepaintIndicator(int row);
   void Rebuild();
   void ApplyColumnWidths();
   // Writes the open editor's text into its field when the user changed it
@@ -103,6 +134,13 @@ class TDBGrid : public QTableView, public TComponent {
   Model* model_;
   Delegate* delegate_;
   bool syncing_ = false;
+  bool followPending_ = false;
+  // Moves since the mark or the last look at the timer.
+  int movesUnseen_ = 0;
+  std::chrono::steady_clock::time_point pendingSince_;
+  QBasicTimer followTimer_;
+  // The row whose indicator shows the current record.
+  int indicatorRow_ = -1;
   int lastColumn_ = 0;
   bool committing_ = false;  // the editor's text is being written
   bool keepEditor_ = false;  // the last commit was refused: the editor stays

@@ -111,16 +111,13 @@ void TDBNavigator::UpdateButtons() {
   const bool down = active && !ds->Eof();
   const bool canModify = active && ds->CanModify();
   const bool editing = link_->Editing();
-  buttons_[nbFirst]->setEnabled(up);
-  buttons_[nbPrior]->setEnabled(up);
-  buttons_[nbNext]->setEnabled(down);
-  buttons_[nbLast]->setEnabled(down);
-  buttons_[nbInsert]->setEnabled(canModify);
-  buttons_[nbDelete]->setEnabled(canModify && !(ds->Bof() && ds->Eof()));
-  buttons_[nbEdit]->setEnabled(canModify && !editing);
-  buttons_[nbPost]->setEnabled(canModify && editing);
-  buttons_[nbCancel]->setEnabled(canModify && editing);
-  buttons_[nbRefresh]->setEnabled(active);
+  // In button order: first prior next last insert delete edit post cancel refresh.
+  const bool enabled[] = {up, up, down, down, canModify, canModify && !(ds->Bof() && ds->Eof()),
+                          canModify && !editing, canModify && editing, canModify && editing, active};
+  // Called for every record a report build walks through: a button whose
+  // state stays is left alone.
+  for (size_t b = nbFirst; b <= nbRefresh; ++b)
+    if (buttons_[b]->testAttribute(Qt::WA_ForceDisabled) == enabled[b]) buttons_[b]->setEnabled(enabled[b]);
 }
 
 void TDBNavigator::BtnClick(TNavigateBtn b) {

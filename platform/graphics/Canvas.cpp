@@ -150,7 +150,7 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, cons
   dc_->ExtTextOut(x, y, options, rect, textScratch_, dx);
 }
 
-const TFontInfo& TCanvas::CanvasFontInfo() {
+const TFontInfo& TCanvas::FontInfo() {
   if (fontInfoVersion_ != font_.Version() || !fontInfo_) {
     fontInfo_ = &FontMetrics().Get(font_.GetLogFont());
     fontInfoVersion_ = font_.Version();
@@ -158,17 +158,17 @@ const TFontInfo& TCanvas::CanvasFontInfo() {
   return *fontInfo_;
 }
 
-int TCanvas::TextWidth(const AnsiString& text) { return CanvasFontInfo().TextWidthAnsi(text); }
+int TCanvas::TextWidth(const AnsiString& text) { return FontInfo().TextWidthAnsi(text); }
 
-int TCanvas::TextHeight(const AnsiString& text) { return CanvasFontInfo().Height(); }
+int TCanvas::TextHeight(const AnsiString& text) { return FontInfo().Height(); }
 
 TSize TCanvas::TextExtent(const AnsiString& text) {
-  const TFontInfo& fi = CanvasFontInfo();
+  const TFontInfo& fi = FontInfo();
   return TSize(fi.TextWidthAnsi(text), fi.Height());
 }
 
 void TCanvas::GetTextMetrics(TEXTMETRICW& tm) {
-  tm = CanvasFontInfo().Metrics();
+  tm = FontInfo().Metrics();
   TFontStyles s = font_.Style();
   tm.tmUnderlined = (s & fsUnderline) ? 1 : 0;
   tm.tmStruckOut = (s & fsStrikeOut) ? 1 : 0;

@@ -85,6 +85,9 @@ class TCanvas {
   void ExtTextOut(int x, int y, uint32_t options, const TRect* rect, const AnsiString& text,
                   const int32_t* dx = nullptr);
   // Measuring uses the canvas font and works without a device.
+  // The metrics of the canvas font; looked up once and remembered until the
+  // font changes, since text layout asks for them several times per object.
+  const TFontInfo& FontInfo();
   int TextWidth(const AnsiString& text);
   int TextHeight(const AnsiString& text);
   TSize TextExtent(const AnsiString& text);
@@ -125,8 +128,6 @@ class TCanvas {
 
  protected:
   TDeviceContext& Dc() const;
-  // Metrics of the canvas font (measuring needs no device).
-  const TFontInfo& CanvasFontInfo();
 
  private:
   TDeviceContext* dc_ = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/language/Aggregates.h"
@@ -146,6 +147,45 @@ TEST_F(AggregateTest, EachArgumentTextIsEvaluatedOncePerRecord) {
   RunMaster(3);
   EXPECT_EQ(calls, 6);
   report->OnUserFunction = nullptr;
+}
+
+// An argument is read once: a lone bracketed name is asked for directly,
+// anything else goes to the parser. Either way each record gives what the
+// parser gives for the text, errors and their texts included.
+TEST_F(AggregateTest, AnArgumentGivesWhatTheParserGivesForIt) {
+  SetValueCallback(report);
+  BindMasterSource();
+  PlaceMemoIn(bkMasterData);
+  struct Case {
+    const char* text;
+    TkdArgumentForm form;
+  } cases[] = {
+      {"[Prezzo]", afLoneName},         {"[ prezzo ]", afLoneName},   {"[Prezzo netto]", afLoneName},
+      {"[Pagato]", afLoneName},         {"[Nome]", afLoneName},       {"[Sconosciuto]", afLoneName},
+      {"[Prezzo] * 2", afExpression},   {" [Prezzo]", afExpression},  {"[Prezzo(]", afExpression},
+      {"[Prezzo]]", afExpression},      {"Prezzo", afExpression},     {"[]", afLoneName},
+  };
+  auto outcome = [](auto&& evaluate) {
+    try {
+      Variant v = evaluate();
+      return VarToStr(v) + " (" + std::to_string(v.VarType()) + ")";
+    } catch (const Exception& e) {
+      return "raises " + e.Message();
+    }
+  };
+  for (const Case& c : cases) {
+    TkdArgumentForm form = afUnread;
+    for (source->First(); !source->Eof(); source->Next()) {
+      const AnsiString parsed = outcome([&] {
+        Variant v = EvaluateExpression(c.text);
+        return v.IsString() && v.RawString().empty() ? Variant(0) : v;
+      });
+      EXPECT_EQ(outcome([&] { return AggregateArgumentValue(c.text, form); }), parsed)
+          << c.text << " record " << source->RecordIndex;
+      EXPECT_EQ(form, c.form) << c.text;
+    }
+  }
+  source->FinishRun();
 }
 
 TEST_F(AggregateTest, CountingPassLeavesAccumulatorsAlone) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/language/Aggregates.h"
@@ -443,6 +445,114 @@ TEST_F(ResolveTest, ContextForBandsSetsAStandInAndPutsEverythingBack) {
     TkdBandScope none(nullptr);
     EXPECT_EQ(Engine().CurrentView, memo);
   }
+}
+
+// During a build pass each name is looked up once per place it is asked
+// from; asking again must give what a fresh lookup gives, record after
+// record, and still ask the application whenever a fresh lookup would.
+class KeptNamesTest : public ResolveTest {
+ protected:
+  void SetUp() override {
+    ResolveTest::SetUp();
+    BindMasterSource();
+    PlaceMemoIn(bkMasterData);
+  }
+  void TearDown() override {
+    source->FinishRun();
+    ResolveTest::TearDown();
+  }
+  // Every name's value on every record, within a pass or without one.
+  std::vector<std::string> Walk(const std::vector<const char*>& names, bool withinPass) {
+    std::optional<TkdResolvedNamesScope> pass;
+    if (withinPass) pass.emplace();
+    std::vector<std::string> seen;
+    for (source->First(); !source->Eof(); source->Next())
+      for (const char* name : names) seen.push_back(name + std::string("=") + VarToStr(Resolve(name)));
+    return seen;
+  }
+};
+
+TEST_F(KeptNamesTest, ValuesReadAgainAreTheValuesAFreshLookupGives) {
+  AddValue("Pagina", vkSpecial, svPageNo);
+  AddValue("Doppio", vkSpecial, svExpression, {}, "[Prezzo] * 2");
+  AddValue("Importo", vkDataField, 0, "Dati", "Prezzo netto");
+  AddValue("Vuoto", vkNone);
+  const std::vector<const char*> names = {"Nome", " nome ", "Prezzo netto", "Form1.Dati.Nome", "Importo", "Doppio",
+                                          "Pagina", "Vuoto", "PI", "Dati", "LINE#", "Sconosciuto", "Pagato"};
+  int userCalls = 0;
+  report->OnUserFunction = [&](const AnsiString& name, const Variant&, const Variant&, const Variant&, Variant& v) {
+    ++userCalls;
+    if (name == "Sconosciuto") v = Variant(AnsiString("da ") + VarToStr(Resolve("Nome")));
+  };
+  const std::vector<std::string> fresh = Walk(names, false);
+  const int freshCalls = userCalls;
+  userCalls = 0;
+  EXPECT_EQ(Walk(names, true), fresh);
+  EXPECT_EQ(userCalls, freshCalls) << "the application is asked for an unknown name every time";
+  EXPECT_EQ(freshCalls, data->RecordCount());
+  EXPECT_EQ(fresh[0], "Nome=Anna");
+  EXPECT_EQ(fresh[names.size() + 11], "Sconosciuto=da Bruno");
+}
+
+TEST_F(KeptNamesTest, OnGetValueIsAskedEveryTimeAndItsSilenceFallsBackToTheDefinition) {
+  AddValue("Prezzo", vkDataField, 0, "Dati", "Prezzo netto");
+  std::vector<AnsiString> asked;
+  report->OnGetValue = [&](const AnsiString& name, Variant& v) {
+    asked.push_back(name);
+    // Answers on the second record only.
+    if (source->RecordIndex == 1) v = Variant(AnsiString("dal gestore"));
+  };
+  EXPECT_EQ(Walk({"Prezzo", "Nome"}, true),
+            (std::vector<std::string>{"Prezzo=9", "Nome=Anna", "Prezzo=dal gestore", "Nome=Bruno", "Prezzo=27",
+                                      "Nome=Carla", "Prezzo=0", "Nome=", "Prezzo=45", "Nome=Elena"}));
+  EXPECT_EQ(asked.size(), 5u);
+}
+
+TEST_F(KeptNamesTest, ANameFollowsTheDataOfTheBandItIsAskedFrom) {
+  auto* other = new MemoryDataSet(form_.get());
+  other->SetName("Righe");
+  other->FieldDefs().Add("Nome", ftString, 40);
+  other->SetRows({{Variant("riga")}});
+  other->Open();
+  auto* detail = new TkdDBDataSet(form_.get());
+  detail->SetDataSet(other);
+  Band(bkDetailData).DataSource = detail;
+  TkdResolvedNamesScope pass;
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Anna")));
+  PlaceMemoIn(bkDetailData);
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("riga")));
+  PlaceMemoIn(bkMasterFooter);
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Anna")));
+}
+
+// What a name stands for can change while a pass runs (a handler adds a
+// report value, or a data set is opened again with other fields): the next
+// ask looks it up again, and never reads a field that has gone.
+TEST_F(KeptNamesTest, ChangedValuesAndFieldsAreLookedUpAgain) {
+  TkdResolvedNamesScope pass;
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Anna")));
+  TkdValue& value = AddValue("Nome", vkSpecial, svPageNo);
+  Engine().PageNo = 6;
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant(7)));
+  value.SpecialIndex = svExpression;
+  value.FieldName = "[Prezzo] + 1";
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant(11.0)));
+  report->Values->Clear();
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Anna")));
+  EXPECT_TRUE(Resolve("Prezzo").SameAs(Variant(10.0)));
+
+  // The fields go and come back in another order, holding other values.
+  source->FinishRun();
+  data->Close();
+  data->FieldDefs().Clear();
+  data->FieldDefs().Add("Prezzo", ftFloat);
+  data->FieldDefs().Add("Nome", ftString, 40);
+  data->SetRows({{Variant(1.5), Variant("Zeno")}});
+  data->Open();
+  source->StartRun();
+  source->First();
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Zeno")));
+  EXPECT_TRUE(Resolve("Prezzo").SameAs(Variant(1.5)));
 }
 
 }  // namespace

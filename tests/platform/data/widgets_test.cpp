@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <chrono>
 #include <memory>
 
 #include "platform/data/ClientDataSet.h"
@@ -59,6 +61,11 @@ class WidgetsTest : public ::testing::Test {
     ds->Post();
   }
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(grid, Qt::Key(key), mods); }
+  // Lets the event loop run until the grid stands on the data set's record
+  // (it catches up with moves made elsewhere a display frame later).
+  bool GridCaughtUp() {
+    return QTest::qWaitFor([&] { return grid->currentIndex().row() == ds->ViewActiveRow(); }, 2000);
+  }
   QLineEdit* Editor() const { return grid->findChild<QLineEdit*>(); }
   // Typing into a cell: the first key opens the editor, the rest go to it
   // (a headless window never has the focus that would send them there).
@@ -108,9 +115,83 @@ TEST_F(WidgetsTest, GridReadsEveryRowWithoutMovingTheCursor) {
   EXPECT_EQ(ds->RecNo(), 2);
   EXPECT_EQ(scrolls, 0);
   // The grid follows the cursor when someone else moves it.
-  ds->Last();
-  EXPECT_EQ(grid->currentIndex().row(), 4);
+  ds->SetRecNo(3);
+  ASSERT_TRUE(GridCaughtUp());
+  EXPECT_EQ(grid->currentIndex().row(), 2);
   counter.SetDataSource(nullptr);
+}
+
+// A report build walks every record of the data set: each move only marks
+// that the grid must follow. The current cell, the scroll and the header are
+// touched once the data set stands still, however many records went by.
+TEST_F(WidgetsTest, AWalkOverEveryRecordIsFollowedOnceItStops) {
+  for (int i = 0; i < 120; ++i) Add("r", i);
+  ds->First();
+  ASSERT_TRUE(GridCaughtUp());
+  ASSERT_EQ(grid->currentIndex().row(), 0);
+  int currentChanges = 0, headerChanges = 0, scrolls = 0;
+  QObject counting;  // the counters go with it
+  QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, &counting, [&] { ++currentChanges; });
+  QObject::connect(grid->model(), &QAbstractItemModel::headerDataChanged, &counting, [&] { ++headerChanges; });
+  QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, &counting, [&] { ++scrolls; });
+
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+  }
+  ds->SetRecNo(100);
+  EXPECT_EQ(currentChanges, 0);
+  EXPECT_EQ(headerChanges, 0);
+  EXPECT_EQ(scrolls, 0);
+
+  ASSERT_TRUE(GridCaughtUp());
+  EXPECT_EQ(currentChanges, 1);
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_EQ(headerChanges, 0) << "the row indicator is painted again, the header not laid out again";
+  EXPECT_EQ(grid->currentIndex().row(), 99);
+  EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()))) << "scrolled into view";
+  EXPECT_EQ(grid->model()->headerData(99, Qt::Vertical).toString(), QString(QChar(0x25BA)));
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical).toString(), "");
+}
+
+// While the data set keeps moving (a report build with the event loop
+// running between records) the grid does not follow every turn of the loop:
+// it shows where the walk has got to now and then, and where it ends.
+TEST_F(WidgetsTest, AWalkWithTheEventLoopRunningIsFollowedNowAndThenAndAtItsEnd) {
+  for (int i = 0; i < 120; ++i) Add("r", i);
+  ds->First();
+  ASSERT_TRUE(GridCaughtUp());
+  int currentChanges = 0;
+  QObject counting;
+  QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, &counting, [&] { ++currentChanges; });
+  const auto start = std::chrono::steady_clock::now();
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    QCoreApplication::processEvents();
+    QTest::qSleep(1);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(currentChanges, elapsed / TDBGrid::kWalkFollowInterval + 1);
+  ASSERT_TRUE(GridCaughtUp());
+  EXPECT_EQ(grid->currentIndex().row(), 119);
+}
+
+// Keys and clicks act on the data set's record even when the grid has not
+// caught up with a move made elsewhere: it follows first, then handles them.
+TEST_F(WidgetsTest, InputRightAfterAMoveElsewhereActsOnTheRecordMovedTo) {
+  for (const char* n : {"a", "b", "c", "d"}) Add(n, 1);
+  ds->First();
+  grid->setFocus();
+  ASSERT_TRUE(GridCaughtUp());
+  ASSERT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+
+  nav->BtnClick(nbLast);
+  Key(Qt::Key_Right);  // the next cell of the last record, not of the first
+  EXPECT_EQ(ds->RecNo(), 4);
+  EXPECT_EQ(grid->currentIndex(), grid->model()->index(3, 1));
+
+  ds->SetRecNo(2);
+  const QRect cell = grid->visualRect(grid->model()->index(2, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, 0));
 }
 
 TEST_F(WidgetsTest, ANewRecordShowsItsDefaultPrice) {

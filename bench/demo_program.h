@@ -1,0 +1,87 @@
+// The demo records the report benchmarks build over, and the first demo
+// program's main form started on them as a user starts it: its template and
+// a "Demo.xml" of the records in the program's folder, the report component
+// on the form, the form shown with its grid and navigator over the records.
+#pragma once
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "demos/common/DemoReport.h"
+#include "demos/footer/Unit1.h"
+#include "engine/component/Report.h"
+#include "engine/model/Pages.h"
+#include "engine/model/View.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/forms/Application.h"
+#include "platform/system/Streams.h"
+
+#ifndef VORTA_DEMO_TEMPLATE_DIR
+#error "the folder of the demo templates is given by the build"
+#endif
+
+inline void AppendDemoRecords(TDataSet& data, int records) {
+  static const char* const names[] = {"Mario", "Luigi", "Giulia", "Francesca", "Niccol\xF2", "Chiara"};
+  static const char* const surnames[] = {"Rossi", "Bianchi", "Cant\xF9", "Esposito", "Romano", "Gallo"};
+  for (int i = 0; i < records; ++i) {
+    data.Append();
+    data.FieldByName("Nome")->SetAsString(names[i % 6]);
+    data.FieldByName("Cognome")->SetAsString(surnames[(i / 6) % 6]);
+    data.FieldByName("Prezzo")->SetAsCurrency(Currency::FromRaw(int64_t(i % 997) * 12345));
+    data.Post();
+  }
+  data.First();
+}
+
+// "Demo.xml" holding the records.
+inline std::string DemoDataFile(int records) {
+  TClientDataSet data(nullptr);
+  data.FieldDefs().Add("Nome", ftString, 255);
+  data.FieldDefs().Add("Cognome", ftString, 255);
+  data.FieldDefs().Add("Prezzo", ftCurrency);
+  data.CreateDataSet();
+  AppendDemoRecords(data, records);
+  return data.SaveToBytes();
+}
+
+// The engine-wide state must be up (InitPrinterSettings, the preview class
+// when a preview is to be shown, InitEngineGlobals) before the form is made.
+class DemoProgram {
+ public:
+  explicit DemoProgram(int records) {
+    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+    const AnsiString folder = FromQString(dir_.path()) + "/";
+    if (!QFile::copy(QStringLiteral(VORTA_DEMO_TEMPLATE_DIR "/DemoFooter.kdf"), dir_.filePath("DemoFooter.kdf")))
+      throw std::runtime_error("the template DemoFooter.kdf is missing");
+    WriteFileAtomic(folder + "Demo.xml", DemoDataFile(records));
+    Application().SetExeFolderOverride(folder);
+    form_ = std::make_unique<Unit1::TForm1>();
+    report_ = AttachDemoReport(*form_);
+    form_->AfterConstruction();
+    if (form_->ClientDataSet1->RecordCount() != records) throw std::runtime_error("Demo.xml was not loaded");
+    form_->show();
+  }
+  ~DemoProgram() {
+    form_.reset();
+    Application().SetExeFolderOverride("");
+  }
+
+  Unit1::TForm1& Form() { return *form_; }
+  TkdReport& Report() { return *report_; }
+
+  // The page footer as the first report of a run finds it: the program's
+  // draw handler hides it for good once the records have run out.
+  void ShowPageFooterAgain() {
+    for (int p = 0; p < report_->Pages->Count(); ++p)
+      for (void* item : report_->Pages->Pages(p)->Objects)
+        if (auto* view = static_cast<TkdView*>(item); view->Name == "BandaFinePagina") view->Visible = 1;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<Unit1::TForm1> form_;
+  TkdReport* report_ = nullptr;
+};
