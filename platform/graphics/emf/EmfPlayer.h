@@ -151,7 +151,6 @@ class TEmfPlayer {
   std::vector<TEmfPlayState> saved_;
   std::vector<TEmfObject> handles_;
   bool xformDirty_ = true, clipDirty_ = true;
-  double fixedScaleX_ = 1, fixedScaleY_ = 1;  // device units per logical unit of the fixed map modes
   TEmfTextLayout layout_;    // reused between text records
   std::vector<QPointF> points_;
 };

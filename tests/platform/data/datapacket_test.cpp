@@ -214,13 +214,6 @@ TEST_P(DamagedPackets, AreRefusedAndLeaveTheRecordsAsTheyWere) {
   EXPECT_EQ(ds.FieldByName("Nome")->AsString(), "Anna");
 }
 
-constexpr const char* kHead =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-    "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
-    "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
-    "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
-    "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedPackets,
     ::testing::Values(
