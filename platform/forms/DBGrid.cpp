@@ -395,11 +395,6 @@ bool TDBGrid::event(QEvent* e) {
   return QTableView::event(e);
 }
 
-bool TDBGrid::viewportEvent(QEvent* e) {
-  if (IsInput(e) && followPending_) FollowCursor();
-  return QTableView::viewportEvent(e);
-}
-
 // The base class looks up the mouse on every scroll, to update what lies
 // under it; on X11 that is a round trip to the server. A scroll made to
 // follow the data set leaves the mouse alone: the next move of the mouse
@@ -453,6 +448,7 @@ void TDBGrid::focusInEvent(QFocusEvent* e) {
 }
 
 bool TDBGrid::viewportEvent(QEvent* e) {
+  if (IsInput(e) && followPending_) FollowCursor();
   // The item view hands the focus to its viewport when a message box takes
   // it from an open editor; keys typed there would go nowhere.
   if (e->type() == QEvent::FocusIn && EditorKept()) ReturnToCell();

@@ -74,7 +74,6 @@ class TDBGrid : public QTableView, public TComponent {
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void commitData(QWidget* editor) override;
   bool event(QEvent* e) override;
-  bool viewportEvent(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void verticalScrollbarValueChanged(int value) override;
   void horizontalScrollbarValueChanged(int value) override;
