@@ -11,7 +11,7 @@
 #include "engine/component/EngineState.h"
 #include "engine/model/Pages.h"
 #include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/language/Resolve.h"
 #include "engine/model/TemplateIO.h"
 #include "engine/component/Values.h"

@@ -6,7 +6,7 @@
 
 #include <QProgressBar>
 
-#include "engine/build/Build.h"
+#include "engine/fill/Build.h"
 #include "engine/output/ExportProgressForm.h"
 #include "engine/output/PreparedPages.h"
 #include "engine/component/Report.h"

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "engine/component/EngineState.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "platform/forms/Application.h"
 
 TProgressFilterForm::TProgressFilterForm() {

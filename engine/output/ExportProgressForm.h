@@ -6,7 +6,7 @@
 // is pressed while no work runs (after the work failed).
 #pragma once
 
-#include "engine/build/ModalWorkDialog.h"
+#include "engine/fill/ModalWorkDialog.h"
 #include "platform/system/AnsiString.h"
 
 class QLabel;

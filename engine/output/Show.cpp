@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/build/Build.h"
+#include "engine/fill/Build.h"
 #include "engine/component/EngineState.h"
 #include "engine/output/PreparedPages.h"
 #include "engine/component/PrinterSettings.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/output/Preview.h"
 #include "engine/component/Report.h"
 #include "platform/forms/Application.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/build/Build.h"
+#include "engine/fill/Build.h"
 #include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/component/Values.h"
 #include "platform/forms/Application.h"
 

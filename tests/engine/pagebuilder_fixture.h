@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/build/BandPrinting.h"
-#include "engine/build/PageBuilder.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/PageBuilder.h"
 #include "engine/output/PreparedPages.h"
 
 // One object drawn: its name, the prepared page, its place and size.

@@ -5,7 +5,7 @@
 #include "engine/component/Constants.h"
 #include "engine/component/EngineState.h"
 #include "engine/output/Preview.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/component/Report.h"
 #include "platform/graphics/Bitmap.h"
 

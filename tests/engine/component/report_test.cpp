@@ -10,7 +10,7 @@
 #include "engine/language/Expr.h"
 #include "engine/model/Pages.h"
 #include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/component/Report.h"
 #include "engine/component/Values.h"
 #include "engine/model/View.h"

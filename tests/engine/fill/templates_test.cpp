@@ -15,7 +15,7 @@
 #include "engine/model/BandView.h"
 #include "engine/language/DataSources.h"
 #include "engine/component/EngineState.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"

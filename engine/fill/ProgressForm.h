@@ -5,7 +5,7 @@
 // result has been set (by the work, or by Cancel).
 #pragma once
 
-#include "engine/build/ModalWorkDialog.h"
+#include "engine/fill/ModalWorkDialog.h"
 #include "platform/system/AnsiString.h"
 
 class QLabel;

@@ -1,11 +1,11 @@
-#include "engine/build/PageBuilder.h"
+#include "engine/fill/PageBuilder.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "engine/language/Aggregates.h"
 #include "engine/model/Band.h"
-#include "engine/build/BandPrinting.h"
+#include "engine/fill/BandPrinting.h"
 #include "engine/language/DataSources.h"
 #include "engine/component/EngineState.h"
 #include "engine/language/Expr.h"

@@ -1,4 +1,4 @@
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 
 #include <QLabel>
 #include <QPushButton>

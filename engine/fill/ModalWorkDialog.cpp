@@ -1,4 +1,4 @@
-#include "engine/build/ModalWorkDialog.h"
+#include "engine/fill/ModalWorkDialog.h"
 
 #include <QCloseEvent>
 

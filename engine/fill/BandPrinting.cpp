@@ -1,4 +1,4 @@
-#include "engine/build/BandPrinting.h"
+#include "engine/fill/BandPrinting.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,10 +11,10 @@
 #include "engine/language/DataSources.h"
 #include "engine/component/EngineState.h"
 #include "engine/model/MemoView.h"
-#include "engine/build/PageBuilder.h"
+#include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
-#include "engine/build/SubReports.h"
+#include "engine/fill/SubReports.h"
 #include "engine/model/View.h"
 #include "engine/output/PreparedPages.h"
 #include "platform/graphics/emf/MetafileCanvas.h"

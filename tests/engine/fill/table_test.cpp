@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/build/SubReports.h"
+#include "engine/fill/SubReports.h"
 #include "pagebuilder_fixture.h"
 
 using ::testing::ElementsAre;

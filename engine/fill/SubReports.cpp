@@ -1,14 +1,14 @@
-#include "engine/build/SubReports.h"
+#include "engine/fill/SubReports.h"
 
 #include <algorithm>
 
 #include "engine/language/Aggregates.h"
 #include "engine/model/Band.h"
-#include "engine/build/BandPrinting.h"
+#include "engine/fill/BandPrinting.h"
 #include "engine/language/DataSources.h"
 #include "engine/component/EngineState.h"
 #include "engine/model/MemoView.h"
-#include "engine/build/PageBuilder.h"
+#include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
 #include "engine/output/PreparedPages.h"
 #include "engine/component/Report.h"

@@ -1,14 +1,14 @@
-#include "engine/build/Build.h"
+#include "engine/fill/Build.h"
 
 #include <QWidget>
 #include <limits>
 #include <memory>
 
 #include "engine/component/EngineState.h"
-#include "engine/build/PageBuilder.h"
+#include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
 #include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/component/Report.h"
 #include "engine/component/Values.h"
 #include "engine/language/Resolve.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/SubReportView.h"
-#include "engine/build/SubReports.h"
+#include "engine/fill/SubReports.h"
 #include "pagebuilder_fixture.h"
 
 using ::testing::Each;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/build/BandPrinting.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/ProgressForm.h"
 #include "listreport_fixture.h"
 
 namespace {
