@@ -4,8 +4,8 @@
 // and every built page played onto an image.
 #include <QPainter>
 
-#include "engine/component/EngineState.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/core/EngineState.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/data/ClientDataSet.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
 #include "platform/graphics/emf/EmfEnumerate.h"

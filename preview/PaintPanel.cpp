@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"

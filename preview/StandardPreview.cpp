@@ -22,9 +22,9 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/component/EngineState.h"
-#include "engine/output/PreparedPages.h"
-#include "engine/output/PreparedReportFile.h"
+#include "engine/core/EngineState.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/pages/PreparedReportFile.h"
 #include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/language/DataSources.h"
+#include "engine/model/DataSources.h"
 #include "engine/language/Expr.h"
 #include "platform/system/AnsiString.h"
 #include "platform/system/Component.h"
@@ -27,7 +27,7 @@ class TkdExportFilter;
 class TDataSet;
 
 // An export filter class: constructs a filter writing through the stream
-// (the same declaration as in engine/component/EngineState.h).
+// (the same declaration as in engine/core/EngineState.h).
 using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
 
 // Designer options: a set of one member, kept as one byte (bit 1 << member).

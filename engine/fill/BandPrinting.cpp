@@ -5,18 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "engine/language/Aggregates.h"
+#include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
 #include "engine/fill/SubReports.h"
 #include "engine/model/View.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "platform/system/Exceptions.h"
 

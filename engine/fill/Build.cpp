@@ -4,14 +4,14 @@
 #include <limits>
 #include <memory>
 
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/component/Report.h"
-#include "engine/component/Values.h"
-#include "engine/language/Resolve.h"
+#include "engine/core/Values.h"
+#include "engine/model/Resolve.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Format.h"
 

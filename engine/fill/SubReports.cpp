@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/language/Aggregates.h"
+#include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
 #include "engine/fill/BandPrinting.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/View.h"

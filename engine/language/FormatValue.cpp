@@ -3,12 +3,12 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/language/DataPaths.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataPaths.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/MemoView.h"
 #include "engine/component/Report.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "engine/model/View.h"
 #include "platform/data/Field.h"
 #include "platform/system/Format.h"

@@ -1,8 +1,8 @@
 #include "engine/model/Band.h"
 
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/component/Report.h"
 #include "platform/system/Exceptions.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/language/FormatValue.h"
 #include "engine/component/Report.h"

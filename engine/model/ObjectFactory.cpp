@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/model/BandView.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/PictureView.h"
 #include "engine/model/SubReportView.h"

@@ -7,7 +7,7 @@
 
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/MemoView.h"
 #include "engine/component/Report.h"

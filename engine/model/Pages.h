@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/component/PrinterSettings.h"
+#include "engine/core/PrinterSettings.h"
 #include "platform/system/Lists.h"
 
 class TkdReport;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/FormatValue.h"
 #include "engine/component/Report.h"
 #include "engine/model/TemplateIO.h"

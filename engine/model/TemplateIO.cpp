@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/language/DataPaths.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataPaths.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/ObjectFactory.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "engine/model/View.h"
 #include "platform/data/DataSet.h"
 #include "platform/forms/Application.h"

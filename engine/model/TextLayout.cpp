@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/component/Report.h"
 #include "platform/graphics/Canvas.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Format.h"
 

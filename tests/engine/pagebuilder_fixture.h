@@ -11,7 +11,7 @@
 #include "bands_fixture.h"
 #include "engine/fill/BandPrinting.h"
 #include "engine/fill/PageBuilder.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 
 // One object drawn: its name, the prepared page, its place and size.
 struct DrawnObject {

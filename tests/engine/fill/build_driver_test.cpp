@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "build_fixture.h"
-#include "engine/output/Export.h"
+#include "engine/delivery/Export.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "build_fixture.h"
-#include "engine/output/Export.h"
-#include "engine/output/Preview.h"
-#include "engine/component/PrinterSettings.h"
+#include "engine/delivery/Export.h"
+#include "engine/delivery/Preview.h"
+#include "engine/core/PrinterSettings.h"
 #include "platform/printers/Printer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/language/FormatValue.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/data/Field.h"
 #include "platform/system/Format.h"
 #include "resolve_fixture.h"

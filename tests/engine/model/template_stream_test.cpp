@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
+#include "engine/model/DataSources.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/ObjectFactory.h"
 #include "engine/model/Pages.h"
@@ -10,7 +10,7 @@
 #include "engine/component/Report.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/graphics/Bitmap.h"
 #include "template_fixture.h"

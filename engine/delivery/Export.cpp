@@ -1,0 +1,181 @@
+#include "engine/delivery/Export.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <QProgressBar>
+
+#include "engine/fill/Build.h"
+#include "engine/delivery/ExportProgressForm.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/component/Report.h"
+#include "platform/forms/Application.h"
+#include "platform/graphics/emf/EmfEnumerate.h"
+#include "platform/graphics/emf/Metafile.h"
+
+bool RegisterExportFilter(TkdExportFilterClass filterClass, const AnsiString& description,
+                          const AnsiString& fileMask) {
+  std::vector<TkdExportFilterInfo>& registry = Engine().ExportFilterRegistry;
+  if (!filterClass || int(registry.size()) >= MaxRegistryEntries) return false;
+  registry.push_back({filterClass, description, fileMask});
+  return true;
+}
+
+AnsiString ZeroPad(const AnsiString& text, int width) {
+  if (int(text.size()) >= width) return text;
+  AnsiString padded(size_t(width) - text.size(), '0');
+  padded += text;
+  return padded;
+}
+
+AnsiString ExportRunKey(int32_t x, int32_t y) { return ZeroPad(std::to_string(y), 10) + ZeroPad(std::to_string(x), 10); }
+
+void CollectPageText(const TMetafile& metafile, TkdExportRuns& runs) {
+  if (metafile.Empty()) return;
+  EnumerateMetafile(metafile, [&runs](TEmfEnumContext& ctx, const TEmfRecord& rec) {
+    if (rec.text) {
+      const TEmfTextView& t = *rec.text;
+      auto [it, added] = runs.try_emplace(ExportRunKey(t.reference.x, t.reference.y));
+      if (added) {
+        // The device state before the record: what earlier records selected.
+        const TEmfPlayState& st = ctx.State();
+        TkdExportRun& run = it->second;
+        run.X = t.reference.x;
+        run.Y = t.reference.y;
+        run.Text = t.AnsiText();
+        run.FontName = st.font.FaceName();
+        run.Height = st.font.lfHeight;
+        run.Color = TColor(st.textColor);
+        run.Style = TFontStyles((st.font.lfWeight == 700 ? fsBold : 0) | (st.font.lfItalic ? fsItalic : 0) |
+                                (st.font.lfUnderline ? fsUnderline : 0));
+      }
+    }
+    ctx.Play();
+    return true;
+  });
+}
+
+namespace {
+
+// Puts a member back to none on every way out.
+template <class T>
+class TResetOnExit {
+ public:
+  explicit TResetOnExit(T*& member) : member_(member) {}
+  ~TResetOnExit() { member_ = nullptr; }
+  TResetOnExit(const TResetOnExit&) = delete;
+  TResetOnExit& operator=(const TResetOnExit&) = delete;
+
+ private:
+  T*& member_;
+};
+
+// Puts the exported file in place on every way out, once the filter has
+// written its last bytes: an export that ends early (Cancel, an error) still
+// leaves what was written, and never half of an older file.
+class TCommitOnExit {
+ public:
+  explicit TCommitOnExit(TAtomicFileStream& file) : file_(file), unwinding_(std::uncaught_exceptions()) {}
+  ~TCommitOnExit() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding_) {
+      try {
+        file_.Commit();
+      } catch (...) {
+      }
+    } else {
+      file_.Commit();
+    }
+  }
+  TCommitOnExit(const TCommitOnExit&) = delete;
+  TCommitOnExit& operator=(const TCommitOnExit&) = delete;
+
+ private:
+  TAtomicFileStream& file_;
+  int unwinding_;
+};
+
+}  // namespace
+
+void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName) {
+  EngineState& e = Engine();
+  // One job at a time: an export asked for from a build or print handler
+  // would read pages still being built or printed, and a build asked for
+  // from the filter would free the pages being exported. Held to the end, so
+  // that the filter's own calls are refused too.
+  TEngineJobGuard job;
+  if (!job.Active()) return;
+  if (!filterClass) throw Exception("Filtro di esportazione mancante");
+
+  AnsiString label;
+  for (const TkdExportFilterInfo& info : e.ExportFilterRegistry) {
+    if (info.FilterClass == filterClass) {
+      label = info.Description;
+      break;
+    }
+  }
+
+  // Declared in this order so that the filter goes first, then the report
+  // forgets it, then the file is put in place: also when an error ends early.
+  TAtomicFileStream stream(fileName);
+  TCommitOnExit commit(stream);
+  TResetOnExit<TkdExportFilter> filterReset(ExportFilter);
+  std::unique_ptr<TkdExportFilter> filter(filterClass(stream));
+  if (!filter) throw Exception("Filtro di esportazione mancante");
+  ExportFilter = filter.get();
+  filter->Report = this;
+  filter->FileName = fileName;
+
+  if (!filter->BeginExport()) return;
+  if (EMFPages->Count() == 0 && !PrepareReportWithinJob(*this) && e.BuildErrorFlag) {
+    // A failed build is not exported: its error goes to the caller instead,
+    // as a failed build shows its error instead of the preview.
+    const AnsiString text = e.BuildErrorText;
+    e.BuildErrorFlag = 0;
+    throw Exception(text);
+  }
+
+  auto form = std::make_unique<TProgressFilterForm>();
+  TResetOnExit<TProgressFilterForm> formReset(e.ProgressFilterForm);
+  e.ProgressFilterForm = form.get();
+  form->SetLabelText(label);
+  form->OnStart = [this](TObject* sender) { ExportPages(sender); };
+  e.ExportCancelled = 0;
+  form->RunModal();
+}
+
+void TkdReport::ExportPages(TObject* sender) {
+  (void)sender;
+  EngineState& e = Engine();
+  TkdExportFilter* filter = ExportFilter;
+  if (!filter) return;
+  TProgressFilterForm* form = e.ProgressFilterForm;
+
+  TFont font;
+  TkdExportRuns runs;
+  if (form) {
+    form->ProgressBar1()->setRange(0, EMFPages->Count());
+    form->ProgressBar1()->setValue(0);
+  }
+  for (int i = 0; i < EMFPages->Count() && e.ExportCancelled == 0; ++i) {
+    const TkdPreparedPage* page = EMFPages->Pages(i);
+    const TMetafile* metafile = page->Metafile.get();
+    filter->BeginPage(metafile ? metafile->Width() : 0, metafile ? metafile->Height() : 0);
+    runs.clear();
+    if (metafile) CollectPageText(*metafile, runs);
+    for (const auto& [key, run] : runs) {
+      font.SetName(run.FontName);
+      font.SetHeight(run.Height);
+      font.SetStyle(run.Style);
+      font.SetColor(run.Color);
+      filter->AddText(run.X, run.Y, run.Text, font);
+    }
+    runs.clear();
+    filter->EndPage();
+    if (form) form->ProgressBar1()->setValue(i + 1);
+    // Where a click on Cancel is seen.
+    Application().ProcessMessages();
+  }
+  filter->EndExport();
+  if (form) form->Close();
+}
