@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/pages/PreparedPages.h"
 #include "engine/core/PrinterSettings.h"

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "demo_program.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/PrinterSettings.h"
 #include "platform/forms/Application.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "demos/common/MainForm.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"

@@ -2,7 +2,9 @@
 // engine's documentation uses for them. Only one build or print job runs at a
 // time, so every part of the engine reads and writes the same instance.
 // Start-up (InitEngineGlobals) and shut-down (FreeEngineGlobals) run from one
-// place, in a fixed order.
+// place, in a fixed order: the report component's (EngineGlobals.h), which
+// makes the objects of the stages above this one that the state holds (the
+// progress dialog, the preview windows) and frees them again.
 #pragma once
 
 #include <array>
@@ -11,13 +13,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Diagnostics.h"
 #include "platform/system/AnsiString.h"
 #include "platform/system/Currency.h"
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Variant.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdPage;
 class TkdView;
 class TkdBand;
@@ -32,14 +35,13 @@ class TComponent;
 // constructs an object for a report.
 struct TkdAddInObjectInfo {
   AnsiString ClassName;
-  std::function<TkdView*(TkdReport* report)> Create;
+  std::function<TkdView*(TkdReportHost* report)> Create;
 };
 
 class TkdExportFilter;
 class TProgressFilterForm;
 
-// An export filter class: constructs a filter writing through the stream
-// (the same declaration as in engine/component/Report.h).
+// An export filter class: constructs a filter writing through the stream.
 using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
 
 // A registered export filter (none is registered by these programs).
@@ -72,8 +74,8 @@ struct TkdBuildLimits {
 };
 
 struct EngineState {
-  TkdReport* CurrentReport = nullptr;
-  TkdReport* MasterReport = nullptr;
+  TkdReportHost* CurrentReport = nullptr;
+  TkdReportHost* MasterReport = nullptr;
   TkdPage* CurrentPage = nullptr;
   TkdBand* CurrentBand = nullptr;
   TkdView* CurrentView = nullptr;
@@ -118,6 +120,8 @@ struct EngineState {
   std::vector<TkdExportFilterInfo> ExportFilterRegistry;
   // Owned: freed at shut-down.
   std::vector<TkdFunctionLibrary*> FunctionLibraries;
+  // Where the engine's messages outside a build go; none: a message box.
+  TkdDiagnosticsHandler Diagnostics;
   uint8_t ExportCancelled = 0;
   // The export dialog, while an export runs.
   TProgressFilterForm* ProgressFilterForm = nullptr;
@@ -158,15 +162,3 @@ class TEngineJobGuard {
  private:
   bool active_ = false;
 };
-
-// Start-up of the engine-wide state, after the printer settings and the
-// preview class registration (the registered preview class is kept): creates
-// the preview list, the progress dialog, the scratch list and the checker
-// bitmap, and copies the band captions and number words. A second call while
-// the state is up does nothing.
-void InitEngineGlobals();
-// Shut-down, before the printer settings and the parser are released: frees
-// the checker bitmap, the scratch list, the progress dialog, the function
-// libraries and every preview window still open (each once), then empties the
-// texts, the current value and the registries. Nothing when not started.
-void FreeEngineGlobals();

@@ -6,10 +6,10 @@
 
 #include <QProgressBar>
 
-#include "engine/fill/Build.h"
+#include "engine/core/ReportHost.h"
 #include "engine/delivery/ExportProgressForm.h"
+#include "engine/fill/Build.h"
 #include "engine/pages/PreparedPages.h"
-#include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/EmfEnumerate.h"
 #include "platform/graphics/emf/Metafile.h"
@@ -97,7 +97,7 @@ class TCommitOnExit {
 
 }  // namespace
 
-void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName) {
+void ExportPreparedPages(TkdReportHost& report, TkdExportFilterClass filterClass, const AnsiString& fileName) {
   EngineState& e = Engine();
   // One job at a time: an export asked for from a build or print handler
   // would read pages still being built or printed, and a build asked for
@@ -119,15 +119,15 @@ void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fil
   // forgets it, then the file is put in place: also when an error ends early.
   TAtomicFileStream stream(fileName);
   TCommitOnExit commit(stream);
-  TResetOnExit<TkdExportFilter> filterReset(ExportFilter);
+  TResetOnExit<TkdExportFilter> filterReset(report.ExportFilter);
   std::unique_ptr<TkdExportFilter> filter(filterClass(stream));
   if (!filter) throw Exception("Filtro di esportazione mancante");
-  ExportFilter = filter.get();
-  filter->Report = this;
+  report.ExportFilter = filter.get();
+  filter->Report = &report;
   filter->FileName = fileName;
 
   if (!filter->BeginExport()) return;
-  if (EMFPages->Count() == 0 && !PrepareReportWithinJob(*this) && e.BuildErrorFlag) {
+  if (report.PreparedPages()->Count() == 0 && !PrepareReportWithinJob(report) && e.BuildErrorFlag) {
     // A failed build is not exported: its error goes to the caller instead,
     // as a failed build shows its error instead of the preview.
     const AnsiString text = e.BuildErrorText;
@@ -139,26 +139,26 @@ void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fil
   TResetOnExit<TProgressFilterForm> formReset(e.ProgressFilterForm);
   e.ProgressFilterForm = form.get();
   form->SetLabelText(label);
-  form->OnStart = [this](TObject* sender) { ExportPages(sender); };
+  form->OnStart = [&report](TObject*) { RunExportPages(report); };
   e.ExportCancelled = 0;
   form->RunModal();
 }
 
-void TkdReport::ExportPages(TObject* sender) {
-  (void)sender;
+void RunExportPages(TkdReportHost& report) {
   EngineState& e = Engine();
-  TkdExportFilter* filter = ExportFilter;
+  TkdEMFPages& pages = *report.PreparedPages();
+  TkdExportFilter* filter = report.ExportFilter;
   if (!filter) return;
   TProgressFilterForm* form = e.ProgressFilterForm;
 
   TFont font;
   TkdExportRuns runs;
   if (form) {
-    form->ProgressBar1()->setRange(0, EMFPages->Count());
+    form->ProgressBar1()->setRange(0, pages.Count());
     form->ProgressBar1()->setValue(0);
   }
-  for (int i = 0; i < EMFPages->Count() && e.ExportCancelled == 0; ++i) {
-    const TkdPreparedPage* page = EMFPages->Pages(i);
+  for (int i = 0; i < pages.Count() && e.ExportCancelled == 0; ++i) {
+    const TkdPreparedPage* page = pages.Pages(i);
     const TMetafile* metafile = page->Metafile.get();
     filter->BeginPage(metafile ? metafile->Width() : 0, metafile ? metafile->Height() : 0);
     runs.clear();

@@ -13,7 +13,7 @@
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 
-class TkdReport;
+class TkdReportHost;
 class TMetafile;
 
 // The base of export filters. A filter writes its file through the stream it
@@ -39,7 +39,7 @@ class TkdExportFilter : public TObject {
     (void)x; (void)y; (void)text; (void)font;
   }
 
-  TkdReport* Report = nullptr;
+  TkdReportHost* Report = nullptr;
   AnsiString FileName;
 
  protected:
@@ -84,3 +84,14 @@ AnsiString ExportRunKey(int32_t x, int32_t y);
 // text colour selected when it is met. A run at a position already listed is
 // dropped. Only text reaches the list.
 void CollectPageText(const TMetafile& metafile, TkdExportRuns& runs);
+
+// Hands the text of the prepared pages (built first when there are none) to
+// a new filter of filterClass writing the file fileName, under the export
+// dialog. Errors before the dialog is up (a failed build among them) reach
+// the caller; the file is closed on every way out. Refused while another
+// build, print or export job runs. The report component's ExportTo.
+void ExportPreparedPages(TkdReportHost& report, TkdExportFilterClass filterClass, const AnsiString& fileName);
+
+// The export dialog's work: the page loop (the report component's
+// ExportPages).
+void RunExportPages(TkdReportHost& report);

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "engine/core/ReportHost.h"
 #include "engine/pages/PreparedPages.h"
-#include "engine/component/Report.h"
 #include "platform/graphics/PainterDevice.h"
 
 TkdPreview::TkdPreview(TComponent* owner) : TForm(owner) {}
@@ -19,7 +19,7 @@ TkdPreview::~TkdPreview() {
 
 void TkdPreview::DrawPage(TDeviceContext* dc, int pageIndex, const TRect& rect) {
   if (!Report || !dc) return;
-  const TkdPreparedPage* page = Report->EMFPages->Pages(pageIndex);
+  const TkdPreparedPage* page = Report->PreparedPages()->Pages(pageIndex);
   if (!page->Metafile) return;
   auto* device = dynamic_cast<TPainterDevice*>(dc);
   if (!device || !device->Painter()) return;
@@ -34,7 +34,7 @@ void TkdPreview::DrawPage(TDeviceContext* dc, int pageIndex, const TRect& rect) 
   painter->restore();
 }
 
-void TkdPreview::ShowPreparedPages(TkdReport* report) {
+void TkdPreview::ShowPreparedPages(TkdReportHost* report) {
   if (isVisible()) {
     // Taken down for the new showing only: it stays listed and alive.
     hiding_ = true;
@@ -50,10 +50,10 @@ void TkdPreview::ShowPreparedPages(TkdReport* report) {
     return;
   }
   CopyStream = std::make_unique<TMemoryStream>();
-  report->EMFPages->SaveToStream(*CopyStream);
-  auto copy = std::make_unique<TkdReport>(Owner());
+  report->PreparedPages()->SaveToStream(*CopyStream);
+  std::unique_ptr<TkdReportHost> copy = report->NewReport(Owner());
   CopyStream->SetPosition(0);
-  copy->EMFPages->LoadFromStream(*CopyStream);
+  copy->PreparedPages()->LoadFromStream(*CopyStream);
   CopyStream.reset();
   privateCopy_ = std::move(copy);
   Report = privateCopy_.get();

@@ -10,7 +10,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/system/Streams.h"
 
-class TkdReport;
+class TkdReportHost;
 class TDeviceContext;
 class QEventLoop;
 class QHideEvent;
@@ -31,7 +31,7 @@ class TkdPreview : public TForm {
   // the caller's report, maximised, and returns once the window is hidden.
   // Non-modal: takes a private copy of the pages in a report of its own,
   // stays on top, and returns at once.
-  void ShowPreparedPages(TkdReport* report);
+  void ShowPreparedPages(TkdReportHost* report);
 
   // Runs the window modally until it is hidden. Virtual so that a headless
   // run can stand in for the user.
@@ -42,7 +42,7 @@ class TkdPreview : public TForm {
   void Release();
 
   // The report whose prepared pages the window shows.
-  TkdReport* Report = nullptr;
+  TkdReportHost* Report = nullptr;
   // Used only while a private copy of the pages is made.
   std::unique_ptr<TMemoryStream> CopyStream;
   // Shown modally on the caller's report.
@@ -59,7 +59,7 @@ class TkdPreview : public TForm {
  private:
   QEventLoop* modalLoop_ = nullptr;
   // The private copy of a non-modal window (Report points at it).
-  std::unique_ptr<TkdReport> privateCopy_;
+  std::unique_ptr<TkdReportHost> privateCopy_;
   bool hiding_ = false;
 };
 

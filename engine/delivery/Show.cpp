@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/fill/Build.h"
 #include "engine/core/EngineState.h"
-#include "engine/pages/PreparedPages.h"
 #include "engine/core/PrinterSettings.h"
-#include "engine/fill/ProgressForm.h"
+#include "engine/core/ReportHost.h"
 #include "engine/delivery/Preview.h"
-#include "engine/component/Report.h"
+#include "engine/fill/Build.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/printers/Printer.h"
 
@@ -64,21 +64,21 @@ void SetPrinterPageSize(TkdPreparedPage& page) {
 
 }  // namespace
 
-void TkdReport::ShowReport() {
+void ShowBuiltReport(TkdReportHost& report) {
   if (EngineJobRunning()) return;
   struct ClearError {
     ~ClearError() { Engine().BuildErrorFlag = 0; }
   } clearError;
-  PrepareReport();
+  PrepareReportPages(report);
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag)
     Ui().MessageBox(engine.BuildErrorText, ShowTexts::ErrorCaption, MB_OK | MB_ICONERROR);
   else
-    ShowPreparedReport();
-  EMFPages->Clear();
+    OpenPreviewWindow(report);
+  report.PreparedPages()->Clear();
 }
 
-void TkdReport::ShowPreparedReport() {
+void OpenPreviewWindow(TkdReportHost& report) {
   EngineState& engine = Engine();
   engine.PrintingToPrinter = 0;
   if (!engine.PreviewClass) throw Exception(ShowTexts::NoPreviewClass);
@@ -86,8 +86,8 @@ void TkdReport::ShowPreparedReport() {
   if (!window) throw Exception(ShowTexts::NoPreviewClass);
   engine.PreviewList.push_back(window);
   try {
-    window->SetCaption(TitledCaption(ShowTexts::PreviewCaption, Title));
-    window->ShowPreparedPages(this);
+    window->SetCaption(TitledCaption(ShowTexts::PreviewCaption, report.Title));
+    window->ShowPreparedPages(&report);
   } catch (...) {
     // A window that could not be shown is not left behind; one that was
     // hidden has left the list and releases itself.
@@ -97,34 +97,34 @@ void TkdReport::ShowPreparedReport() {
   }
 }
 
-void TkdReport::PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate, bool reverse) {
+void PrintPreparedPages(TkdReportHost& report, int firstPage, int lastPage, int copies, bool collate, bool reverse) {
   if (EngineJobRunning()) return;
   TEngineJobGuard job;
   struct ClearTerminated {
-    TkdReport& report;
+    TkdReportHost& report;
     ~ClearTerminated() { report.Terminated = false; }
-  } clearTerminated{*this};
-  Terminated = false;
-  PrintFirstPage = firstPage;
-  PrintLastPage = lastPage;
-  PrintCopies = copies;
-  PrintCollate = collate;
-  PrintReverse = reverse;
+  } clearTerminated{report};
+  report.Terminated = false;
+  report.PrintFirstPage = firstPage;
+  report.PrintLastPage = lastPage;
+  report.PrintCopies = copies;
+  report.PrintCollate = collate;
+  report.PrintReverse = reverse;
   TProgressForm* form = Engine().ProgressForm;
-  if (OnProgress || !ShowProgress || !form) {
+  if (report.OnProgress || !report.ShowProgress || !form) {
     Application().ProcessMessages();
-    PrintJobStep(nullptr);
+    RunPrintJob(report);
     return;
   }
-  form->SetCaption(TitledCaption(ProgressTexts::BuildCaption, Title));
+  form->SetCaption(TitledCaption(ProgressTexts::BuildCaption, report.Title));
   form->StepText = ProgressTexts::PrintStep;
   form->SetLabelText(form->StepText);
-  form->OnStart = [this](TObject* sender) { PrintJobStep(sender); };
+  form->OnStart = [&report](TObject*) { RunPrintJob(report); };
   Application().ProcessMessages();
-  form->RunModal(this);
+  form->RunModal(&report);
 }
 
-void TkdReport::PrintJobStep(TObject* /*sender*/) {
+void RunPrintJob(TkdReportHost& report) {
   // The dialog closes when the job ends, also when it fails: its loop shows
   // the error first.
   struct CloseDialog {
@@ -133,16 +133,17 @@ void TkdReport::PrintJobStep(TObject* /*sender*/) {
     }
   } closeDialog;
   Application().ProcessMessages();
-  DoPrintReport(PrintFirstPage, PrintLastPage, PrintCopies, PrintCollate, PrintReverse);
+  PrintPageRange(report, report.PrintFirstPage, report.PrintLastPage, report.PrintCopies, report.PrintCollate,
+                 report.PrintReverse);
 }
 
-void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool collate, bool reverse) {
+void PrintPageRange(TkdReportHost& report, int firstPage, int lastPage, int copies, bool collate, bool reverse) {
   EngineState& engine = Engine();
   if (!engine.PreviewClass) throw Exception(ShowTexts::NoPreviewClass);
   // The window only draws pages; it is never shown nor listed.
-  std::unique_ptr<TkdPreview> window(engine.PreviewClass(this));
+  std::unique_ptr<TkdPreview> window(engine.PreviewClass(&report));
   if (!window) throw Exception(ShowTexts::NoPreviewClass);
-  window->Report = this;
+  window->Report = &report;
 
   TPrinter& printer = Printer();
   TPrinterSettings& settings = PrinterSettings();
@@ -153,28 +154,29 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
   engine.PrintingToPrinter = 1;
 
   bool proceed = true;
-  if (OnBeforePrint) OnBeforePrint(proceed);
+  if (report.OnBeforePrint) report.OnBeforePrint(proceed);
   if (!proceed) return;
 
-  engine.CurrentReport = this;
+  engine.CurrentReport = &report;
   settings.AttachPrinter(&printer);
+  TkdEMFPages& pages = *report.PreparedPages();
   // Nothing to print on: no job at all.
-  if (EMFPages->Count() == 0) return;
+  if (pages.Count() == 0) return;
 
   const int first = std::max(firstPage - 1, 0);
-  const int last = std::min(lastPage - 1, EMFPages->Count() - 1);
+  const int last = std::min(lastPage - 1, pages.Count() - 1);
   const std::vector<int> sheets = PrintSheetOrder(first, last, copies, collate, reverse);
   // A range with no page in it (from 3 to 2, or past the last page) prints
   // no sheet: no job is started, so no blank sheet and no file come out.
   if (sheets.empty()) {
-    if (OnAfterPrint) OnAfterPrint();
+    if (report.OnAfterPrint) report.OnAfterPrint();
     return;
   }
 
   // The printer starts on the paper of the first sheet, applied even when
   // the settings hold it already: the printer may have been set otherwise
   // since, by the print dialog or by an earlier job.
-  TkdPreparedPage& firstPrepared = *EMFPages->Pages(sheets.front());
+  TkdPreparedPage& firstPrepared = *pages.Pages(sheets.front());
   if (settings.SamePaper(firstPrepared.PaperSize, firstPrepared.PaperWidth, firstPrepared.PaperHeight,
                          firstPrepared.Orientation))
     settings.ApplyPaper();
@@ -184,7 +186,7 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
   settings.FillPrintArea(firstPrepared.PrintArea);
   SetPrinterPageSize(firstPrepared);
 
-  printer.SetTitle(ShowTexts::JobTitlePrefix + (Title.empty() ? AnsiString(ShowTexts::NoName) : Title));
+  printer.SetTitle(ShowTexts::JobTitlePrefix + (report.Title.empty() ? AnsiString(ShowTexts::NoName) : report.Title));
   printer.BeginDoc();
 
   try {
@@ -192,7 +194,7 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
     const int64_t total = int64_t(sheets.size());
     for (size_t s = 0; s < sheets.size(); ++s) {
       const int index = sheets[s];
-      TkdPreparedPage& page = *EMFPages->Pages(index);
+      TkdPreparedPage& page = *pages.Pages(index);
       const bool otherPaper =
           !settings.SamePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
       if (otherPaper && !printer.CanChangePaperWhilePrinting()) {
@@ -212,12 +214,12 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
       const TRect rect(-area.DevOffsetX, -area.DevOffsetY, area.DevPageWidth - area.DevOffsetX,
                        area.DevPageHeight - area.DevOffsetY);
       window->DrawPage(printer.Canvas().Handle(), index, rect);
-      DoProgress(index + 1);
+      ShowBuildProgress(report, index + 1);
       Application().ProcessMessages();
       firstSheet = false;
 
-      if (OnProgress) OnProgress(int((int64_t(s) + 1) * 100 / total));
-      if (Terminated) {
+      if (report.OnProgress) report.OnProgress(int((int64_t(s) + 1) * 100 / total));
+      if (report.Terminated) {
         printer.Abort();
         return;
       }
@@ -228,5 +230,5 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
     if (printer.Printing()) printer.Abort();
     throw;
   }
-  if (OnAfterPrint) OnAfterPrint();
+  if (report.OnAfterPrint) report.OnAfterPrint();
 }

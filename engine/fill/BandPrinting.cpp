@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
+#include "engine/fill/PageFlow.h"
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/DataSources.h"
-#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
-#include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
-#include "engine/fill/SubReports.h"
 #include "engine/model/View.h"
 #include "engine/pages/PreparedPages.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
@@ -54,20 +54,14 @@ class CutScope {
 };
 
 // The report whose events a print raises.
-TkdReport* EventReport() { return Engine().CurrentReport; }
+TkdReportHost* EventReport() { return Engine().CurrentReport; }
 
 void RaiseDrawObject(TkdView* view) {
-  if (TkdReport* report = EventReport()) report->DoDrawObject(view);
+  if (TkdReportHost* report = EventReport()) report->DoDrawObject(view);
 }
 
 void RaiseDrawedObject(TkdView* view) {
-  if (TkdReport* report = EventReport()) report->DoDrawedObject(view);
-}
-
-bool Terminated() {
-  const EngineState& engine = Engine();
-  const TkdReport* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
-  return report && report->Terminated;
+  if (TkdReportHost* report = EventReport()) report->DoDrawedObject(view);
 }
 
 TkdView* ObjectAt(const TkdBand& band, int i) { return static_cast<TkdView*>(band.Objects.Get(i)); }
@@ -294,8 +288,7 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
       // The sub-reports print the rest of the band.
       if (!Engine().SuppressOutput) NoteRecordPrinted(band);
       band.FirstSubReport = i;
-      StartSubReports(band);
-      RunSubReports(band);
+      PageFlow().PrintSubReports(band);
       return true;
     }
     DrawBandObject(band, object, pass);
@@ -327,14 +320,14 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
       // The footer shows the totals of the records printed before the break.
       TkdPrintedTotalsScope totals(page);
       TkdPageBreakScope scope(page);
-      ShowBand(page, footer);
+      PageFlow().ShowBand(page, footer);
       NextColumn(page);
       page.CurY = page.ColumnTop;
-      ShowBand(page, page.Bands[bkColumnHeader]);
+      PageFlow().ShowBand(page, page.Bands[bkColumnHeader]);
     }
     MarkFlowStart(page, false);
   } else {
-    NewPage(page);
+    PageFlow().NewPage(page);
   }
   return true;
 }
@@ -491,7 +484,7 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
         band.Top = page.CurY;
       }
       band.ActualHeight = lowest;
-      if (Terminated()) break;
+      if (BuildTerminated()) break;
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -507,9 +500,7 @@ namespace {
 
 // Prints the band's table row once when one of its objects belongs to a
 // table band.
-void TableRowCheck(TkdBand& band) {
-  if (HasTableObjects(band)) DrawTableRow(band);
-}
+void TableRowCheck(TkdBand& band) { PageFlow().PrintTableRow(band); }
 
 // DrawBandBody; placed: the band is printed where the page stands, without a
 // fit check of its own, cut off at the bottom limit.
@@ -662,7 +653,7 @@ bool PrintBand(TkdBand& band, bool here) {
           // the new page prints it; one taller than that prints here, cut
           // off. The column footer has its room kept: it never breaks.
           if (band.Kind != bkColumnFooter && HeadersFitNewPage(page)) {
-            NewPage(page);
+            PageFlow().NewPage(page);
             draw = false;
           }
         } else if (BreakGainsRoom(page, height)) {
@@ -677,7 +668,7 @@ bool PrintBand(TkdBand& band, bool here) {
         for (TkdBand* b = &band; b; b = b->NextBand) DrawBody(*b, here);
       } else {
         DrawBody(band, here);
-        if (band.NewPageAfter && !IsLevelDataKind(band.Kind) && band.Kind != bkGroupHeader) NewPage(page);
+        if (band.NewPageAfter && !IsLevelDataKind(band.Kind) && band.Kind != bkGroupHeader) PageFlow().NewPage(page);
       }
       if (!band.SubReportsDone) result = true;
     }

@@ -5,13 +5,16 @@
 #include <memory>
 
 #include "engine/core/EngineState.h"
-#include "engine/fill/PageBuilder.h"
-#include "engine/model/Pages.h"
-#include "engine/pages/PreparedPages.h"
-#include "engine/fill/ProgressForm.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/core/Values.h"
+#include "engine/fill/PageBuilder.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/model/DataPaths.h"
+#include "engine/model/Pages.h"
+#include "engine/model/ReportTemplate.h"
 #include "engine/model/Resolve.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Format.h"
 
@@ -26,14 +29,14 @@ QWidget* VisibleDesigner() {
   return designer && designer->isVisible() ? designer : nullptr;
 }
 
-AnsiString DialogCaption(const TkdReport& report) {
+AnsiString DialogCaption(const TkdReportHost& report) {
   AnsiString caption = ProgressTexts::BuildCaption;
   if (!report.Title.empty()) caption += " - " + report.Title;
   return caption;
 }
 
 // Step 6 of a build: once per build, whichever call of PrepareReport ends it.
-void FinishBuild(TkdReport& report) {
+void FinishBuild(TkdReportHost& report) {
   EngineState& engine = Engine();
   if (!engine.DesignBackup) return;
   Application().ProcessMessages();
@@ -41,14 +44,14 @@ void FinishBuild(TkdReport& report) {
   report.Terminated = false;
   std::unique_ptr<TMemoryStream> backup = std::move(engine.DesignBackup);
   backup->SetPosition(0);
-  if (VisibleDesigner()) report.LoadFromStream(*backup);
+  if (VisibleDesigner()) LoadReportTemplate(report, *backup);
 }
 
 }  // namespace
 
-bool PrepareReportWithinJob(TkdReport& report) {
+bool PrepareReportWithinJob(TkdReportHost& report) {
   withinJobCall = true;
-  return report.PrepareReport();
+  return PrepareReportPages(report);
 }
 
 std::vector<uint16_t> InterleaveOrder(std::vector<int> start, std::vector<int> count, int pageCount) {
@@ -71,7 +74,7 @@ std::vector<uint16_t> InterleaveOrder(std::vector<int> start, std::vector<int> c
   return order;
 }
 
-bool TkdReport::PrepareReport() {
+bool PrepareReportPages(TkdReportHost& report) {
   EngineState& engine = Engine();
   const bool withinJob = withinJobCall;
   withinJobCall = false;
@@ -80,11 +83,11 @@ bool TkdReport::PrepareReport() {
     job = std::make_unique<TEngineJobGuard>();
     if (!job->Active()) return false;
   }
-  SetValueCallback(this);
+  report.UseAsValueCallback();
   if (!engine.DesignBackup) {
-    CheckAutoLoad();
+    report.CheckAutoLoad();
     engine.DesignBackup = std::make_unique<TMemoryStream>();
-    if (VisibleDesigner()) SaveToStream(*engine.DesignBackup);
+    if (VisibleDesigner()) SaveReportTemplate(report, *engine.DesignBackup);
     engine.BuildErrorFlag = 0;
   }
   bool result = true;
@@ -94,166 +97,177 @@ bool TkdReport::PrepareReport() {
     engine.CurrentReport = nullptr;
     engine.CurrentView = nullptr;
     engine.CurrentValue = Variant::Null();
-    Terminated = false;
+    report.Terminated = false;
     engine.ContinueOnPrevPage = 0;
     engine.BuildDate = Date();
     engine.BuildTime = Time();
-    engine.MasterReport = this;
+    engine.MasterReport = &report;
     engine.SuppressOutput = 0;
-    FinalPass = true;
+    report.FinalPass = true;
     engine.PageNo = 0;
-    EMFPages->Clear();
+    report.PreparedPages()->Clear();
 
     TProgressForm* form = engine.ProgressForm;
-    const bool direct = OnProgress || !ShowProgress || !form;
+    const bool direct = report.OnProgress || !report.ShowProgress || !form;
     auto prepareDialog = [&](const char* step) {
-      form->SetCaption(DialogCaption(*this));
+      form->SetCaption(DialogCaption(report));
       form->StepText = step;
       form->SetLabelText(form->StepText + "  1");
-      form->OnStart = [this](TObject* sender) { BuildStep(sender); };
+      form->OnStart = [&report](TObject*) { RunBuildStep(report); };
     };
-    if (DoublePass != 0) {
+    if (report.DoublePass != 0) {
       engine.SuppressOutput = 1;
-      FinalPass = false;
+      report.FinalPass = false;
       if (direct) {
-        BuildStep(nullptr);
+        RunBuildStep(report);
       } else {
         prepareDialog(ProgressTexts::CountStep);
-        form->RunModal(this);
+        form->RunModal(&report);
       }
     } else if (direct) {
-      BuildStep(nullptr);
+      RunBuildStep(report);
     } else {
       prepareDialog(ProgressTexts::BuildStep);
       if (form->Running()) {
-        if (!engine.CountPassCancelled) DoublePass = -1;
-        BuildStep(form);
+        if (!engine.CountPassCancelled) report.DoublePass = -1;
+        RunBuildStep(report);
       } else {
         engine.TotalPageCount = 0;
-        if (form->RunModal(this) == mrCancel) result = false;
+        if (form->RunModal(&report) == mrCancel) result = false;
       }
     }
   } catch (...) {
-    FinishBuild(*this);
+    FinishBuild(report);
     throw;
   }
-  FinishBuild(*this);
+  FinishBuild(report);
   // A build that recorded an error failed, however it ran.
   if (engine.BuildErrorFlag) result = false;
   return result;
 }
 
-void TkdReport::BuildStep(TObject* /*sender*/) {
+void RunBuildStep(TkdReportHost& report) {
   EngineState& engine = Engine();
-  DoBuildReport();
-  if (FinalPass) {
-    if (engine.ProgressForm) engine.ProgressForm->SetModalResult(Terminated ? mrCancel : mrOk);
+  report.DoBuildReport();
+  if (report.FinalPass) {
+    if (engine.ProgressForm) engine.ProgressForm->SetModalResult(report.Terminated ? mrCancel : mrOk);
     return;
   }
-  engine.CountPassCancelled = Terminated ? 1 : 0;
-  engine.TotalPageCount = EMFPages->Count();
-  DoublePass = 0;
+  engine.CountPassCancelled = report.Terminated ? 1 : 0;
+  engine.TotalPageCount = report.PreparedPages()->Count();
+  report.DoublePass = 0;
   struct Restore {
-    TkdReport& report;
+    TkdReportHost& report;
     ~Restore() { report.DoublePass = -1; }
-  } restore{*this};
-  PrepareReportWithinJob(*this);
+  } restore{report};
+  PrepareReportWithinJob(report);
 }
 
-void TkdReport::DoBuildReport() {
+void BeginBuildPass(TkdReportHost& report) {
+  Application().ProcessMessages();
+  Engine().CurrentReport = &report;
+  if (report.OnBeginDoc) report.OnBeginDoc();
+  BindReportValues(report);
+}
+
+void RunBuildPass(TkdReportHost& report) {
   EngineState& engine = Engine();
+  TkdPages& pages = *report.TemplatePages();
+  TkdEMFPages& prepared = *report.PreparedPages();
   // What each name of the template stands for is looked up once per pass.
   TkdResolvedNamesScope resolvedNames;
   engine.RenderMode = 1;
-  Values->List().SetSorted(true);
+  report.Values->List().SetSorted(true);
   // Whatever leaves the pass, the bands are freed (template geometry back,
   // data sources finished) and the values keep their order unsorted.
   bool bandsCreated = false;
   struct PassEnd {
-    TkdReport& report;
+    TkdReportHost& report;
+    TkdPages& pages;
     bool& bandsCreated;
     ~PassEnd() {
-      if (bandsCreated) report.Pages->FreeBands();
+      if (bandsCreated) pages.FreeBands();
       report.Values->List().SetSorted(false);
     }
-  } passEnd{*this, bandsCreated};
+  } passEnd{report, pages, bandsCreated};
 
   try {
-    DoBeginDoc();
+    BeginBuildPass(report);
   } catch (...) {
     // A failing OnBeginDoc handler or value binding does not stop the build.
   }
   if (engine.BuildErrorFlag) return;
-  DoProgress(engine.PageNo + 1);
+  ShowBuildProgress(report, engine.PageNo + 1);
 
-  const int pageCount = Pages->Count();
+  const int pageCount = pages.Count();
   bandsCreated = true;
-  Pages->CreateBands();
+  pages.CreateBands();
 
   std::vector<int> startTable(size_t(pageCount), 0);
   std::vector<int> countTable(size_t(pageCount), 0);
-  TkdReport* master = engine.MasterReport ? engine.MasterReport : this;
+  TkdReportHost* master = engine.MasterReport ? engine.MasterReport : &report;
   if (!engine.BuildErrorFlag) {
     for (int i = 0; i < pageCount; ++i) {
-      TkdPage* page = Pages->Pages(i);
-      BuildPage = page;
+      TkdPage* page = pages.Pages(i);
+      report.BuildPage = page;
       if (page->UsedAsSubReport) continue;
-      if (OnBeginPage) OnBeginPage(i);
+      if (report.OnBeginPage) report.OnBeginPage(i);
       page->RecordSteps = 0;
-      startTable[size_t(i)] = EMFPages->Count();
+      startTable[size_t(i)] = prepared.Count();
       engine.TemplatePageNo = i + 1;
       try {
         FormPage(*page);
       } catch (const Exception& e) {
         ReportBuildError("Errore. " + e.Message());
       }
-      if (!engine.BuildErrorFlag && OnEndPage) OnEndPage(1);
+      if (!engine.BuildErrorFlag && report.OnEndPage) report.OnEndPage(1);
 
       // Hand-over to the next template page.
       engine.ContinueOnPrevPage = 0;
       if (engine.PageNo > 0) {
-        if (i + 1 < pageCount && Pages->Pages(i + 1)->ContinuePrevPage) {
+        if (i + 1 < pageCount && pages.Pages(i + 1)->ContinuePrevPage) {
           --engine.PageNo;
           engine.ContinueOnPrevPage = 1;
         } else {
           --engine.PageNo;
-          while (engine.PageNo < master->EMFPages->Count()) {
-            master->EMFPages->Pages(engine.PageNo)->CloseRecording();
+          TkdEMFPages& masterPages = *master->PreparedPages();
+          while (engine.PageNo < masterPages.Count()) {
+            masterPages.Pages(engine.PageNo)->CloseRecording();
             ++engine.PageNo;
           }
-          DoProgress(engine.PageNo);
+          ShowBuildProgress(report, engine.PageNo);
         }
       }
-      if (!engine.BuildErrorFlag) countTable[size_t(i)] = EMFPages->Count() - startTable[size_t(i)];
+      if (!engine.BuildErrorFlag) countTable[size_t(i)] = prepared.Count() - startTable[size_t(i)];
       if (master->Terminated) break;
     }
   }
-  if (!engine.BuildErrorFlag && OnEndDoc) OnEndDoc();
+  if (!engine.BuildErrorFlag && report.OnEndDoc) report.OnEndDoc();
 
   bandsCreated = false;
-  Pages->FreeBands();
+  pages.FreeBands();
   if (engine.BuildErrorFlag) return;
-  DoProgress(engine.PageNo);
+  ShowBuildProgress(report, engine.PageNo);
 
-  if (!master->InterleavePages || Terminated) return;
-  const int prepared = EMFPages->Count();
+  if (!master->InterleavePages || report.Terminated) return;
+  const int preparedCount = prepared.Count();
   // The map holds 16-bit page numbers; more pages are left in build order.
-  if (prepared > std::numeric_limits<uint16_t>::max() + 1) return;
+  if (preparedCount > std::numeric_limits<uint16_t>::max() + 1) return;
   // Every pass maps the pages it laid out. The counting pass's map numbers
   // the pages (PAGE#) while the drawing pass runs; the drawing pass reorders
   // by its own map, since its pages per template page can differ from the
   // count (aggregates, handlers that look at the pass).
-  engine.InterleaveMap = InterleaveOrder(startTable, countTable, prepared);
+  engine.InterleaveMap = InterleaveOrder(startTable, countTable, preparedCount);
   if (engine.SuppressOutput) return;
   const std::vector<uint16_t>& map = engine.InterleaveMap;
   // Only a complete map is a reordering of the pages.
-  if (int(map.size()) != prepared) return;
-  std::vector<bool> seen(size_t(prepared), false);
+  if (int(map.size()) != preparedCount) return;
+  std::vector<bool> seen(size_t(preparedCount), false);
   for (uint16_t from : map) {
-    if (from >= prepared || seen[from]) return;
+    if (from >= preparedCount || seen[from]) return;
     seen[from] = true;
   }
-  std::vector<std::unique_ptr<TMetafile>> metafiles(static_cast<size_t>(prepared));
-  for (int t = 0; t < prepared; ++t) metafiles[size_t(t)] = std::move(EMFPages->Pages(t)->Metafile);
-  for (int t = 0; t < prepared; ++t) EMFPages->Pages(t)->Metafile = std::move(metafiles[map[size_t(t)]]);
+  std::vector<std::unique_ptr<TMetafile>> metafiles(static_cast<size_t>(preparedCount));
+  for (int t = 0; t < preparedCount; ++t) metafiles[size_t(t)] = std::move(prepared.Pages(t)->Metafile);
+  for (int t = 0; t < preparedCount; ++t) prepared.Pages(t)->Metafile = std::move(metafiles[map[size_t(t)]]);
 }

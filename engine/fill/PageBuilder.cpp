@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/fill/SubReports.h"
+#include "engine/language/Expr.h"
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
-#include "engine/fill/BandPrinting.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/DataSources.h"
-#include "engine/core/EngineState.h"
-#include "engine/language/Expr.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
-#include "engine/pages/PreparedPages.h"
-#include "engine/component/Report.h"
 #include "engine/model/View.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/data/DataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Exceptions.h"
@@ -24,18 +27,15 @@ namespace {
   throw Exception("Nessun report in preparazione");
 }
 
-// The report whose prepared pages a build fills and whose Terminated flag
-// ends it. Inline: the record loop asks twice per record.
-inline TkdReport& MasterReport() {
+// The report whose prepared pages a build fills.
+TkdReportHost& MasterReport() {
   EngineState& engine = Engine();
-  TkdReport* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
+  TkdReportHost* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
   if (!report) NoReportInPreparation();
   return *report;
 }
 
-bool Terminated() { return MasterReport().Terminated; }
-
-TkdEMFPages& PreparedPages() { return *MasterReport().EMFPages; }
+TkdEMFPages& PreparedPages() { return *MasterReport().PreparedPages(); }
 
 bool IsBlank(const AnsiString& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
@@ -195,7 +195,7 @@ class PageRun {
 
       while (!AtEnd(*b)) {
         Application().ProcessMessages();
-        if (Terminated()) break;
+        if (BuildTerminated()) break;
         PushPending(b);
         bool printed = true;
         if (deepestLevel_ > level) {
@@ -225,11 +225,11 @@ class PageRun {
           ++b->LineNo;
           if (!AtEnd(*b) && b->NewPageAfter) NewPage(page_);
         }
-        if (Terminated()) break;
+        if (BuildTerminated()) break;
       }
       // Stopped: the record the source stands on is in the totals, and it
       // will not print.
-      if (Terminated()) DropUnprintedRecords(page_);
+      if (BuildTerminated()) DropUnprintedRecords(page_);
 
       if (pending_.empty()) {
         if (!Recording() && !fillDone && b->FillList) {
@@ -251,7 +251,29 @@ class PageRun {
   bool hasGroups_ = false;
 };
 
+// The page flow band printing and sub-reports see: this page builder, and
+// the sub-reports and table rows it prints inside bands.
+class PageBuilderFlow final : public TkdPageFlow {
+ public:
+  void ShowBand(TkdPage& page, TkdBand* band) override { ::ShowBand(page, band); }
+  void NewPage(TkdPage& page) override { ::NewPage(page); }
+  void FormPage(TkdPage& page) override { ::FormPage(page); }
+  void FillEmptyRows(TkdPage& page, TkdBand& band) override { ::FillEmptyRows(page, band); }
+  void PrintSubReports(TkdBand& band) override {
+    StartSubReports(band);
+    RunSubReports(band);
+  }
+  void PrintTableRow(TkdBand& band) override {
+    if (HasTableObjects(band)) DrawTableRow(band);
+  }
+};
+
 }  // namespace
+
+TkdPageFlow& PageFlow() {
+  static PageBuilderFlow flow;
+  return flow;
+}
 
 void ShowBand(TkdPage& page, TkdBand* band) {
   if (!band) return;
@@ -260,22 +282,6 @@ void ShowBand(TkdPage& page, TkdBand* band) {
   else
     DrawBand(*band);
 }
-
-void AddStep(TkdPage& page, TkdBand* band, uint8_t action) {
-  auto* step = new TkdBandStep;
-  step->Band = band;
-  step->Action = action;
-  page.StepList.Add(step);
-}
-
-void ClearSteps(TkdPage& page) {
-  for (int i = 0; i < page.StepList.Count(); ++i) delete static_cast<TkdBandStep*>(page.StepList.Get(i));
-  page.StepList.Clear();
-}
-
-TkdBandStep* StepAt(const TkdPage& page, int i) { return static_cast<TkdBandStep*>(page.StepList.Get(i)); }
-
-bool HasObjects(const TkdBand* band) { return band && band->Objects.Count() > 0; }
 
 bool IsLastRecord(TkdDataset* source) {
   if (!source) return false;
@@ -330,7 +336,7 @@ void NewPage(TkdPage& page) {
     TkdPrintedTotalsScope totals(page);
     // The bands a break prints are placed without a fit check of their own.
     TkdPageBreakScope scope(page);
-    MasterReport().DoProgress(engine.PageNo + 1);
+    ShowBuildProgress(MasterReport(), engine.PageNo + 1);
     ShowBand(page, page.Bands[bkColumnFooter]);
     FinishPages(page, true);
     page.BottomLimit = page.BottomEdge();

@@ -14,22 +14,11 @@
 
 #include <cstdint>
 
+#include "engine/fill/PageFlow.h"
+
 class TkdPage;
 class TkdBand;
 class TkdDataset;
-
-// One entry of a page's StepList (a page printed as a sub-report records its
-// band prints instead of drawing them). The list owns its records.
-enum TkdStepAction : uint8_t {
-  saDrawBand = 0,     // draw the band
-  saFirstRecord = 1,  // move the band's data source to its first record
-  saNextRecord = 2,   // move it to the next record
-};
-
-struct TkdBandStep {
-  TkdBand* Band = nullptr;  // not owned
-  uint8_t Action = saDrawBand;
-};
 
 // Builds the template page: the page the build driver hands over for every
 // template page not printed as a sub-report; a page that records steps runs
@@ -52,14 +41,6 @@ void FinishPages(TkdPage& page, bool close);
 // Prints empty filler rows of a data band with FillList down to the room the
 // footers of the levels on their last record need.
 void FillEmptyRows(TkdPage& page, TkdBand& band);
-
-// Step list of a page that records steps.
-void AddStep(TkdPage& page, TkdBand* band, uint8_t action);
-void ClearSteps(TkdPage& page);
-TkdBandStep* StepAt(const TkdPage& page, int i);
-
-// The band's Objects list is not empty (a null band holds none).
-bool HasObjects(const TkdBand* band);
 
 // The source stands on its last record: a counted range on its last count, a
 // database source on its data set's last record; any other or no source:

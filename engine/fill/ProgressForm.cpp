@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "engine/component/Report.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
 #include "platform/forms/Application.h"
 
 TProgressForm::TProgressForm() {
@@ -43,8 +44,24 @@ void TProgressForm::Button1Click() {
   SetModalResult(mrCancel);
 }
 
-int TProgressForm::RunModal(TkdReport* report) {
+int TProgressForm::RunModal(TkdReportHost* report) {
   if (InModalLoop()) return mrNone;
   Report = report;
   return RunWork();
+}
+
+void ShowBuildProgress(TkdReportHost& report, int n) {
+  if (report.OnProgress) {
+    report.OnProgress(n);
+    return;
+  }
+  if (!report.ShowProgress) return;
+  EngineState& engine = Engine();
+  if (TProgressForm* form = engine.ProgressForm) {
+    AnsiString text = form->StepText + "  " + IntToStr(n);
+    const TkdReportHost* master = engine.MasterReport;
+    if (master && master->DoublePass != 0 && master->FinalPass) text += " di " + IntToStr(engine.TotalPageCount);
+    form->SetLabelText(text);
+  }
+  Application().ProcessMessages();
 }

@@ -10,7 +10,7 @@
 
 class QLabel;
 class QPushButton;
-class TkdReport;
+class TkdReportHost;
 
 class TProgressForm : public TModalWorkDialog {
  public:
@@ -27,13 +27,13 @@ class TProgressForm : public TModalWorkDialog {
   // Stores report, queues the start of the work and shows the dialog
   // modally; returns the modal result. A call while the dialog is already
   // running returns mrNone at once.
-  int RunModal(TkdReport* report);
+  int RunModal(TkdReportHost* report);
   // Sets the report's Terminated flag and the modal result Cancel.
   void Button1Click();
   QPushButton* Button1() const { return button1_; }
 
   // The report whose Terminated flag Cancel sets.
-  TkdReport* Report = nullptr;
+  TkdReportHost* Report = nullptr;
   // Shown before the page number: "Pagina in costruzione:" and the like.
   AnsiString StepText;
 
@@ -46,6 +46,12 @@ class TProgressForm : public TModalWorkDialog {
   AnsiString caption_;
   AnsiString labelText_ = "1";
 };
+
+// Progress of a build or print job with the 1-based page number n: the
+// report's OnProgress when assigned, otherwise (with ShowProgress) the
+// progress dialog's label ("... di <total>" in the drawing pass of a double
+// pass); then the event loop runs once.
+void ShowBuildProgress(TkdReportHost& report, int n);
 
 // The dialog's own texts.
 namespace ProgressTexts {

@@ -2,38 +2,34 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/fill/PageFlow.h"
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
-#include "engine/fill/BandPrinting.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/DataSources.h"
-#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
-#include "engine/fill/PageBuilder.h"
 #include "engine/model/Pages.h"
-#include "engine/pages/PreparedPages.h"
-#include "engine/component/Report.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/View.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/system/Exceptions.h"
 
 namespace {
 
-// The report whose prepared pages the build fills and whose Terminated flag
-// ends it.
-TkdReport* BuildReport() {
+// The report whose prepared pages the build fills.
+TkdReportHost* BuildReport() {
   const EngineState& engine = Engine();
   return engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
 }
 
-bool Terminated() {
-  const TkdReport* report = BuildReport();
-  return report && report->Terminated;
-}
-
 // The report whose template pages the sub-report objects name.
-TkdReport& TemplateReport() {
+TkdReportHost& TemplateReport() {
   const EngineState& engine = Engine();
-  TkdReport* report = engine.CurrentReport ? engine.CurrentReport : engine.MasterReport;
+  TkdReportHost* report = engine.CurrentReport ? engine.CurrentReport : engine.MasterReport;
   if (!report) throw Exception("Nessun report in preparazione");
   return *report;
 }
@@ -46,7 +42,7 @@ TkdSubReportView* SubReportAt(const TkdBand& band, int i) {
   return view;
 }
 
-TkdPage& SubPageOf(const TkdSubReportView& view) { return *TemplateReport().Pages->Pages(view.SubPage); }
+TkdPage& SubPageOf(const TkdSubReportView& view) { return *TemplateReport().TemplatePages()->Pages(view.SubPage); }
 
 bool IsTableKind(uint8_t kind) { return kind == bkTableHeader || kind == bkTableData || kind == bkTableFooter; }
 
@@ -103,7 +99,7 @@ bool Replay(TkdPage& page, bool force) {
           break;
         }
         if (fillBand && !band->FillList) {
-          FillEmptyRows(page, *fillBand);
+          PageFlow().FillEmptyRows(page, *fillBand);
           fillBand = nullptr;
         }
         if (band->FillList && !fillBand) fillBand = band;
@@ -135,7 +131,7 @@ bool Replay(TkdPage& page, bool force) {
     }
     ++page.StepIndex;
   }
-  if (fillBand) FillEmptyRows(page, *fillBand);
+  if (fillBand) PageFlow().FillEmptyRows(page, *fillBand);
   return false;
 }
 
@@ -198,7 +194,7 @@ void RunBandSubReports(TkdBand& band) {
       // rest is dropped.
       band.SubReportsDone = 1;
     } else {
-      NewPage(parent);
+      PageFlow().NewPage(parent);
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
       lead.ColumnIndex = 0;
@@ -206,7 +202,7 @@ void RunBandSubReports(TkdBand& band) {
       nextColumn = false;
       freshPage = true;
     }
-  } while (!band.SubReportsDone && !Terminated());
+  } while (!band.SubReportsDone && !BuildTerminated());
 
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
   parent.CurY = band.SubReportBottom;
@@ -220,22 +216,22 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
   EngineState& engine = Engine();
   x = page.LeftEdge();
   ++engine.PageNo;
-  TkdReport* report = BuildReport();
-  TkdEMFPages& prepared = *report->EMFPages;
+  TkdReportHost* report = BuildReport();
+  TkdEMFPages& prepared = *report->PreparedPages();
   if (engine.PageNo >= prepared.Count()) {
     prepared.Add(&page);
     const int32_t savedY = page.CurY;
     {
       // Placed where they belong, without asking for a break of their own.
       TkdPageBreakScope scope(page);
-      ShowBand(page, page.Bands[bkBackground]);
+      PageFlow().ShowBand(page, page.Bands[bkBackground]);
       page.CurY = page.TopEdge();
-      ShowBand(page, page.Bands[bkPageHeader]);
+      PageFlow().ShowBand(page, page.Bands[bkPageHeader]);
     }
     page.CurY = savedY;
     engine.CurrentPage = &page;
     engine.CurrentBand = &row;
-    report->DoProgress(engine.PageNo);
+    ShowBuildProgress(*report, engine.PageNo);
   } else {
     engine.CurrentCanvas = prepared.Pages(engine.PageNo)->RecordingCanvas.get();
   }
@@ -258,7 +254,7 @@ void StartSubReports(TkdBand& band) {
     TkdPage& sub = SubPageOf(*view);
     ClearSteps(sub);
     sub.RecordSteps = 1;
-    FormPage(sub);
+    PageFlow().FormPage(sub);
     sub.CurY = view->Top + band.Top;
     sub.BottomLimit = SubReportLimit(band);
     sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
@@ -285,7 +281,7 @@ bool HasTableObjects(const TkdBand& band) {
 void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag || engine.SuppressOutput) return;
-  TkdReport* report = engine.CurrentReport;
+  TkdReportHost* report = engine.CurrentReport;
   for (int i = 0; i < table.Objects.Count(); ++i) {
     TkdView* o = ObjectAt(table, i);
     if (row.Objects.IndexOf(o) < 0) continue;
@@ -348,7 +344,7 @@ void DrawTableRow(TkdBand& row) {
           source->Next();
           DoDataSetWork(data, dwoNext);
           UpdateAggregates(*data, dwoNext);
-          if (Terminated()) break;
+          if (BuildTerminated()) break;
           ++engine.TableColumn;
         }
       }
@@ -362,7 +358,7 @@ void DrawTableRow(TkdBand& row) {
   }
 
   engine.PageNo = pageNo;
-  TkdEMFPages& prepared = *BuildReport()->EMFPages;
+  TkdEMFPages& prepared = *BuildReport()->PreparedPages();
   if (pageNo < prepared.Count()) engine.CurrentCanvas = prepared.Pages(pageNo)->RecordingCanvas.get();
   engine.CurrentBand = &row;
   engine.InTableRow = 0;

@@ -29,7 +29,7 @@ inline constexpr uint32_t FillListKinds = 0x00000920;     // 5, 8, 11
 class TkdBandView : public TkdView {
  public:
   // Named Band followed by the first free number; no display format.
-  explicit TkdBandView(TkdReport* report);
+  explicit TkdBandView(TkdReportHost* report);
 
   // Kinds 5, 8, 11 and 19.
   bool IsDataBand() const override { return IsDataBandKind(BandKind()); }

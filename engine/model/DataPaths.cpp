@@ -1,12 +1,15 @@
 #include "engine/model/DataPaths.h"
 
+#include "engine/core/Values.h"
 #include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/DataSources.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/View.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Exceptions.h"
 
@@ -21,7 +24,7 @@ TDataSet* AsDataSet(TComponent* c) {
 }
 
 TComponent* ReportOwner() {
-  TkdReport* report = Engine().CurrentReport;
+  TkdReportHost* report = Engine().CurrentReport;
   return report ? report->Owner() : nullptr;
 }
 
@@ -139,3 +142,32 @@ void ResolveFieldName(std::string_view name, TDataSet*& dataSet, TField*& field)
 }
 
 int RecordCount(const TDataSet& dataSet) { return dataSet.RecordCount(); }
+
+void BindReportValues(TkdReportHost& report) {
+  EngineState& engine = Engine();
+  if (engine.BuildErrorFlag) return;
+  report.ValueBoundToBlob = false;
+  for (int i = 0; i < report.Values->Count(); ++i) {
+    TkdValue& value = *report.Values->Items(i);
+    if (value.Kind != vkDataField) continue;
+    // The binding reports a missing data set under its own text, so the
+    // lookup itself records nothing.
+    TDataSet* dataSet = LookupDataSetByPath(value.DataSetName);
+    value.BoundDataSet = dataSet;
+    value.BoundField = nullptr;
+    if (!dataSet) {
+      engine.CurrentView = nullptr;
+      ReportBuildError("Dataset non assegnato: " + value.DataSetName);
+      return;
+    }
+    if (!dataSet->Active()) continue;
+    TField* field = dataSet->FindField(value.FieldName);
+    value.BoundField = field;
+    if (!field) {
+      engine.CurrentView = nullptr;
+      ReportBuildError("Non \xE8" " stato possibile reperire il campo: " + dataSet->Name() + "." + value.FieldName);
+      return;
+    }
+    if (IsBlobFieldType(field->DataType())) report.ValueBoundToBlob = true;
+  }
+}

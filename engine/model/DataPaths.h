@@ -15,6 +15,7 @@
 
 class TComponent;
 class TDataSet;
+class TkdReportHost;
 class TField;
 
 // The data set a path names, or nullptr. A component found under the path
@@ -59,3 +60,10 @@ int RecordCount(const TDataSet& dataSet);
 // detail data (8), sub-detail data (11), table data (19); -1 for the
 // background and objects outside every band.
 int ServingDataBandKind(unsigned hostBandKind);
+
+// Binds the report's values of kind vkDataField to their data set and field
+// (start of a build pass). A data set that cannot be found, or a field its
+// open data set lacks, is recorded as a build error and ends the binding.
+// Sets ValueBoundToBlob when a value is bound to a blob field. Nothing after
+// a recorded build error.
+void BindReportValues(TkdReportHost& report);

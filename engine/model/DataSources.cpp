@@ -7,7 +7,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/Resolve.h"
 #include "engine/model/View.h"
 #include "platform/data/DataSet.h"
@@ -17,7 +17,7 @@ TkdDataset::TkdDataset(TComponent* owner) : TComponent(owner) {
 }
 
 TkdDataset::~TkdDataset() {
-  if (TkdReport* report = Engine().CurrentReport; report && report->DataSources) {
+  if (TkdReportHost* report = Engine().CurrentReport; report && report->DataSources) {
     TStringList& sources = *report->DataSources;
     const int i = sources.IndexOfObject(this);
     if (i >= 0) sources.Delete(i);
@@ -264,10 +264,10 @@ void DoDataSetWork(TkdBand* band, TkdDataSetOperation operation) {
     else if (dbSource->FilterBand == band)
       dbSource->FilterBand = nullptr;
   }
-  TkdReport* report = Engine().CurrentReport;
-  if (!report || !report->OnDataSetWork || !report->Pages) return;
+  TkdReportHost* report = Engine().CurrentReport;
+  if (!report || !report->OnDataSetWork || !report->TemplatePages()) return;
   const TkdView* bandObject = nullptr;
-  const TkdPages& pages = *report->Pages;
+  const TkdPages& pages = *report->TemplatePages();
   for (int p = 0; p < pages.Count() && !bandObject; ++p) {
     const TkdPage& page = *pages.Pages(p);
     for (int i = 0; i < page.ObjectCount(); ++i) {
@@ -285,4 +285,13 @@ void DoDataSetWork(TkdBand* band, TkdDataSetOperation operation) {
   int count = source->RangeEndCount;
   report->OnDataSetWork(bandObject->Name, dataSet, count, operation);
   source->RangeEndCount = count;
+}
+
+void FreeReportDataSources(TkdReportHost& report) {
+  TStringList& sources = *report.DataSources;
+  while (sources.Count() > 0) {
+    auto* source = static_cast<TComponent*>(sources.Objects(0));
+    sources.Delete(0);
+    if (source && !source->Owner()) delete source;
+  }
 }

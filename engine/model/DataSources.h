@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/ReportHost.h"
 #include "platform/system/AnsiString.h"
 #include "platform/system/Component.h"
 
@@ -23,15 +24,6 @@ enum TRangeEnd : uint8_t {
   reLast = 0,     // a run ends at the end of the data
   reCurrent = 1,  // a run ends after the record current when it started
   reCount = 2,    // a run ends after RangeEndCount steps
-};
-
-// What a band did with its data source, as OnDataSetWork reports it.
-enum TkdDataSetOperation : uint8_t {
-  dwoStart = 0,
-  dwoFinish = 1,
-  dwoFirst = 2,
-  dwoNext = 3,
-  dwoPrior = 4,
 };
 
 // The data-source messages (Italian, cp1252).
@@ -177,3 +169,7 @@ class TkdDBDataSet : public TkdDataset {
 // handler may change the source's RangeEndCount. Nothing without a handler,
 // a source or such a band object.
 void DoDataSetWork(TkdBand* band, TkdDataSetOperation operation);
+
+// Empties the report's DataSources: sources made from a template are freed,
+// those that belong to a form only leave the list.
+void FreeReportDataSources(TkdReportHost& report);

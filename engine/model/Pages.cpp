@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/BandView.h"
 #include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/MemoView.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/View.h"
 #include "platform/system/Exceptions.h"
@@ -240,7 +241,7 @@ void TkdPage::BuildBands() {
 
   // A reference to no page is an error of the template (the list index
   // error).
-  if (TkdPages* pages = engine.CurrentReport ? engine.CurrentReport->Pages.get() : nullptr) {
+  if (TkdPages* pages = engine.CurrentReport ? engine.CurrentReport->TemplatePages() : nullptr) {
     for (void* item : Objects)
       if (auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item)))
         pages->Pages(subReport->SubPage)->UsedAsSubReport = 1;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/EngineState.h"
-#include "engine/language/FormatValue.h"
-#include "engine/component/Report.h"
+#include "engine/model/ExpressionText.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/TemplateIO.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -36,7 +36,7 @@ std::unique_ptr<TGraphic> CreateGraphicOfKind(uint8_t kind) {
   }
 }
 
-TkdPictureView::TkdPictureView(TkdReport* report)
+TkdPictureView::TkdPictureView(TkdReportHost* report)
     : TkdCustomPictureView(report, "Picture"), DrawBitmap(std::make_unique<TBitmap>()) {
   ObjectKind = okPicture;
   Options = poStretch | poKeepAspect;

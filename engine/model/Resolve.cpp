@@ -6,6 +6,7 @@
 
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/DataPaths.h"
 #include "engine/model/DataSources.h"
 #include "engine/core/EngineState.h"
@@ -13,7 +14,7 @@
 #include "engine/language/Functions.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/core/Values.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -69,11 +70,11 @@ class ReportFunctionContext : public TkdFunctionContext {
 
 // The platform data set a plain name stands for: a data set of the report's
 // owner, or the data set of a data source of that name.
-TDataSet* NamedDataSet(TkdReport& report, std::string_view text) {
+TDataSet* NamedDataSet(TkdReportHost& report, std::string_view text) {
   AnsiString name = Trim(text);
   StripQuotes(name);
   if (name.empty()) return nullptr;
-  TkdReport* current = Engine().CurrentReport ? Engine().CurrentReport : &report;
+  TkdReportHost* current = Engine().CurrentReport ? Engine().CurrentReport : &report;
   if (TComponent* owner = current->Owner()) {
     TComponent* c = owner->FindComponent(name);
     if (auto* ds = dynamic_cast<TDataSet*>(c)) return ds;
@@ -89,7 +90,7 @@ TDataSet* NamedDataSet(TkdReport& report, std::string_view text) {
 
 void WrongCount(const AnsiString& uname) { ReportBuildError(FunctionMessages::WrongParamCount + uname); }
 
-void Count(TkdReport& report, const AnsiString& uname, const TStringList& params, Variant& value) {
+void Count(TkdReportHost& report, const AnsiString& uname, const TStringList& params, Variant& value) {
   if (params.Count() > 1) return WrongCount(uname);
   if (params.Count() == 1) {
     const AnsiString& argument = params[0];
@@ -212,7 +213,7 @@ void Aggregate(const AnsiString& uname, const TStringList& params, Variant& valu
 
 // A call: COUNT, an aggregate or a built-in function. Whatever goes wrong in
 // it is recorded as a build error and leaves the value empty.
-void CallFunction(TkdReport& report, const AnsiString& uname, const TStringList& params, Variant& value) {
+void CallFunction(TkdReportHost& report, const AnsiString& uname, const TStringList& params, Variant& value) {
   try {
     if (uname == "COUNT") {
       Count(report, uname, params, value);
@@ -236,7 +237,7 @@ void SpecialValue(std::string_view uname, Variant& value) {
   if (uname == "VALUE" || (!engine.ValueAlias.empty() && uname == engine.ValueAlias)) {
     value = engine.CurrentValue;
   } else if (uname == "PAGE#") {
-    const TkdReport* master = engine.MasterReport;
+    const TkdReportHost* master = engine.MasterReport;
     if (master && master->InterleavePages && master->InterleavedPageNumbers)
       value = Variant(int(InterleavedPageNumber(engine.PageNo)));
     else
@@ -383,7 +384,7 @@ void ReadAgain(const NameOutcome& how, const TkdValue* entry, const AnsiString& 
 class ResolvedNames {
  public:
   struct Place {
-    const TkdReport* report;
+    const TkdReportHost* report;
     const TkdPage* page;
     int kind;  // the host band kind of the current object, -1 without one
     bool operator==(const Place&) const = default;
@@ -516,7 +517,7 @@ TkdResolvedNamesScope::TkdResolvedNamesScope() { KeptNames().Begin(); }
 
 TkdResolvedNamesScope::~TkdResolvedNamesScope() { KeptNames().End(); }
 
-void ResolveReportIdentifier(TkdReport& report, std::string_view name, const TStringList* params, Variant& value) {
+void ResolveReportIdentifier(TkdReportHost& report, std::string_view name, const TStringList* params, Variant& value) {
   value = Variant();
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag) return;
@@ -527,7 +528,7 @@ void ResolveReportIdentifier(TkdReport& report, std::string_view name, const TSt
     trimmedHere = Trim(name);
     CallFunction(report, UpperCase(trimmedHere), *params, value);
   } else {
-    TkdReport& current = engine.CurrentReport ? *engine.CurrentReport : report;
+    TkdReportHost& current = engine.CurrentReport ? *engine.CurrentReport : report;
     ResolvedNames& names = KeptNames();
     if (names.Active()) {
       // A name asked for again from the same place during a pass is read

@@ -12,7 +12,7 @@
 #include "platform/system/Lists.h"
 #include "platform/system/Variant.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdBand;
 class TkdPage;
 
@@ -26,7 +26,7 @@ inline constexpr std::string_view SpecialValueKeywords[9] = {
 // of a call, nullptr for a plain name. Misused functions are recorded as
 // build errors; once a build error is recorded every name resolves to
 // nothing. A truth value becomes the integer 1 or 0.
-void ResolveReportIdentifier(TkdReport& report, std::string_view name, const TStringList* params, Variant& value);
+void ResolveReportIdentifier(TkdReportHost& report, std::string_view name, const TStringList* params, Variant& value);
 
 // While one lives (a build pass), each plain name is looked up once per
 // place it is asked from (report, template page and the kind of band that

@@ -8,10 +8,11 @@
 
 #include "engine/model/DataPaths.h"
 #include "engine/model/DataSources.h"
+#include "engine/core/Diagnostics.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/ObjectFactory.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/core/Values.h"
 #include "engine/model/View.h"
 #include "platform/data/DataSet.h"
@@ -130,7 +131,7 @@ AnsiString ReadShortStringPlain(TStream& stream) {
 // ---------------------------------------------------------------------------
 // Texts and folder rules
 
-AnsiString ReportDisplayName(const TkdReport& report) {
+AnsiString ReportDisplayName(const TkdReportHost& report) {
   return report.Owner() ? report.Owner()->Name() + "." + report.Name() : report.Name();
 }
 
@@ -144,7 +145,7 @@ AnsiString MissingFileMessage(const AnsiString& reportName, const AnsiString& fi
          "' \xE8" " inesistente";
 }
 
-AnsiString ResolveTemplateFileName(const TkdReport& report, const AnsiString& fileName) {
+AnsiString ResolveTemplateFileName(const TkdReportHost& report, const AnsiString& fileName) {
   AnsiString name = fileName;
   // A point anywhere, folder part included, counts as an extension.
   if (name.find('.') == AnsiString::npos) name += ".kdf";
@@ -176,7 +177,7 @@ AnsiString ResolveTemplateFileName(const TkdReport& report, const AnsiString& fi
 // ---------------------------------------------------------------------------
 // Data-source block
 
-void ReadDataSourceBlock(TkdReport& report, TStream& stream) {
+void ReadDataSourceBlock(TkdReportHost& report, TStream& stream) {
   const uint8_t version = Engine().LoadedVersion;
   int32_t count = 0;
   stream.ReadPlain(count);
@@ -204,8 +205,8 @@ void ReadDataSourceBlock(TkdReport& report, TStream& stream) {
         }
         source = std::move(db);
       } else {
-        Ui().MessageBox(TemplateMessages::DataSetNotFound + path, TemplateMessages::WarningCaption,
-                        MB_OK | MB_ICONWARNING);
+        ReportDiagnostic(TkdDiagnosticLevel::Warning, TemplateMessages::DataSetNotFound + path,
+                         TemplateMessages::WarningCaption);
       }
     }
     const AnsiString name = ReadShortStringPlain(stream);
@@ -231,7 +232,7 @@ void ReadDataSourceBlock(TkdReport& report, TStream& stream) {
   }
 }
 
-void WriteDataSourceBlock(const TkdReport& report, TStream& stream) {
+void WriteDataSourceBlock(const TkdReportHost& report, TStream& stream) {
   const TStringList& sources = *report.DataSources;
   WriteInt32(stream, sources.Count());
   for (int i = 0; i < sources.Count(); ++i) {
@@ -258,8 +259,8 @@ void WriteDataSourceBlock(const TkdReport& report, TStream& stream) {
   }
 }
 
-void CheckOldTemplateDataBands(const TkdReport& report) {
-  const TkdPages& pages = *report.Pages;
+void CheckOldTemplateDataBands(const TkdReportHost& report) {
+  const TkdPages& pages = *report.TemplatePages();
   for (int p = 0; p < pages.Count(); ++p) {
     const TkdPage& page = *pages.Pages(p);
     for (int i = 0; i < page.ObjectCount(); ++i) {
@@ -272,8 +273,8 @@ void CheckOldTemplateDataBands(const TkdReport& report) {
         if (!dynamic_cast<TkdDataset*>(found)) throw EInvalidCast(SysMessages::InvalidCast);
         continue;
       }
-      Ui().MessageBox(TemplateMessages::DataSetNotFound + name, TemplateMessages::WarningCaption,
-                      MB_OK | MB_ICONWARNING);
+      ReportDiagnostic(TkdDiagnosticLevel::Warning, TemplateMessages::DataSetNotFound + name,
+                       TemplateMessages::WarningCaption);
     }
   }
 }

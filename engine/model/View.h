@@ -18,7 +18,7 @@
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdBand;
 class TCanvas;
 class TField;
@@ -103,7 +103,7 @@ class TkdView : public TObject {
 
   // At most 255 characters; unique within the report when generated.
   AnsiString Name;
-  TkdReport* OwnerReport = nullptr;
+  TkdReportHost* OwnerReport = nullptr;
   TkdBand* ParentBand = nullptr;
   TCanvas* Canvas = nullptr;
   TRect InnerRect;
@@ -133,19 +133,19 @@ class TkdView : public TObject {
  protected:
   // baseName: the kind's part of generated names ("Memo" gives Memo1, Memo2
   // ...). The object is on no page yet.
-  TkdView(TkdReport* report, std::string_view baseName);
+  TkdView(TkdReportHost* report, std::string_view baseName);
 };
 
 // The first object of the report's template pages, other than except, whose
 // name equals name when only the letters a-z are folded; nullptr when none
 // (and always with no report).
-TkdView* FindObjectByName(const TkdReport* report, std::string_view name, const TkdView* except);
+TkdView* FindObjectByName(const TkdReportHost* report, std::string_view name, const TkdView* except);
 
 // The first free name baseName + n (n = 1, 2, ...) among the objects on the
 // report's pages, other than except, found in one pass over their names. A
 // base name too long for the number is shortened so that the whole name keeps
 // to 255 characters.
-AnsiString UniqueObjectName(const TkdReport* report, std::string_view baseName, const TkdView* except);
+AnsiString UniqueObjectName(const TkdReportHost* report, std::string_view baseName, const TkdView* except);
 
 // A logical font for text turned by 90 degrees (running upwards from its
 // start point): the font's record with escapement and orientation 900. The

@@ -23,7 +23,7 @@
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdPage;
 
 struct TkdPreparedPage {
@@ -52,7 +52,7 @@ struct TkdPreparedPage {
 
 class TkdEMFPages : public TObject {
  public:
-  explicit TkdEMFPages(TkdReport* report) : Report(report) {}
+  explicit TkdEMFPages(TkdReportHost* report) : Report(report) {}
   ~TkdEMFPages() override;
   TkdEMFPages(const TkdEMFPages&) = delete;
   TkdEMFPages& operator=(const TkdEMFPages&) = delete;
@@ -87,7 +87,7 @@ class TkdEMFPages : public TObject {
   // leaves the pages and the printer settings as they were.
   void LoadFromStream(TStream& stream);
 
-  TkdReport* const Report;
+  TkdReportHost* const Report;
 
  private:
   TList list_;

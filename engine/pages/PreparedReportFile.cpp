@@ -1,7 +1,6 @@
 #include "engine/pages/PreparedReportFile.h"
 
 #include "engine/pages/PreparedPages.h"
-#include "engine/component/Report.h"
 #include "platform/system/Streams.h"
 
 AnsiString PreparedReportFileName(const AnsiString& fileName) {
@@ -9,17 +8,17 @@ AnsiString PreparedReportFileName(const AnsiString& fileName) {
   return fileName + PreparedReportExtension;
 }
 
-void TkdReport::LoadPreparedReport(const AnsiString& fileName) {
+void LoadPreparedReportFile(TkdEMFPages& pages, const AnsiString& fileName) {
   // Other programs may keep the file open meanwhile; the stream closes it on
   // every way out.
   TFileStream file(PreparedReportFileName(fileName), fmOpenRead);
-  EMFPages->LoadFromStream(file);
+  pages.LoadFromStream(file);
 }
 
-void TkdReport::SavePreparedReport(const AnsiString& fileName) {
+void SavePreparedReportFile(const TkdEMFPages& pages, const AnsiString& fileName) {
   // Written whole to a temporary file and renamed into place, so a failure
   // never leaves a half-written report where a good one was.
   TMemoryStream bytes;
-  EMFPages->SaveToStream(bytes);
+  pages.SaveToStream(bytes);
   bytes.SaveToFile(PreparedReportFileName(fileName));
 }

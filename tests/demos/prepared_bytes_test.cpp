@@ -16,6 +16,7 @@
 #include "demos/continued_total/Unit2.h"
 #include "demos/demo_folder.h"
 #include "demos/footer/Unit1.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "demos/common/Program.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/component/Report.h"
 #include "engine/pages/PreparedPages.h"

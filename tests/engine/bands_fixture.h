@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "build_state_reset.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
 #include "engine/model/DataSources.h"

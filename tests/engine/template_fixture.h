@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "platform/forms/Application.h"
 #include "platform/system/AnsiString.h"

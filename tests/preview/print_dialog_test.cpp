@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <string>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
 #include "engine/model/DataSources.h"

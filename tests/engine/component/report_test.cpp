@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/model/DataSources.h"
 #include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/Pages.h"

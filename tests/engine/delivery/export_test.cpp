@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "build_fixture.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/delivery/Export.h"
 #include "engine/delivery/ExportProgressForm.h"
 #include "engine/pages/PreparedPages.h"

@@ -7,6 +7,7 @@
 
 #include "build_fixture.h"
 #include "support/pdf_tools.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/delivery/Preview.h"
 #include "engine/core/PrinterSettings.h"
 #include "engine/delivery/Show.h"
@@ -82,7 +83,7 @@ class TestPreview : public TkdPreview {
     if (log_->play) TkdPreview::DrawPage(dc, pageIndex, rect);
   }
   void ShowModal() override {
-    log_->shown.push_back(Caption() + " " + std::to_string(Report->EMFPages->Count()));
+    log_->shown.push_back(Caption() + " " + std::to_string(Report->PreparedPages()->Count()));
     show();
     close();
   }
@@ -360,7 +361,7 @@ TEST_F(ShowTest, NonModalPreviewKeepsItsOwnCopyUntilClosed) {
   TkdPreview* window = Engine().PreviewList[0];
   ASSERT_NE(window->Report, nullptr);
   EXPECT_NE(window->Report, report_.get());
-  EXPECT_EQ(window->Report->EMFPages->Count(), 3);
+  EXPECT_EQ(window->Report->PreparedPages()->Count(), 3);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->Caption(), "Anteprima");
   EXPECT_TRUE(previews_.shown.empty());

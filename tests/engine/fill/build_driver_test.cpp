@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "build_fixture.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/delivery/Export.h"
 
 using ::testing::ElementsAre;

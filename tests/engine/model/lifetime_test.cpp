@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build_fixture.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/SubReportView.h"

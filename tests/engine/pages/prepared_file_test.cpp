@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
 #include "engine/pages/PreparedPages.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
 #include "engine/pages/PreparedPages.h"

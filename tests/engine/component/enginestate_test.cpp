@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/core/Constants.h"
 #include "engine/core/EngineState.h"
 #include "engine/delivery/Preview.h"
