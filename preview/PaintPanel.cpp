@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -125,10 +126,7 @@ void TPaintPanel::paintEvent(QPaintEvent* event) {
   device.SelectClipRect(&strip);
   TCanvas canvas(&device);
   paintCanvas_ = &canvas;
-  struct Reset {
-    TCanvas*& c;
-    ~Reset() { c = nullptr; }
-  } reset{paintCanvas_};
+  const auto reset = qScopeGuard([this] { paintCanvas_ = nullptr; });
   Paint(&canvas);
 }
 

@@ -1,6 +1,8 @@
-// The engine-wide build state: one object whose members carry the names the
-// engine's documentation uses for them. Only one build or print job runs at a
-// time, so every part of the engine reads and writes the same instance.
+// The engine-wide build state: one object holding what a build, print or
+// export job shares across the stages (the report, template page, band and
+// object being built, the prepared page number, the output switches, the
+// recorded build error, the registries). Only one job runs at a time, so
+// every part of the engine reads and writes the same instance.
 // Start-up (InitEngineGlobals) and shut-down (FreeEngineGlobals) run from one
 // place, in a fixed order: the report component's (EngineGlobals.h), which
 // makes the objects of the stages above this one that the state holds (the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QProgressBar>
+#include <QScopeGuard>
 
 #include "engine/core/ReportHost.h"
 #include "engine/delivery/ExportProgressForm.h"
@@ -58,42 +59,37 @@ void CollectPageText(const TMetafile& metafile, TkdExportRuns& runs) {
 
 namespace {
 
-// Puts a member back to none on every way out.
-template <class T>
-class TResetOnExit {
- public:
-  explicit TResetOnExit(T*& member) : member_(member) {}
-  ~TResetOnExit() { member_ = nullptr; }
-  TResetOnExit(const TResetOnExit&) = delete;
-  TResetOnExit& operator=(const TResetOnExit&) = delete;
+// The export through a new filter writing into stream: the filter's
+// beginning, the build when there are no pages yet, and the export dialog
+// with the page loop. The filter goes, and the report forgets it, before
+// this returns or raises.
+void ExportThroughFilter(TkdReportHost& report, TkdExportFilterClass filterClass, TStream& stream,
+                         const AnsiString& fileName, const AnsiString& label) {
+  EngineState& e = Engine();
+  const auto forgetFilter = qScopeGuard([&report] { report.ExportFilter = nullptr; });
+  std::unique_ptr<TkdExportFilter> filter(filterClass(stream));
+  if (!filter) throw Exception("Filtro di esportazione mancante");
+  report.ExportFilter = filter.get();
+  filter->Report = &report;
+  filter->FileName = fileName;
 
- private:
-  T*& member_;
-};
-
-// Puts the exported file in place on every way out, once the filter has
-// written its last bytes: an export that ends early (Cancel, an error) still
-// leaves what was written, and never half of an older file.
-class TCommitOnExit {
- public:
-  explicit TCommitOnExit(TAtomicFileStream& file) : file_(file), unwinding_(std::uncaught_exceptions()) {}
-  ~TCommitOnExit() noexcept(false) {
-    if (std::uncaught_exceptions() > unwinding_) {
-      try {
-        file_.Commit();
-      } catch (...) {
-      }
-    } else {
-      file_.Commit();
-    }
+  if (!filter->BeginExport()) return;
+  if (report.PreparedPages()->Count() == 0 && !PrepareReportWithinJob(report) && e.BuildErrorFlag) {
+    // A failed build is not exported: its error goes to the caller instead,
+    // as a failed build shows its error instead of the preview.
+    const AnsiString text = e.BuildErrorText;
+    e.BuildErrorFlag = 0;
+    throw Exception(text);
   }
-  TCommitOnExit(const TCommitOnExit&) = delete;
-  TCommitOnExit& operator=(const TCommitOnExit&) = delete;
 
- private:
-  TAtomicFileStream& file_;
-  int unwinding_;
-};
+  auto form = std::make_unique<TProgressFilterForm>();
+  const auto forgetForm = qScopeGuard([&e] { e.ProgressFilterForm = nullptr; });
+  e.ProgressFilterForm = form.get();
+  form->SetLabelText(label);
+  form->OnStart = [&report](TObject*) { RunExportPages(report); };
+  e.ExportCancelled = 0;
+  form->RunModal();
+}
 
 }  // namespace
 
@@ -115,33 +111,24 @@ void ExportPreparedPages(TkdReportHost& report, TkdExportFilterClass filterClass
     }
   }
 
-  // Declared in this order so that the filter goes first, then the report
-  // forgets it, then the file is put in place: also when an error ends early.
+  // The exported file is put in place on every way out, once the filter has
+  // written its last bytes: an export that ends early (Cancel, an error)
+  // still leaves what was written, and never half of an older file.
   TAtomicFileStream stream(fileName);
-  TCommitOnExit commit(stream);
-  TResetOnExit<TkdExportFilter> filterReset(report.ExportFilter);
-  std::unique_ptr<TkdExportFilter> filter(filterClass(stream));
-  if (!filter) throw Exception("Filtro di esportazione mancante");
-  report.ExportFilter = filter.get();
-  filter->Report = &report;
-  filter->FileName = fileName;
-
-  if (!filter->BeginExport()) return;
-  if (report.PreparedPages()->Count() == 0 && !PrepareReportWithinJob(report) && e.BuildErrorFlag) {
-    // A failed build is not exported: its error goes to the caller instead,
-    // as a failed build shows its error instead of the preview.
-    const AnsiString text = e.BuildErrorText;
-    e.BuildErrorFlag = 0;
-    throw Exception(text);
+  try {
+    ExportThroughFilter(report, filterClass, stream, fileName, label);
+  } catch (...) {
+    // The caller hears what ended the export; a failure to put the file in
+    // place as well would only hide it.
+    try {
+      stream.Commit();
+    } catch (const std::exception&) {
+    }
+    throw;
   }
-
-  auto form = std::make_unique<TProgressFilterForm>();
-  TResetOnExit<TProgressFilterForm> formReset(e.ProgressFilterForm);
-  e.ProgressFilterForm = form.get();
-  form->SetLabelText(label);
-  form->OnStart = [&report](TObject*) { RunExportPages(report); };
-  e.ExportCancelled = 0;
-  form->RunModal();
+  // A failure to put the file in place reaches the caller like any other
+  // error of the export.
+  stream.Commit();
 }
 
 void RunExportPages(TkdReportHost& report) {

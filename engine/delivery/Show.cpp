@@ -1,5 +1,6 @@
 #include "engine/delivery/Show.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <memory>
 
@@ -66,9 +67,7 @@ void SetPrinterPageSize(TkdPreparedPage& page) {
 
 void ShowBuiltReport(TkdReportHost& report) {
   if (EngineJobRunning()) return;
-  struct ClearError {
-    ~ClearError() { Engine().BuildErrorFlag = 0; }
-  } clearError;
+  const auto clearError = qScopeGuard([] { Engine().BuildErrorFlag = 0; });
   PrepareReportPages(report);
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag)
@@ -100,10 +99,7 @@ void OpenPreviewWindow(TkdReportHost& report) {
 void PrintPreparedPages(TkdReportHost& report, int firstPage, int lastPage, int copies, bool collate, bool reverse) {
   if (EngineJobRunning()) return;
   TEngineJobGuard job;
-  struct ClearTerminated {
-    TkdReportHost& report;
-    ~ClearTerminated() { report.Terminated = false; }
-  } clearTerminated{report};
+  const auto clearTerminated = qScopeGuard([&report] { report.Terminated = false; });
   report.Terminated = false;
   report.PrintFirstPage = firstPage;
   report.PrintLastPage = lastPage;
@@ -127,11 +123,9 @@ void PrintPreparedPages(TkdReportHost& report, int firstPage, int lastPage, int 
 void RunPrintJob(TkdReportHost& report) {
   // The dialog closes when the job ends, also when it fails: its loop shows
   // the error first.
-  struct CloseDialog {
-    ~CloseDialog() {
-      if (TProgressForm* form = Engine().ProgressForm) form->SetModalResult(mrOk);
-    }
-  } closeDialog;
+  const auto closeDialog = qScopeGuard([] {
+    if (TProgressForm* form = Engine().ProgressForm) form->SetModalResult(mrOk);
+  });
   Application().ProcessMessages();
   PrintPageRange(report, report.PrintFirstPage, report.PrintLastPage, report.PrintCopies, report.PrintCollate,
                  report.PrintReverse);
@@ -147,9 +141,7 @@ void PrintPageRange(TkdReportHost& report, int firstPage, int lastPage, int copi
 
   TPrinter& printer = Printer();
   TPrinterSettings& settings = PrinterSettings();
-  struct JobEnd {
-    ~JobEnd() { Engine().PrintingToPrinter = 0; }
-  } jobEnd;
+  const auto jobEnd = qScopeGuard([] { Engine().PrintingToPrinter = 0; });
   settings.SetPrinterIndex(printer.PrinterIndex());
   engine.PrintingToPrinter = 1;
 

@@ -277,7 +277,7 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     object->Top = savedTop;
   } catch (const Exception& e) {
     // The build stops; FreeBands gives the object its template geometry back.
-    ReportBuildError("Errore. " + e.Message());
+    ReportBuildException(e);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/fill/Build.h"
 
+#include <QScopeGuard>
 #include <QWidget>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -35,7 +37,11 @@ AnsiString DialogCaption(const TkdReportHost& report) {
   return caption;
 }
 
-// Step 6 of a build: once per build, whichever call of PrepareReport ends it.
+// The end of a build, once per build whichever call of PrepareReportPages
+// ends it (the drawing pass of a double pass runs inside the counting pass's
+// call): output is switched back on, the stop request cleared, and a
+// template open in a designer is read back from the backup taken when the
+// build began, so the build's changes to it do not stay.
 void FinishBuild(TkdReportHost& report) {
   EngineState& engine = Engine();
   if (!engine.DesignBackup) return;
@@ -156,10 +162,7 @@ void RunBuildStep(TkdReportHost& report) {
   engine.CountPassCancelled = report.Terminated ? 1 : 0;
   engine.TotalPageCount = report.PreparedPages()->Count();
   report.DoublePass = 0;
-  struct Restore {
-    TkdReportHost& report;
-    ~Restore() { report.DoublePass = -1; }
-  } restore{report};
+  const auto restore = qScopeGuard([&report] { report.DoublePass = -1; });
   PrepareReportWithinJob(report);
 }
 
@@ -181,20 +184,18 @@ void RunBuildPass(TkdReportHost& report) {
   // Whatever leaves the pass, the bands are freed (template geometry back,
   // data sources finished) and the values keep their order unsorted.
   bool bandsCreated = false;
-  struct PassEnd {
-    TkdReportHost& report;
-    TkdPages& pages;
-    bool& bandsCreated;
-    ~PassEnd() {
-      if (bandsCreated) pages.FreeBands();
-      report.Values->List().SetSorted(false);
-    }
-  } passEnd{report, pages, bandsCreated};
+  const auto passEnd = qScopeGuard([&] {
+    if (bandsCreated) pages.FreeBands();
+    report.Values->List().SetSorted(false);
+  });
 
   try {
     BeginBuildPass(report);
-  } catch (...) {
-    // A failing OnBeginDoc handler or value binding does not stop the build.
+  } catch (const std::exception&) {
+    // The report's contract: an exception from the application's OnBeginDoc
+    // handler, or from binding the values, does not stop the build. The
+    // handler only prepares the pass, and the binding has recorded what it
+    // could not find as a build error already, which ends the build below.
   }
   if (engine.BuildErrorFlag) return;
   ShowBuildProgress(report, engine.PageNo + 1);
@@ -218,7 +219,7 @@ void RunBuildPass(TkdReportHost& report) {
       try {
         FormPage(*page);
       } catch (const Exception& e) {
-        ReportBuildError("Errore. " + e.Message());
+        ReportBuildException(e);
       }
       if (!engine.BuildErrorFlag && report.OnEndPage) report.OnEndPage(1);
 

@@ -421,7 +421,7 @@ void InitGroupValues(TkdBand& header) {
     try {
       g->GroupValue = EvaluateExpression(g->GroupCondition);
     } catch (const Exception& e) {
-      ReportBuildError("Errore. " + e.Message());
+      ReportBuildException(e);
     }
   }
 }

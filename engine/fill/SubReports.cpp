@@ -301,7 +301,7 @@ void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
       o->ParentBand = &table;
       o->Left = savedLeft;
       o->Top = savedTop;
-      ReportBuildError("Errore. " + e.Message());
+      ReportBuildException(e);
       return;
     }
     o->ParentBand = &table;

@@ -41,7 +41,7 @@ void TkdBand::FinishDataSource() noexcept {
   } catch (const Exception& e) {
     // A failing finish (an application handler, a data set that cannot be
     // put back) must not keep the other bands from finishing theirs.
-    ReportBuildError("Errore. " + e.Message());
+    ReportBuildException(e);
   } catch (...) {
   }
 }

@@ -37,8 +37,6 @@ class TkdBandView : public TkdView {
   // is a designer's business, so nothing is drawn here.
   void Draw(TCanvas* canvas) override {}
 
-  uint8_t BandKind() const { return uint8_t(BorderLines & 0xFF); }
-
   // An option answers true only when its bit is set and the band kind is one
   // it counts for; every option is false for kinds above 31.
   bool HasOption(uint16_t option, uint32_t validKinds) const {

@@ -4,6 +4,7 @@
 #include "engine/core/ReportHost.h"
 #include "engine/model/Band.h"
 #include "engine/model/View.h"
+#include "platform/system/Exceptions.h"
 
 void ReportBuildError(const AnsiString& text) {
   EngineState& engine = Engine();
@@ -20,4 +21,9 @@ void ReportBuildError(const AnsiString& text) {
   message += "\rPagina: " + IntToStr(engine.TemplatePageNo);
   engine.BuildErrorText = std::move(message);
   if (engine.MasterReport) engine.MasterReport->Terminated = true;
+}
+
+void ReportBuildException(const std::exception& e) {
+  const auto* own = dynamic_cast<const Exception*>(&e);
+  ReportBuildError("Errore. " + (own ? own->Message() : Utf8ToAnsi(e.what())));
 }

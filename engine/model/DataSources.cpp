@@ -272,7 +272,7 @@ void DoDataSetWork(TkdBand* band, TkdDataSetOperation operation) {
     const TkdPage& page = *pages.Pages(p);
     for (int i = 0; i < page.ObjectCount(); ++i) {
       const TkdView* view = page.Object(i);
-      const unsigned kind = view->BorderLines & 0xFF;
+      const unsigned kind = view->BandKind();
       if (view->ObjectKind == okBand && IsDataBandKind(kind) && kind == band->Kind &&
           view->FormatText == source->Name()) {
         bandObject = view;

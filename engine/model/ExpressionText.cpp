@@ -31,10 +31,8 @@ void GetExpressionText(TkdReportHost& report, std::string_view text, AnsiString&
     if (TkdCustomMemoView* memo = view ? view->AsCustomMemo() : nullptr; memo && formatted.find("\r\n") != AnsiString::npos)
       memo->HasLineBreaks = 1;
     result = std::move(formatted);
-  } catch (const Exception& e) {
-    ReportBuildError("Errore. " + e.Message());
   } catch (const std::exception& e) {
-    ReportBuildError("Errore. " + Utf8ToAnsi(e.what()));
+    ReportBuildException(e);
   }
 }
 

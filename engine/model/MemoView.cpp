@@ -1,5 +1,6 @@
 #include "engine/model/MemoView.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "engine/model/Band.h"
@@ -205,11 +206,7 @@ void TkdMemoView::Draw(TCanvas* canvas) {
     if (Lines.Count() == 0 && IsStretched() && SavedHeight == Height && band && band->Stretch && band->Height != 0) {
       const int32_t own = Height;
       Height = int32_t(RoundHalfEven(double(Height) * band->ActualHeight / band->Height));
-      struct HeightBack {
-        TkdMemoView& m;
-        int32_t h;
-        ~HeightBack() { m.Height = h; }
-      } back{*this, own};
+      const auto heightBack = qScopeGuard([this, own] { Height = own; });
       PaintBackground();
       PaintBorder();
     } else {

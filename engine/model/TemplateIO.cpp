@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/model/Band.h"
 #include "engine/model/DataPaths.h"
 #include "engine/model/DataSources.h"
 #include "engine/core/Diagnostics.h"
@@ -76,8 +77,6 @@ bool IsEnterableFolder(const AnsiString& folder) {
 }
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
-
-bool IsDataBandKind(uint8_t kind) { return kind == 5 || kind == 8 || kind == 11 || kind == 19; }
 
 void WriteInt32(TStream& stream, int32_t v) { stream.WriteValue(v); }
 
@@ -265,7 +264,7 @@ void CheckOldTemplateDataBands(const TkdReportHost& report) {
     const TkdPage& page = *pages.Pages(p);
     for (int i = 0; i < page.ObjectCount(); ++i) {
       const TkdView& view = *page.Object(i);
-      if (view.ObjectKind != okBand || !IsDataBandKind(uint8_t(view.BorderLines & 0xFF))) continue;
+      if (view.ObjectKind != okBand || !IsDataBandKind(view.BandKind())) continue;
       const AnsiString& name = view.FormatText;
       TComponent* found = report.Owner() ? report.Owner()->FindComponent(name) : nullptr;
       if (!found) found = FindContainerByName(name);

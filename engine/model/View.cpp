@@ -25,7 +25,7 @@ TkdView::~TkdView() {
   // Only the object's own report: freeing an object of one report while
   // another is current must not take a source of the same name from it.
   TkdReportHost* report = OwnerReport;
-  if (!report || !report->DataSources || ObjectKind != okBand || !IsDataBandKind(BorderLines & 0xFF) ||
+  if (!report || !report->DataSources || ObjectKind != okBand || !IsDataBandKind(BandKind()) ||
       FormatText.empty())
     return;
   TStringList& sources = *report->DataSources;

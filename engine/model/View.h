@@ -97,6 +97,11 @@ class TkdView : public TObject {
   // ObjectKind and need none.
   virtual AnsiString ClassName() const { return {}; }
 
+  // A band object's band kind: the low byte of BorderLines (the one way the
+  // engine reads it). Meaningless for other objects, whose BorderLines holds
+  // frame lines.
+  uint8_t BandKind() const { return uint8_t(BorderLines & 0xFF); }
+
   // Sets Canvas and makes this object the current one of the build, so that
   // expressions resolve in its context and an error names it.
   void AttachCanvas(TCanvas* canvas);
@@ -112,7 +117,8 @@ class TkdView : public TObject {
   int32_t SavedLeft = 0, SavedTop = 0, SavedHeight = -1, SavedWidth = 0;
   int32_t PushedFromTop = 0;
   uint8_t HostBandKind = 0;
-  // Frame lines (frRight ...); a band object keeps its band kind in the low byte.
+  // Frame lines (frRight ...); a band object keeps its band kind in the low
+  // byte, which BandKind() reads.
   uint16_t BorderLines = 0;
   uint8_t ObjectKind = okMemo;
   uint8_t Selected = 0;

@@ -1,13 +1,13 @@
 #include "engine/pages/PreparedPages.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
+#include "platform/system/LittleEndian.h"
 
 namespace {
 
@@ -31,18 +31,6 @@ int32_t RoundToInt32(double v) {
       r > double(std::numeric_limits<int32_t>::max()))
     throw Exception(PreparedPageMessages::SizeOutOfRange);
   return int32_t(r);
-}
-
-template <typename T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-void Put(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
 }
 
 // The head list carries nothing a reader needs; it is passed over, each
@@ -126,10 +114,10 @@ void TkdEMFPages::SaveToStream(TStream& stream) const {
     const int64_t start = stream.Position();
     if (start > kMaxEndPos) throw EWriteError(PreparedPageMessages::TooLarge);
     // EndPos is a placeholder until the metafile's length is known.
-    Put(fixed + 0, int32_t(start));
-    Put(fixed + 4, page.PaperSize);
-    Put(fixed + 6, page.PaperWidth);
-    Put(fixed + 10, page.PaperHeight);
+    PutLE(fixed + 0, int32_t(start));
+    PutLE(fixed + 4, page.PaperSize);
+    PutLE(fixed + 6, page.PaperWidth);
+    PutLE(fixed + 10, page.PaperHeight);
     fixed[14] = page.Orientation;
     fixed[15] = page.PageFlag;
     stream.WriteBuffer(fixed, kFixedFieldsSize);
@@ -164,14 +152,14 @@ void TkdEMFPages::LoadFromStream(TStream& stream) {
     const int64_t start = stream.Position();
     if (stream.Read(fixed, kFixedFieldsSize) != kFixedFieldsSize)
       ThrowInvalidFile(PreparedPageMessages::PageCut, int64_t(i) + 1);
-    const int64_t endPos = Get<int32_t>(fixed + 0);
+    const int64_t endPos = GetLE<int32_t>(fixed + 0);
     const int64_t fixedEnd = start + kFixedFieldsSize;
     if (endPos < fixedEnd || endPos > size) ThrowInvalidFile(PreparedPageMessages::EndPosInvalid, int64_t(i) + 1);
 
     auto page = std::make_unique<TkdPreparedPage>();
-    page->PaperSize = Get<uint16_t>(fixed + 4);
-    page->PaperWidth = Get<int32_t>(fixed + 6);
-    page->PaperHeight = Get<int32_t>(fixed + 10);
+    page->PaperSize = GetLE<uint16_t>(fixed + 4);
+    page->PaperWidth = GetLE<int32_t>(fixed + 6);
+    page->PaperHeight = GetLE<int32_t>(fixed + 10);
     page->Orientation = fixed[14];
     page->PageFlag = fixed[15];
     // An entry with no bytes after its fixed fields holds an empty page.

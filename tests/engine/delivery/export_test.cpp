@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +27,7 @@ struct FilterScript {
   bool beginResult = true;
   bool throwInConstructor = false;
   bool throwInBeginExport = false;
+  std::function<void()> onBeginExport;        // before it answers or raises
   std::function<void(int page)> onBeginPage;  // page: 1-based
   std::function<void(const AnsiString& text)> onAddText;
   std::vector<std::string> log;
@@ -43,6 +45,7 @@ class RecordingFilter : public TkdExportFilter {
   }
   bool BeginExport() override {
     Log("begin " + std::string(FileName) + (Report ? " report" : " no-report"));
+    if (script->onBeginExport) script->onBeginExport();
     if (script->throwInBeginExport) throw Exception("inizio");
     return script->beginResult;
   }
@@ -370,6 +373,31 @@ TEST_F(ExportTest, ErrorsBeforeTheDialogReachTheCallerAndLeaveNothingBehind) {
     EXPECT_EQ(Engine().ProgressFilterForm, nullptr);
     EXPECT_EQ(QFile::exists(ToQString(Path(c.file))), c.fileLeft);
     for (const std::string& line : script_.log) EXPECT_EQ(line.rfind("page", 0), std::string::npos) << line;
+    EXPECT_TRUE(ui_->exceptions.empty());
+  }
+}
+
+TEST_F(ExportTest, AFileThatCannotBePutInPlaceIsReportedUnlessTheExportFailedFirst) {
+  AddPreparedPages(1);
+  const AnsiString path = Path("uscita/file.txt");
+  // The folder goes while the filter writes: the file cannot be put in place.
+  script_.onBeginExport = [this] { QDir(ToQString(Path("uscita"))).removeRecursively(); };
+  for (bool filterFails : {false, true}) {
+    SCOPED_TRACE(filterFails ? "the filter fails too" : "the export itself succeeds");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("uscita"));
+    script_.throwInBeginExport = filterFails;
+    try {
+      report_->ExportTo(kRecording, path);
+      ADD_FAILURE() << "no error reached the caller";
+    } catch (const Exception& e) {
+      // The export's own error, when there is one; else the file's.
+      if (filterFails)
+        EXPECT_EQ(e.Message(), "inizio");
+      else
+        EXPECT_NE(dynamic_cast<const EWriteError*>(&e), nullptr) << e.Message();
+    }
+    EXPECT_EQ(report_->ExportFilter, nullptr);
+    EXPECT_FALSE(QFile::exists(ToQString(path)));
     EXPECT_TRUE(ui_->exceptions.empty());
   }
 }

@@ -3,6 +3,9 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "build_fixture.h"
 #include "engine/model/BuildErrors.h"
@@ -315,6 +318,37 @@ TEST_F(BuildDriverTest, DialogDoublePassLabelsAndCancelDuringTheCount) {
     EXPECT_EQ(Engine().TotalPageCount, c.total);
     EXPECT_FALSE(Form().isVisible());
     TearDown();
+  }
+}
+
+// An exception from OnBeginDoc is ignored: the pass goes on and builds its
+// pages, in either pass of a double pass, whatever the exception's class.
+TEST_F(BuildDriverTest, OnBeginDocExceptionsLeaveThePassGoing) {
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+  } cases[] = {
+      {"the engine's exception", [] { throw Exception("gestore guasto"); }},
+      {"a silent abort", [] { throw EAbort(); }},
+      {"a standard exception", [] { throw std::runtime_error("guasto"); }},
+  };
+  for (int16_t doublePass : {int16_t(0), int16_t(-1)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", double pass " + std::to_string(doublePass));
+      SetUp();
+      PagePerRecord(0, "A", 2, "MemoA");
+      report_->DoublePass = doublePass;
+      report_->OnBeginDoc = [&] {
+        events_.push_back("begindoc");
+        c.raise();
+      };
+      EXPECT_TRUE(report_->PrepareReport());
+      EXPECT_EQ(report_->EMFPages->Count(), 2);
+      EXPECT_FALSE(Engine().BuildErrorFlag);
+      EXPECT_EQ(events_.back(), "enddoc");
+      EXPECT_TRUE(ui_->exceptions.empty());
+      TearDown();
+    }
   }
 }
 

@@ -73,7 +73,7 @@ class DemoTemplateTest : public TemplateTest, public ::testing::WithParamInterfa
   const TkdBandView* BandOf(int kind) const {
     for (void* item : report_->Pages->Pages(0)->Objects) {
       auto* band = dynamic_cast<TkdBandView*>(static_cast<TkdView*>(item));
-      if (band && (band->BorderLines & 0xFF) == kind) return band;
+      if (band && band->BandKind() == kind) return band;
     }
     return nullptr;
   }
