@@ -273,8 +273,8 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
 
 void NextColumn(TkdPage& page) {
   EngineState& engine = Engine();
-  if (engine.ColumnBreaks >= TkdEMFPages::MaxBuiltPages)
-    throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(TkdEMFPages::MaxBuiltPages)));
+  const int32_t limit = BuildPageLimit();
+  if (engine.ColumnBreaks >= limit) throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(limit)));
   ++engine.ColumnBreaks;
   ++page.ColumnIndex;
   page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);

@@ -15,6 +15,8 @@ EngineState& Engine() {
   return state;
 }
 
+int32_t BuildPageLimit() { return std::min(Engine().PageLimit, MaxBuiltPages); }
+
 namespace {
 
 bool jobRunning = false;

@@ -59,6 +59,13 @@ using TkdPreviewClass = std::function<TkdPreview*(TComponent* owner)>;
 // Each registry holds at most this many entries.
 inline constexpr int MaxRegistryEntries = 32;
 
+// What one build may make, in pages and in column breaks: far beyond any
+// report that can be previewed or printed, it keeps a template that asks for
+// endless pages (a band taller than four kilometres split over pages a few
+// pixels high) from taking the machine's memory and hours of work. A
+// prepared-report file of more pages is no report a build made.
+inline constexpr int32_t MaxBuiltPages = 100000;
+
 struct EngineState {
   TkdReport* CurrentReport = nullptr;
   TkdReport* MasterReport = nullptr;
@@ -70,8 +77,12 @@ struct EngineState {
   int32_t TemplatePageNo = 0;
   int32_t TotalPageCount = 0;
   // Column breaks the current pass has made; a pass may make as many as it
-  // may make pages (TkdEMFPages::MaxBuiltPages).
+  // may make pages (BuildPageLimit).
   int32_t ColumnBreaks = 0;
+  // The pages, and column breaks, a build may make. It can lower
+  // MaxBuiltPages (tests, and fuzzing, build with a small limit) but not
+  // raise it.
+  int32_t PageLimit = MaxBuiltPages;
   TDateTime BuildDate = 0;
   TDateTime BuildTime = 0;
   Variant CurrentValue;
@@ -124,6 +135,9 @@ struct EngineState {
 
 // The one instance.
 EngineState& Engine();
+
+// The engine's PageLimit, at most MaxBuiltPages.
+int32_t BuildPageLimit();
 
 // Only one build, print or export job runs at a time, whichever starts
 // first: the engine-wide state serves one job, and a job asked for from a

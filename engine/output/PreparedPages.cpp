@@ -83,8 +83,8 @@ void TkdEMFPages::Clear() {
 
 TkdPreparedPage* TkdEMFPages::Add(TkdPage* page) {
   if (!page) throw Exception(PreparedPageMessages::NoPage);
-  if (Count() >= MaxBuiltPages)
-    throw Exception(FormatMessage(PreparedPageMessages::TooManyPages, IntToStr(MaxBuiltPages)));
+  const int32_t limit = BuildPageLimit();
+  if (Count() >= limit) throw Exception(FormatMessage(PreparedPageMessages::TooManyPages, IntToStr(limit)));
   // A scale of 0 would divide by zero and a negative one turn the paper
   // inside out: neither is a print scale.
   if (page->ScaleX <= 0) throw Exception(FormatMessage(PreparedPageMessages::InvalidScale, IntToStr(page->ScaleX)));
@@ -150,9 +150,10 @@ void TkdEMFPages::LoadFromStream(TStream& stream) {
 
   int32_t pageCount = 0;
   if (!stream.ReadPlain(pageCount)) ThrowInvalidFile(PreparedPageMessages::PageCountMissing);
-  // Every entry takes at least its fixed fields: a count the bytes cannot
-  // hold is refused before anything is allocated for it.
-  if (pageCount > 0 && pageCount > (size - stream.Position()) / kFixedFieldsSize)
+  // No build makes more pages, and every entry takes at least its fixed
+  // fields: a count beyond either is refused before anything is allocated
+  // for it.
+  if (pageCount > MaxBuiltPages || (pageCount > 0 && pageCount > (size - stream.Position()) / kFixedFieldsSize))
     ThrowInvalidFile(PreparedPageMessages::PageCountInvalid, pageCount);
 
   // Read aside first: a file that fails half way leaves the pages shown

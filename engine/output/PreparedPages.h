@@ -71,13 +71,9 @@ class TkdEMFPages : public TObject {
   // layout size in pixels. The page's recording canvas is opened and becomes
   // the engine's CurrentCanvas. A missing page, a scale that is not a
   // positive percentage, sizes that do not fit 32 bits, or a list that
-  // already holds MaxBuiltPages pages raise Exception and append nothing.
+  // already holds as many pages as a build may make (BuildPageLimit) raise
+  // Exception and append nothing.
   TkdPreparedPage* Add(TkdPage* page);
-  // What one build may make: far beyond any report that can be previewed or
-  // printed, it keeps a template that asks for endless pages (a band taller
-  // than four kilometres split over pages a few pixels high) from taking
-  // the machine's memory and hours of work.
-  static constexpr int MaxBuiltPages = 100000;
 
   // Writes every page in the stream form above, at the stream's position.
   // Raises EWriteError when the stream grows beyond what a 32-bit EndPos can
@@ -86,9 +82,10 @@ class TkdEMFPages : public TObject {
   // Replaces the pages by those the stream holds from its position; each
   // page's print area is worked out again through the printer settings,
   // which keep the last page's paper. Every count, position and size is
-  // checked against the bytes the stream holds: bad input raises (EReadError
-  // for the file's own fields, EInvalidGraphic from the metafile reader) and
-  // leaves the pages and the printer settings as they were.
+  // checked against the bytes the stream holds, and a file of more pages than
+  // a build can make (MaxBuiltPages) is no prepared report: bad input raises
+  // (EReadError for the file's own fields, EInvalidGraphic from the metafile
+  // reader) and leaves the pages and the printer settings as they were.
   void LoadFromStream(TStream& stream);
 
   TkdReport* const Report;

@@ -21,4 +21,5 @@ inline void ResetEngineBuildState() {
   e.TableColumn = 0;
   e.CurrentValue = Variant();
   e.InterleaveMap.clear();
+  e.PageLimit = MaxBuiltPages;
 }

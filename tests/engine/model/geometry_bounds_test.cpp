@@ -221,6 +221,38 @@ TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
   }
 }
 
+// The engine's page limit lowers the limit of pages and column breaks (a
+// build of a few pages stops as the one of 100000 does) but cannot raise it.
+TEST_F(GeometryBounds, TheEnginesPageLimitLowersTheLimitButDoesNotRaiseIt) {
+  const struct {
+    int32_t limit, columns;
+    const char* error;
+    int pages;
+  } cases[] = {
+      {7, 1, "Errore. Il report supera il limite di 7 pagine", 7},
+      {7, INT_MAX, "Errore. Il report supera il limite di 7 colonne", 1},
+      {INT_MAX, INT_MAX, "Errore. Il report supera il limite di 100000 colonne", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    SetUp();
+    Engine().PageLimit = c.limit;
+    TkdPage& page = Page();
+    page.PaperSize = 9;
+    page.Margins.Bottom = 1081;
+    page.ColumnCount = c.columns;
+    Counted("Dati", 1);
+    TkdBandView* band = AddBand(page, bkMasterData, 40, kMaxLayoutCoord, "Dati");
+    band->Options = boSplit;
+    AddMemo(page, 10, kMaxLayoutCoord - 100, 100, 20)->Lines.Add("Testo");
+    report_->PrepareReport();
+    Engine().PageLimit = MaxBuiltPages;
+    ASSERT_TRUE(Engine().BuildErrorFlag);
+    EXPECT_NE(Engine().BuildErrorText.find(c.error), std::string::npos) << Engine().BuildErrorText;
+    EXPECT_EQ(report_->EMFPages->Count(), c.pages);
+  }
+}
+
 // A split band on pages whose top margin lies below the foot of the paper:
 // no page or column leaves it any room, so nothing of it prints, and the
 // build goes on instead of opening page after page (or column after
