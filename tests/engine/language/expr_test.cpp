@@ -336,6 +336,9 @@ TEST_F(ExprTest, DepthIsLimitedWithAClearError) {
 
   // Evaluations nested through the callback count too.
   EXPECT_EQ(ErrorOf("[SELF]"), ExprMessages::TooDeep);
+  std::string calls;
+  for (int i = 0; i < 10000; ++i) calls += "TWICE(";
+  EXPECT_EQ(ErrorOf(calls + "1" + std::string(10000, ')')), ExprMessages::TooDeep);
   // ... and the count is back to zero afterwards.
   EXPECT_TRUE(Eval(deep).SameAs(Flt(1)));
 }
@@ -345,7 +348,7 @@ TEST_F(ExprTest, DepthIsLimitedWithAClearError) {
 // comparison (and groups to the right).
 TEST_F(ExprTest, ALongSumOfTextsIsTheirConcatenation) {
   std::string sum = "'ab'", want = "ab";
-  for (int i = 1; i < 5000; ++i) {
+  for (int i = 1; i < 40000; ++i) {
     sum += i % 3 ? " + 'ab'" : " + T + E";
     want += i % 3 ? "ab" : "abc";
   }

@@ -274,9 +274,9 @@ TEST_F(PreparedFileTest, BadInputRaisesAndKeepsWhatWasLoaded) {
   TkdReport source;
   AddA4Pages(source, 2);
   const std::string good = Save(source);
-  const size_t first = 6;
+  constexpr size_t first = 6;
   const size_t second = size_t(I32At(good, first));
-  const size_t firstMetafile = first + 16;
+  constexpr size_t firstMetafile = first + 16;
 
   const BadInputCase cases[] = {
       {"empty stream", [](std::string) { return std::string(); }, Raised::ReadError,
@@ -300,13 +300,13 @@ TEST_F(PreparedFileTest, BadInputRaisesAndKeepsWhatWasLoaded) {
        },
        Raised::ReadError, "pagina 3 troncata"},
       {"EndPos beyond the file",
-       [first](std::string b) {
+       [](std::string b) {
          PutI32(b, first, int32_t(b.size() + 1));
          return b;
        },
        Raised::ReadError, "posizione di fine della pagina 1 non valida"},
       {"EndPos inside the fixed fields",
-       [first](std::string b) {
+       [](std::string b) {
          PutI32(b, first, int32_t(first + 10));
          return b;
        },
@@ -318,13 +318,13 @@ TEST_F(PreparedFileTest, BadInputRaisesAndKeepsWhatWasLoaded) {
        },
        Raised::ReadError, "posizione di fine della pagina 2 non valida"},
       {"EndPos inside the metafile",
-       [first, firstMetafile](std::string b) {
+       [](std::string b) {
          PutI32(b, first, int32_t(firstMetafile + 100));
          return b;
        },
        Raised::ReadError, "l'immagine della pagina 1 supera la fine della pagina"},
       {"damaged metafile",
-       [firstMetafile](std::string b) {
+       [](std::string b) {
          b.replace(firstMetafile, 1, 1, '\x7F');
          return b;
        },

@@ -336,8 +336,26 @@ const char* RowsWithoutValues() {
                "</ROWDATA></DATAPACKET>");
 }
 
+// Three million unclosed elements (15 MB).
 const char* UnclosedElements() {
-  return Built(std::string(kHead) + Repeated(1000, [](int) { return std::string("<ROW>"); }));
+  return Built(std::string(kHead) + Repeated(3000000, [](int) { return std::string("<ROW>"); }));
+}
+
+// One entity of 4000 characters, used fifty thousand times in a row (150 KB
+// that would read as 200 million characters).
+const char* EntityUsedFiftyThousandTimes() {
+  return Built("<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY e \"" + std::string(4000, 'x') +
+               "\">]><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Nome\" fieldtype=\"string\"/>"
+               "</FIELDS></METADATA><ROWDATA><ROW Nome=\"" +
+               Repeated(50000, [](int) { return std::string("&e;"); }) + "\"/></ROWDATA></DATAPACKET>");
+}
+
+// 16000 fields, each named in a row (a megabyte).
+const char* SixteenThousandFieldsInARow() {
+  return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
+               Repeated(16000, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
+               "</FIELDS></METADATA><ROWDATA><ROW" +
+               Repeated(16000, [](int i) { return " F" + std::to_string(i) + "=\"1\""; }) + "/></ROWDATA></DATAPACKET>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,8 +408,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "<FIELD attrname=\"Nome\" fieldtype=\"string\"><PARAM><X/></PARAM></FIELD>"
                     "</FIELDS></METADATA></DATAPACKET>",
                     "elementi annidati oltre la struttura del file dei dati"},
-        DamagedCase{"ThousandUnclosedElements", UnclosedElements(),
+        DamagedCase{"EntityUsedFiftyThousandTimes", EntityUsedFiftyThousandTimes(), "dichiarazione DOCTYPE non ammessa"},
+        DamagedCase{"ThreeMillionUnclosedElements", UnclosedElements(),
                     "elementi annidati oltre la struttura del file dei dati"},
+        DamagedCase{"SixteenThousandFieldsInARow", SixteenThousandFieldsInARow(), "elemento con pi\xF9 di 1024 attributi"},
         DamagedCase{"AnElementOfMoreThan1024Attributes", RowOfManyAttributes(), "elemento con pi\xF9 di 1024 attributi"},
         DamagedCase{"MoreThan1023Fields", MoreFieldsThanARowCanCarry(), "pi\xF9 di 1023 campi"},
         DamagedCase{"AMillionValuesFromSixtyKilobytes", RowsWithoutValues(),
