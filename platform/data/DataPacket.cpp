@@ -20,6 +20,7 @@ namespace {
 // The deepest element of a packet: DATAPACKET, METADATA, FIELDS, FIELD, and
 // one level for what a field or a row may hold, which is passed over.
 constexpr int kDeepestElement = 5;
+constexpr const char* kTooDeep = "elementi annidati oltre la struttura del file dei dati";
 
 // Every record holds a value for each field, also where its row has none.
 // A row element takes six bytes, a field definition some thirty: packets of
@@ -32,7 +33,7 @@ constexpr size_t kValuesAnyPacket = size_t(1) << 20;
 
 // A row carries a field in an attribute named after it (and its state in one
 // more), and an element may have at most this many attributes (see
-// CheckAttributeCounts): so many fields, and no more, can be read back.
+// CheckMarkup): so many fields, and no more, can be read back.
 constexpr int kMostAttributes = 1024;
 constexpr int kMostFields = kMostAttributes - 1;
 
@@ -348,11 +349,13 @@ bool IsUtf16(std::string_view bytes) {
 // it holds: an element of thousands of attributes costs millions of steps,
 // and a file of such elements hours. So before the reader sees the text, the
 // attributes of every start tag are counted (the '=' signs outside quoted
-// values). Comments and character data are passed over; a document type,
-// which the reader reports before any element and which is refused then,
-// ends the count.
+// values), and the depth of the elements too, so that a file of endless
+// nesting is refused at its start rather than counted to its end. Comments,
+// character data and processing instructions are passed over; a document
+// type, which the reader reports before any element and which is refused
+// then, ends the count.
 template <typename Ch>
-void CheckAttributeCounts(std::basic_string_view<Ch> text) {
+void CheckMarkup(std::basic_string_view<Ch> text) {
   const size_t n = text.size();
   auto at = [&](size_t i, std::string_view s) {
     if (n - i < s.size()) return false;
@@ -362,21 +365,24 @@ void CheckAttributeCounts(std::basic_string_view<Ch> text) {
   };
   auto skipPast = [&](size_t i, std::string_view end) {
     for (; i < n; ++i)
-      if (at(i, end)) return i + end.size();
+      if (text[i] == Ch(end[0]) && at(i, end)) return i + end.size();
     return n;
   };
+  int depth = 0;
   size_t i = 0;
   while (i < n) {
-    if (text[i++] != Ch('<')) continue;
-    if (at(i, "!--")) {
-      i = skipPast(i + 3, "-->");
-    } else if (at(i, "![CDATA[")) {
-      i = skipPast(i + 8, "]]>");
-    } else if (at(i, "?")) {
+    if (text[i++] != Ch('<') || i == n) continue;
+    const Ch next = text[i];
+    if (next == Ch('!')) {
+      if (at(i, "!--")) i = skipPast(i + 3, "-->");
+      else if (at(i, "![CDATA[")) i = skipPast(i + 8, "]]>");
+      else return;
+    } else if (next == Ch('?')) {
       i = skipPast(i + 1, "?>");
-    } else if (at(i, "!")) {
-      return;
-    } else if (!at(i, "/")) {
+    } else if (next == Ch('/')) {
+      --depth;
+    } else {
+      if (++depth > kDeepestElement) BadPacket(kTooDeep);
       int count = 0;
       Ch quote = 0;
       for (; i < n; ++i) {
@@ -388,6 +394,7 @@ void CheckAttributeCounts(std::basic_string_view<Ch> text) {
         } else if (c == Ch('=')) {
           if (++count > kMostAttributes) BadPacket("elemento con pi\xF9 di " + IntToStr(kMostAttributes) + " attributi");
         } else if (c == Ch('>')) {
+          if (text[i - 1] == Ch('/')) --depth;  // an element closed at once
           break;
         }
       }
@@ -549,9 +556,9 @@ TDataPacket ReadXmlDataPacket(std::string_view bytes) {
   if (IsUtf16(bytes)) {
     QStringDecoder decoder(QStringDecoder::Utf16);
     const QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    CheckAttributeCounts(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+    CheckMarkup(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
   } else {
-    CheckAttributeCounts(bytes);  // the markup characters are single bytes in cp1252 and UTF-8 alike
+    CheckMarkup(bytes);  // the markup characters are single bytes in cp1252 and UTF-8 alike
   }
   // Whole documents only: the reader is given all the bytes at once, so a
   // file cut short is an error, not a wait for more.
@@ -586,7 +593,7 @@ TDataPacket ReadXmlDataPacket(std::string_view bytes) {
     }
     if (token != QXmlStreamReader::StartElement) continue;
     // Each open element costs the reader memory until it closes.
-    if (++depth > kDeepestElement) fail("elementi annidati oltre la struttura del file dei dati");
+    if (++depth > kDeepestElement) fail(kTooDeep);
     if (passedOver) continue;
     const QStringView name = xml.name();
     if (!sawRoot) {
