@@ -1,8 +1,8 @@
 // Report templates (".kdf") built into prepared pages over the demo
 // programs' data (Form1.ClientDataSet1 with Nome, Cognome, Prezzo), and the
-// pages built played onto an image. The engine's page limit is set low: a
-// template that asks for endless pages meets it after a few, as it would
-// meet the limit of a real build after thousands, so each input takes
+// pages built played onto an image. The engine's build limits are set low:
+// a template that asks for endless pages or columns meets them after a few,
+// as it would meet a real build's after thousands, so each input takes
 // milliseconds and the fuzzer tries many.
 #include <QPainter>
 
@@ -14,13 +14,14 @@
 #include "platform/system/Streams.h"
 
 namespace {
-constexpr int32_t kPageLimit = 12;
-}
+constexpr int32_t kPages = 12;
+constexpr int32_t kColumnsPerPage = 12;
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   FuzzInit(argc, argv);
   FuzzDemoData();
-  Engine().PageLimit = kPageLimit;
+  Engine().BuildLimits = {kPages, kColumnsPerPage};
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QRectF>
 #include <QVBoxLayout>
 
 #include "engine/output/PreparedPages.h"
@@ -235,10 +236,19 @@ void TStandardPreview::FindInReport() {
     w.Pages = Pages();
     w.Zoom = Zoom;
     w.PanelCanvas = &canvas;
-    const TPageSearchProc search = [this](TPageRenderState& st, TEmfEnumContext&, const TEmfRecord& rec) {
+    const TPageSearchProc search = [this](TPageRenderState& st, TEmfEnumContext& ctx, const TEmfRecord& rec) {
       if (st.NotPanel || Found) return true;
       SearchRecordId = rec.type == EMR_HEADER ? st.DrawnPage * 10000 : SearchRecordId + 1;
       if ((rec.type != EMR_EXTTEXTOUTA && rec.type != EMR_EXTTEXTOUTW) || !rec.text) return true;
+      // Text that shows nowhere is passed over, so that a match can always be
+      // seen and is highlighted where it stands: text cut away whole by a
+      // clip (a band cut off at its limit, a line beyond its text box) is
+      // recorded with empty bounds, and text beyond the page's edges lies
+      // outside the rectangle the page is drawn into.
+      const TRect& shown = rec.text->bounds;
+      if (emf::IsEmptyBounds(shown)) return true;
+      const QRectF page(st.DestRect.Left, st.DestRect.Top, st.DestRect.Width(), st.DestRect.Height());
+      if (!ctx.BoundsToDest(shown).intersects(page)) return true;
       AnsiString t = rec.text->AnsiText();
       std::erase_if(t, [](char c) { return static_cast<unsigned char>(c) < 32; });
       if (!TextMatches(t, SearchText, SearchMatchCase, SearchPartOfWord)) return true;

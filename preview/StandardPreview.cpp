@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
@@ -52,6 +53,7 @@ constexpr const char* SaveTitle = "Salva il report.";
 constexpr const char* SaveFilter = "Report file (*.kdp)|*.kdp|Enhanced Meta File - File Grafico (*.emf)|*.emf";
 constexpr const char* ReplaceQuestion = " esiste gi\xE0.\nVuoi sostituirlo?";
 constexpr const char* NoPage = "Il report non ha pagine.";
+constexpr const char* PrintTitle = "Stampa";
 }  // namespace Texts
 
 constexpr double kMaxZoom = 10000;
@@ -142,11 +144,53 @@ class TZoomBox : public QComboBox {
   bool opening_ = false;
 };
 
+// The report's pages each bring their own paper and orientation, which the
+// print job applies sheet by sheet; the margins do not move a page either,
+// since every page is laid over the whole sheet. The print dialog's printer
+// properties would set all three for nothing, so their controls are shown
+// but disabled. The properties dialog is made (and made again for another
+// printer) inside the print dialog, so it is caught when it is shown.
+class TPaperControlsLock : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished) {
+      if (auto* child = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child()))
+        child->installEventFilter(this);
+    } else if (event->type() == QEvent::Show) {
+      if (auto* properties = qobject_cast<QDialog*>(watched)) Lock(*properties);
+    }
+    return false;
+  }
+
+ private:
+  static void Lock(QDialog& properties) {
+    for (const char* name : {"pageSizeLabel", "pageSizeCombo", "widthLabel", "pageWidth", "heightLabel",
+                             "pageHeight", "unitCombo"})
+      if (auto* w = properties.findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(false);
+    // The orientation and margin boxes as a whole.
+    for (const char* name : {"portrait", "topMargin"})
+      if (auto* w = properties.findChild<QWidget*>(QString::fromLatin1(name)))
+        if (QWidget* box = w->parentWidget(); box && box != &properties) box->setEnabled(false);
+  }
+};
+
 class TQtPreviewDialogs : public TPreviewDialogs {
  public:
+  // The file dialogs are Qt's own rather than the desktop's, so that they
+  // speak the program's language whatever the desktop's.
   bool OpenFile(QWidget* parent, const AnsiString& title, const AnsiString& filter, AnsiString& fileName) override {
-    const QString name = QFileDialog::getOpenFileName(parent, ToQString(title), QString(),
-                                                      QtFilters(filter).join(QStringLiteral(";;")));
+    QFileDialog dialog(parent, ToQString(title), QString(), QtFilters(filter).join(QStringLiteral(";;")));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A name typed without a point names a prepared report, as it does when
+    // saving: "rapporto" opens rapporto.kdp.
+    dialog.setDefaultSuffix(QString::fromLatin1(PreparedReportExtension + 1));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QString name = dialog.selectedFiles().value(0);
     if (name.isEmpty()) return false;
     fileName = FromQString(name);
     return true;
@@ -159,15 +203,16 @@ class TQtPreviewDialogs : public TPreviewDialogs {
     // preview asks about replacing a file itself, for the name it writes.
     const QString name = QFileDialog::getSaveFileName(parent, ToQString(title), QString(),
                                                       filters.join(QStringLiteral(";;")), &selected,
-                                                      QFileDialog::DontConfirmOverwrite);
+                                                      QFileDialog::DontConfirmOverwrite |
+                                                          QFileDialog::DontUseNativeDialog);
     if (name.isEmpty()) return false;
     filterIndex = int(filters.indexOf(selected)) + 1;
     if (filterIndex < 1) filterIndex = 1;
     fileName = FromQString(name);
     return true;
   }
-  bool Print(QWidget* parent, int minPage, int maxPage, int& fromPage, int& toPage, int& copies,
-             bool& collate) override {
+  bool Print(QWidget* parent, int minPage, int maxPage, int& fromPage, int& toPage, int& copies, bool& collate,
+             bool& reverse) override {
     // The dialog sets up the program's printer itself, so the job goes to
     // the printer or the file the user chose.
     TPrinter& target = Printer();
@@ -176,6 +221,8 @@ class TQtPreviewDialogs : public TPreviewDialogs {
     printer.setFromTo(fromPage, toPage);
     printer.setCopyCount(copies);
     QPrintDialog dialog(&printer, parent);
+    TPaperControlsLock lock;
+    dialog.installEventFilter(&lock);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(minPage, maxPage);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -185,6 +232,7 @@ class TQtPreviewDialogs : public TPreviewDialogs {
     }
     copies = printer.copyCount();
     collate = printer.collateCopies();
+    reverse = printer.pageOrder() == QPrinter::LastPageFirst;
     target.AdoptQtPrinterSetup();
     return true;
   }
@@ -945,12 +993,17 @@ void TStandardPreview::SaveReport() {
 
 void TStandardPreview::PrintReport() {
   ApplyZoomText();
+  if (PageCount() == 0) {
+    // Nothing to print: said before any dialog, as for saving a page.
+    Ui().MessageBox(Texts::NoPage, Texts::PrintTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
   int from = 1, to = PageCount(), copies = 1;
-  bool collate = false;
-  if (!PreviewDialogs().Print(this, 1, PageCount(), from, to, copies, collate)) return;
+  bool collate = false, reverse = false;
+  if (!PreviewDialogs().Print(this, 1, PageCount(), from, to, copies, collate, reverse)) return;
   ProcessPendingMessages();
   // The dialog's pages go to the job whether the user chose all or a range.
-  if (Report) Report->PrintPreparedReport(from, to, copies, collate);
+  if (Report) Report->PrintPreparedReport(from, to, copies, collate, reverse);
 }
 
 // --- Start-up ------------------------------------------------------------------

@@ -37,8 +37,9 @@ class TPreviewDialogs {
                         AnsiString& fileName) = 0;
   // Pages are 1-based; the dialog offers minPage..maxPage. The dialog sets
   // up the program's printer (Printer()) with the printer or file chosen.
+  // reverse: the pages are to be printed last first.
   virtual bool Print(QWidget* parent, int minPage, int maxPage, int& fromPage, int& toPage, int& copies,
-                     bool& collate) = 0;
+                     bool& collate, bool& reverse) = 0;
 };
 TPreviewDialogs& PreviewDialogs();
 std::unique_ptr<TPreviewDialogs> SetPreviewDialogs(std::unique_ptr<TPreviewDialogs> d);

@@ -101,6 +101,7 @@ TDemoMainForm::TDemoMainForm(const char* templateFileName) : templateFileName_(t
   ClientDataSet1->CreateDataSet();
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
 AnsiString TDemoMainForm::DataFileName() const { return Application().ExeFolder() + kDataFile; }
@@ -150,6 +151,16 @@ void TDemoMainForm::LoadData() {
 }
 
 void TDemoMainForm::SaveData() {
+  try {
+    unsaved_ = true;  // until the file holds what is in memory
+    WriteData();
+  } catch (const Exception&) {
+    DBGrid1->ReturnToCell();
+    throw;
+  }
+}
+
+void TDemoMainForm::WriteData() {
   const AnsiString path = DataFileName();
   const FileSeen now = FileSeen::Look(path);
   if (now.kind != FileSeen::Absent && now != seen_) {
@@ -165,6 +176,7 @@ void TDemoMainForm::SaveData() {
         kWarningCaption, MB_YESNO | MB_ICONWARNING);
     if (answer == IDYES) {
       LoadData();
+      unsaved_ = !dataFileLoaded_;
       return;
     }
   }
@@ -177,7 +189,34 @@ void TDemoMainForm::SaveData() {
   }
   ClientDataSet1->SaveToFile(path, dfXML);
   dataFileLoaded_ = true;
+  unsaved_ = false;
   seen_ = FileSeen::Of(ClientDataSet1->SaveToBytes());
+}
+
+void TDemoMainForm::FormCloseQuery(TObject*, bool& CanClose) {
+  AnsiString why;
+  try {
+    // A record being typed goes as leaving its row would take it: posted
+    // (and so saved) when typed into, dropped when not.
+    ClientDataSet1->CheckBrowseMode();
+    if (unsaved_) SaveData();
+    return;
+  } catch (const Exception& e) {
+    why = e.Message();
+  }
+  if (!why.empty() && why.back() > '.') why += '.';
+  const bool pending = ClientDataSet1->State() == dsEdit || ClientDataSet1->State() == dsInsert;
+  const AnsiString question =
+      pending ? "Il record non pu\xF2 essere salvato:\n" + why +
+                    "\n\nChiudere la finestra senza salvarlo?\n"
+                    "S\xEC: la finestra si chiude e il record va perso.\n"
+                    "No: la finestra resta aperta per correggerlo."
+              : "Le modifiche non possono essere salvate:\n" + why +
+                    "\n\nChiudere la finestra senza salvarle?\n"
+                    "S\xEC: la finestra si chiude e le modifiche non salvate vanno perse.\n"
+                    "No: la finestra resta aperta e le modifiche restano in memoria.";
+  CanClose = Ui().MessageBox(question, kWarningCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  if (!CanClose) DBGrid1->ReturnToCell();
 }
 
 void TDemoMainForm::ClientDataSet1AfterPost(TDataSet*) { SaveData(); }

@@ -10,6 +10,12 @@
 // programs started from one folder share the file: a save that finds it
 // changed on disk since this program last read or wrote it asks first
 // whether to reload it (dropping the change just made) or to overwrite it.
+//
+// What the user typed is not lost on closing either: a record being typed
+// is posted and saved as leaving its row would, and records a failed save
+// left only in memory are saved again. When that cannot be done, the user
+// is told why and asked whether to close without them; the window stays
+// open unless the answer is yes.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +71,7 @@ class TDemoMainForm : public TForm {
 
   // Handlers.
   void FormCreate(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void ClientDataSet1AfterPost(TDataSet* DataSet);
   void ClientDataSet1AfterDelete(TDataSet* DataSet);
   void Button1Click(TObject* Sender);
@@ -85,11 +92,16 @@ class TDemoMainForm : public TForm {
   };
 
   void LoadData();
+  // Saves the records; a failure raises, after putting the focus back in
+  // the grid's cell, where the user meets the error.
   void SaveData();
+  void WriteData();
 
   const char* templateFileName_;
   // Whether the records of the file on disk are the ones in the data set.
   bool dataFileLoaded_ = false;
+  // The last save failed: records in memory are not in the file yet.
+  bool unsaved_ = false;
   FileSeen seen_;
 };
 

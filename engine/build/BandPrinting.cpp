@@ -112,6 +112,33 @@ int32_t CutLimit(const TkdPage& page) {
   return page.BottomLimit - (page.UsedAsSubReport ? 0 : ColumnFooterHeight(page));
 }
 
+// The flowing bands that page and column breaks print on every prepared
+// page or column. A break they asked for would print them itself: they get
+// no fit check of their own, and print once where they stand (a header may
+// go whole to a new page instead, which prints it; see PrintBand).
+bool PrintedByBreaks(uint8_t kind) {
+  return kind == bkPageHeader || kind == bkColumnHeader || kind == bkColumnFooter;
+}
+
+// Where a band placed without room for all of it is cut off: the column
+// footer in the room kept for it above the bottom limit, every other band
+// above the column footer.
+int32_t CutLimitOf(const TkdBand& band) {
+  return band.Kind == bkColumnFooter ? band.Page->BottomLimit : CutLimit(*band.Page);
+}
+
+// No prepared page or column can hold any of the band: the build stops with
+// an error that names it, rather than leaving out what it prints.
+void NoRoomForBand(TkdBand& band) {
+  EngineState& engine = Engine();
+  engine.CurrentPage = band.Page;
+  engine.CurrentBand = &band;
+  engine.CurrentView = nullptr;
+  AnsiString text = NoRoomForBandText;
+  if (band.View) text += ": " + band.View->Name;
+  ReportBuildError(text);
+}
+
 // Nothing has flowed onto the page's current prepared page or column yet.
 bool AtFlowStart(const TkdPage& page) {
   return flowStart.page == &page && flowStart.pageNo == Engine().PageNo && flowStart.column == page.ColumnIndex &&
@@ -125,6 +152,12 @@ int32_t NewPageFlowTop(const TkdPage& page) {
   for (uint8_t kind : {uint8_t(bkPageHeader), uint8_t(bkColumnHeader)})
     if (const TkdBand* header = page.Bands[kind]; HasObjects(header)) y += header->Height;
   return y;
+}
+
+// The page header and column header fit whole on a new prepared page of
+// the page.
+bool HeadersFitNewPage(const TkdPage& page) {
+  return NewPageFlowTop(page) <= page.BottomEdge() - ColumnFooterHeight(page);
 }
 
 // A break would give a band that needs this much height more room than it
@@ -266,16 +299,20 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
       return true;
     }
     DrawBandObject(band, object, pass);
-    if (Terminated()) return false;
+    // A recorded error ends the build here. Cancel lets a band that has
+    // begun print whole: the footers printed after it show all they hold,
+    // not just their first object.
+    if (Engine().BuildErrorFlag) return false;
   }
   return false;
 }
 
 void NextColumn(TkdPage& page) {
-  EngineState& engine = Engine();
-  const int32_t limit = BuildPageLimit();
-  if (engine.ColumnBreaks >= limit) throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(limit)));
-  ++engine.ColumnBreaks;
+  // Counted on the page itself, which starts again from column 0 on every
+  // prepared page: a long report of a few columns a page meets the page
+  // limit first, whatever its length.
+  if (const int32_t limit = Engine().BuildLimits.ColumnsPerPage; int64_t(page.ColumnIndex) + 1 >= limit)
+    throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(limit)));
   ++page.ColumnIndex;
   page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);
 }
@@ -322,10 +359,11 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
       const int32_t room = page.BottomLimit - ColumnFooterHeight(page) - band.Top - 2;
       if (room <= 0 && !BreakGainsRoom(page, 1)) {
         // No column or page after this one leaves the band any room either
-        // (headers and footers take it all): nothing of it can ever print,
-        // and breaking on would open column after column.
+        // (headers and footers take it all): what is left of it can never
+        // print, and breaking on would open column after column.
         for (int i = 0; i < count; ++i) ObjectAt(band, i)->Selected = 0;
         band.ActualHeight = 0;
+        NoRoomForBand(band);
         break;
       }
       int32_t lowest = 0;
@@ -479,6 +517,10 @@ void DrawBody(TkdBand& band, bool placed) {
   if (band.Objects.Count() == 0) return;
   TkdPage& page = *band.Page;
   const bool flowing = IsFlowing(band.Kind);
+  // The page header and the column header and footer are placed where they
+  // stand, cut off at the limit.
+  const bool repeated = PrintedByBreaks(band.Kind);
+  if (repeated) placed = true;
   // A band printed by a break is placed where the break puts it; the bands
   // of a sub-report page never break a page themselves (the replay moves
   // on when DrawBand finds that a band does not fit).
@@ -488,10 +530,19 @@ void DrawBody(TkdBand& band, bool placed) {
   // A band that does not fit where no break could give it more room is
   // printed there all the same, cut off at the bottom limit.
   bool cut = placed;
+  const int32_t limit = CutLimitOf(band);
   auto fit = [&](int32_t height) {
     if (!fitCheck || !CheckPageBreak(band, band.Top, height, true)) return;
     if (BreakGainsRoom(page, height)) CheckPageBreak(band, band.Top, height, false);
     cut = true;
+  };
+  // Cut off where no room is left at all, nothing of the band would show.
+  // A band that breaks print is never the one named: the band that finds no
+  // room after it is.
+  auto noRoom = [&] {
+    if (!cut || !flowing || repeated || band.Top < limit) return false;
+    NoRoomForBand(band);
+    return true;
   };
   std::optional<CutScope> cutScope;
   if (band.Stretch) {
@@ -505,8 +556,8 @@ void DrawBody(TkdBand& band, bool placed) {
     }
     if (band.Split) {
       DrawSplit(band, rpDrawMeasured);
-    } else {
-      if (cut) cutScope.emplace(band, CutLimit(page));
+    } else if (!noRoom()) {
+      if (cut) cutScope.emplace(band, limit);
       const bool handedOver = DrawBandObjects(band, rpDrawMeasured);
       TableRowCheck(band);
       if (!handedOver) page.CurY += height;
@@ -526,15 +577,16 @@ void DrawBody(TkdBand& band, bool placed) {
     if (band.Split) {
       band.ActualHeight = MeasureBand(band);
       DrawSplit(band, rpDrawMeasured);
-    } else {
-      if (cut) cutScope.emplace(band, CutLimit(page));
+    } else if (!noRoom()) {
+      if (cut) cutScope.emplace(band, limit);
       const bool handedOver = DrawBandObjects(band, rpDraw);
       TableRowCheck(band);
       if (flowing && !handedOver) page.CurY += band.Height;
     }
   }
-  // What was cut off takes no room below the limit.
-  if (cut && flowing) page.CurY = std::min(page.CurY, CutLimit(page));
+  // What was cut off takes no room below the limit (nor does a band that
+  // every page repeats, placed where no room was left, take any).
+  if (cut && flowing) page.CurY = std::min(page.CurY, std::max(limit, band.Top));
   band.Top = savedTop;
 }
 
@@ -597,14 +649,25 @@ bool PrintBand(TkdBand& band, bool here) {
     }
 
     bool draw = true;
+    const bool repeated = PrintedByBreaks(band.Kind);
     if (!here && IsFlowing(band.Kind) && !TkdPageBreakScope::Covers(page) && !band.Split) {
       const int32_t height = CalcBandHeight(band);
-      if (page.CurY + height > page.BottomLimit) {
+      if (page.CurY + height > (repeated ? CutLimitOf(band) : page.BottomLimit)) {
         result = true;
-        if (page.UsedAsSubReport)
+        if (page.UsedAsSubReport) {
           draw = false;
-        else if (BreakGainsRoom(page, height))
+        } else if (repeated) {
+          // A page or column header that a new page holds whole (it follows
+          // a title, or continues an earlier template page) goes there, and
+          // the new page prints it; one taller than that prints here, cut
+          // off. The column footer has its room kept: it never breaks.
+          if (band.Kind != bkColumnFooter && HeadersFitNewPage(page)) {
+            NewPage(page);
+            draw = false;
+          }
+        } else if (BreakGainsRoom(page, height)) {
           CheckPageBreak(band, 0, 10000, false);
+        }
         // Otherwise no break could make room: printed here, cut off.
       }
     }

@@ -19,6 +19,10 @@ class TkdBand;
 class TkdPage;
 class TkdView;
 
+// The build error of a band that no prepared page or column has room for,
+// followed by ": " and the band object's name.
+inline constexpr const char* NoRoomForBandText = "Nessuna pagina ha spazio per la banda";
+
 // Render passes handed to text objects.
 enum TkdRenderPass : uint8_t {
   rpDraw = 0,          // draw in one go
@@ -50,9 +54,10 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass);
 // the next column or prepared page.
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly);
 // Moves the page (or the lead page of sub-reports) to its next column.
-// Raises Exception once the pass has broken as many columns as it may make
-// pages: a template whose bands advance a few pixels a column on a page of
-// endless columns would otherwise run for hours.
+// Raises Exception when the prepared page would get more columns than the
+// engine's BuildLimits.ColumnsPerPage: a template whose bands advance a few
+// pixels a column on a page of endless columns would otherwise run for
+// hours.
 void NextColumn(TkdPage& page);
 
 // Prints a band with Split across column and page breaks, cutting text
@@ -70,7 +75,13 @@ int32_t CalcBandHeight(TkdBand& band);
 // all finish; a filler row also answers true. A band that does not fit and
 // that no break could give more room (it stands at the top of a fresh page
 // or column already, and is taller than the room there) is printed where it
-// stands, cut off at the bottom limit, instead of opening empty pages.
+// stands, cut off at the bottom limit, instead of opening empty pages; when
+// no room at all is left there, nothing of it could show, and the build
+// stops with the error NoRoomForBandText naming it. The page header and the
+// column header and footer are printed once per page or column: a header
+// that does not fit where it stands goes to a new page when a new page
+// holds it whole (the new page prints it), and is otherwise printed where it
+// stands, cut off at the limit, as is a column footer without room.
 bool DrawBand(TkdBand& band);
 
 // Prints the band where its page stands, without a fit check or a break of

@@ -162,7 +162,6 @@ void TkdReport::BuildStep(TObject* /*sender*/) {
 void TkdReport::DoBuildReport() {
   EngineState& engine = Engine();
   engine.RenderMode = 1;
-  engine.ColumnBreaks = 0;
   Values->List().SetSorted(true);
   // Whatever leaves the pass, the bands are freed (template geometry back,
   // data sources finished) and the values keep their order unsorted.

@@ -223,6 +223,9 @@ class PageRun {
         }
         if (Terminated()) break;
       }
+      // Stopped: the record the source stands on is in the totals, and it
+      // will not print.
+      if (Terminated()) DropUnprintedRecords(page_);
 
       if (pending_.empty()) {
         if (!Recording() && !fillDone && b->FillList) {
@@ -355,6 +358,9 @@ void FormPage(TkdPage& page) {
     if (!engine.ContinueOnPrevPage) {
       PreparedPages().Add(&page);
       page.CurY = page.TopEdge();
+      // A title that does not fit at the top of the first page would fit
+      // on no later page either.
+      MarkFlowStart(page, false);
       ShowBand(page, page.Bands[bkBackground]);
       ShowBand(page, page.Bands[bkNone]);
     } else {

@@ -15,8 +15,6 @@ EngineState& Engine() {
   return state;
 }
 
-int32_t BuildPageLimit() { return std::min(Engine().PageLimit, MaxBuiltPages); }
-
 namespace {
 
 bool jobRunning = false;

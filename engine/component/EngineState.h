@@ -59,12 +59,20 @@ using TkdPreviewClass = std::function<TkdPreview*(TComponent* owner)>;
 // Each registry holds at most this many entries.
 inline constexpr int MaxRegistryEntries = 32;
 
-// What one build may make, in pages and in column breaks: far beyond any
-// report that can be previewed or printed, it keeps a template that asks for
-// endless pages (a band taller than four kilometres split over pages a few
-// pixels high) from taking the machine's memory and hours of work. A
-// prepared-report file of more pages is no report a build made.
+// What one build may make: a build that would need more prepared pages, or
+// more columns on one prepared page, stops with a build error. The limits lie
+// far beyond any report that can be previewed or printed; they keep a
+// template that asks for endless pages or columns (a band kilometres tall
+// split over pages or columns a few pixels high) from taking the machine's
+// memory and hours of work. They are settings, so that a test can reach
+// them with a small report and put them back (and fuzzing build with a
+// few pages). A prepared-report file of more pages than MaxBuiltPages is
+// no report a build made.
 inline constexpr int32_t MaxBuiltPages = 100000;
+struct TkdBuildLimits {
+  int32_t Pages = MaxBuiltPages;
+  int32_t ColumnsPerPage = 100000;
+};
 
 struct EngineState {
   TkdReport* CurrentReport = nullptr;
@@ -76,13 +84,7 @@ struct EngineState {
   int32_t PageNo = 0;
   int32_t TemplatePageNo = 0;
   int32_t TotalPageCount = 0;
-  // Column breaks the current pass has made; a pass may make as many as it
-  // may make pages (BuildPageLimit).
-  int32_t ColumnBreaks = 0;
-  // The pages, and column breaks, a build may make. It can lower
-  // MaxBuiltPages (tests, and fuzzing, build with a small limit) but not
-  // raise it.
-  int32_t PageLimit = MaxBuiltPages;
+  TkdBuildLimits BuildLimits;
   TDateTime BuildDate = 0;
   TDateTime BuildTime = 0;
   Variant CurrentValue;
@@ -136,8 +138,6 @@ struct EngineState {
 // The one instance.
 EngineState& Engine();
 
-// The engine's PageLimit, at most MaxBuiltPages.
-int32_t BuildPageLimit();
 
 // Only one build, print or export job runs at a time, whichever starts
 // first: the engine-wide state serves one job, and a job asked for from a

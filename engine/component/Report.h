@@ -144,11 +144,12 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   void ShowReport();
   // Opens a window of the registered preview class on the prepared pages.
   void ShowPreparedReport();
-  // Prints pages firstPage..lastPage (1-based, inclusive).
-  void PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate);
+  // Prints pages firstPage..lastPage (1-based, inclusive); reverse prints
+  // them last first. A range with no page in it prints no sheet.
+  void PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate, bool reverse = false);
   // The dialog's work routine while printing.
   void PrintJobStep(TObject* sender);
-  void DoPrintReport(int firstPage, int lastPage, int copies, bool collate);
+  void DoPrintReport(int firstPage, int lastPage, int copies, bool collate, bool reverse = false);
 
   // Hands the text of the prepared pages (built first when there are none)
   // to a new filter of filterClass writing the file fileName, under the
@@ -197,6 +198,7 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   TkdExportFilter* ExportFilter = nullptr;
   int32_t PrintFirstPage = 0, PrintLastPage = 0, PrintCopies = 0;
   bool PrintCollate = false;
+  bool PrintReverse = false;
   TkdPage* BuildPage = nullptr;
   // Data-source name -> TkdDataset; sorted, letter case ignored, duplicates ignored.
   std::unique_ptr<TStringList> DataSources;

@@ -228,6 +228,17 @@ void NoteRecordPrinted(TkdBand& band) {
   ForLevelBands(*band.Page, level, [](TkdBand& b) { b.RecordPending = 0; });
 }
 
+void DropUnprintedRecords(TkdPage& page) {
+  ForLevelBands(page, 3, [](TkdBand& b) {
+    // A band a break scope has rolled back already gets its record back
+    // when that scope ends.
+    if (!b.RecordPending || b.TotalsRolledBack) return;
+    RollBack(b, true);
+    b.TotalsRolledBack = 0;
+    b.RecordPending = 0;
+  });
+}
+
 TkdPrintedTotalsScope::TkdPrintedTotalsScope(TkdPage& page) {
   ForLevelBands(page, 3, [this](TkdBand& b) {
     if (!b.RecordPending || b.TotalsRolledBack) return;

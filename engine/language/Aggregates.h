@@ -97,6 +97,12 @@ int32_t RecordCountFor(const TkdBand& source, const TkdBand& holder);
 // outer levels of its page stand on are printed from now on.
 void NoteRecordPrinted(TkdBand& band);
 
+// The build stops (Cancel) while the page's data levels stand on records
+// that were taken into their totals but have not printed, and never will:
+// the totals drop them for good, so that the footers printed after the stop
+// count only the rows that were printed.
+void DropUnprintedRecords(TkdPage& page);
+
 // While one lives, the totals of the page's data levels read as they stood
 // before the record each source stands on was taken in, for every record
 // that has not printed yet: a page or column footer printed at a break shows

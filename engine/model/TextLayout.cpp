@@ -196,7 +196,19 @@ void TkdMemoView::PaintText() {
 
 namespace {
 
+// The text area inside the frame, which justified text spreads over.
 TRect TextClip(const TRect& inner) { return TRect(inner.Left + 1, inner.Top, inner.Right - 2, inner.Bottom - 1); }
+
+// What painting clips to: the text area, reaching up to the top of the
+// first line. A top frame line takes half its width off the area, while
+// the text starts only about a quarter of it below the top: with a wide
+// line the area alone would cut the top of the first line (the accents of
+// capitals).
+TRect PaintClip(const TRect& inner, int32_t top, int32_t insetY) {
+  TRect clip = TextClip(inner);
+  clip.Top = std::min(clip.Top, ClampLayoutCoord(int64_t(top) + insetY));
+  return clip;
+}
 
 // The part of s before its first blank (all of s when it holds none).
 std::string_view FirstWord(std::string_view s) { return s.substr(0, std::min(s.find(' '), s.size())); }
@@ -211,7 +223,8 @@ void TkdMemoView::PaintJustified(const AnsiString& s, const TFontInfo& fi, const
   const auto blanks = std::count(rest.begin(), rest.end(), ' ');
   double gap = 0;
   if (blanks > 0) {
-    const int span = rotated ? std::abs(clip.Top - clip.Bottom + 1 + InsetY) : std::abs(clip.Left - clip.Right + 1 + InsetX);
+    const TRect area = TextClip(InnerRect);
+    const int span = rotated ? std::abs(area.Top - area.Bottom + 1 + InsetY) : std::abs(area.Left - area.Right + 1 + InsetX);
     const int spare = span - AnsiWidth(fi, rest);
     gap = (double(fi.AnsiCharAdvance(' ')) * double(blanks) + spare) / double(blanks);
   }
@@ -236,7 +249,7 @@ void TkdMemoView::PaintJustified(const AnsiString& s, const TFontInfo& fi, const
 void TkdMemoView::PaintLines(int left, int top, int h, int lineH) {
   TCanvas& canvas = *Canvas;
   const TFontInfo& fi = CanvasFontMetrics(canvas);
-  const TRect clip = TextClip(InnerRect);
+  const TRect clip = PaintClip(InnerRect, Top, InsetY);
   const bool wrapped = (Options & moWordWrap) != 0;
   int y = top + InsetY;
   for (int i = std::max(0, ResumeLine); i < WorkText.Count(); ++i) {
@@ -264,7 +277,7 @@ void TkdMemoView::PaintLines(int left, int top, int h, int lineH) {
 void TkdMemoView::PaintRotatedLines(int left, int top, int h, int lineH) {
   TCanvas& canvas = *Canvas;
   const TFontInfo& fi = CanvasFontMetrics(canvas);
-  const TRect clip = TextClip(InnerRect);
+  const TRect clip = PaintClip(InnerRect, Top, InsetY);
   const bool wrapped = (Options & moWordWrap) != 0;
   RotatedFontSelection turned(canvas);
   int x = left + InsetX;

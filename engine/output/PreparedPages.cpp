@@ -83,8 +83,8 @@ void TkdEMFPages::Clear() {
 
 TkdPreparedPage* TkdEMFPages::Add(TkdPage* page) {
   if (!page) throw Exception(PreparedPageMessages::NoPage);
-  const int32_t limit = BuildPageLimit();
-  if (Count() >= limit) throw Exception(FormatMessage(PreparedPageMessages::TooManyPages, IntToStr(limit)));
+  if (const int32_t limit = Engine().BuildLimits.Pages; Count() >= limit)
+    throw Exception(FormatMessage(PreparedPageMessages::TooManyPages, IntToStr(limit)));
   // A scale of 0 would divide by zero and a negative one turn the paper
   // inside out: neither is a print scale.
   if (page->ScaleX <= 0) throw Exception(FormatMessage(PreparedPageMessages::InvalidScale, IntToStr(page->ScaleX)));

@@ -71,8 +71,8 @@ class TkdEMFPages : public TObject {
   // layout size in pixels. The page's recording canvas is opened and becomes
   // the engine's CurrentCanvas. A missing page, a scale that is not a
   // positive percentage, sizes that do not fit 32 bits, or a list that
-  // already holds as many pages as a build may make (BuildPageLimit) raise
-  // Exception and append nothing.
+  // already holds as many pages as a build may make (the engine's
+  // BuildLimits.Pages) raise Exception and append nothing.
   TkdPreparedPage* Add(TkdPage* page);
 
   // Writes every page in the stream form above, at the stream's position.
@@ -109,5 +109,5 @@ inline constexpr const char* NoPage = "Pagina del report mancante";
 inline constexpr const char* InvalidScale = "Scala di stampa della pagina non valida (%d)";
 inline constexpr const char* SizeOutOfRange = "Dimensioni della pagina fuori dai limiti";
 inline constexpr const char* TooManyPages = "Il report supera il limite di %d pagine";
-inline constexpr const char* TooManyColumns = "Il report supera il limite di %d colonne";
+inline constexpr const char* TooManyColumns = "Il report supera il limite di %d colonne per pagina";
 }  // namespace PreparedPageMessages

@@ -27,17 +27,19 @@ int32_t ScaleToPrinter(int32_t layoutPixels, int32_t printerPpi) {
   return int32_t(q);
 }
 
-std::vector<int> PrintSheetOrder(int first, int last, int copies, bool collate) {
+std::vector<int> PrintSheetOrder(int first, int last, int copies, bool collate, bool reverse) {
   std::vector<int> order;
   if (last < first || copies <= 0) return order;
   const int n = last - first + 1;
+  // The k-th page of the range in the order asked for.
+  const auto page = [&](int k) { return reverse ? last - k : first + k; };
   order.reserve(size_t(n) * size_t(copies));
   if (collate) {
     for (int c = 0; c < copies; ++c)
-      for (int k = 0; k < n; ++k) order.push_back(first + k);
+      for (int k = 0; k < n; ++k) order.push_back(page(k));
   } else {
     for (int k = 0; k < n; ++k)
-      for (int c = 0; c < copies; ++c) order.push_back(first + k);
+      for (int c = 0; c < copies; ++c) order.push_back(page(k));
   }
   return order;
 }
@@ -95,7 +97,7 @@ void TkdReport::ShowPreparedReport() {
   }
 }
 
-void TkdReport::PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate) {
+void TkdReport::PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate, bool reverse) {
   if (EngineJobRunning()) return;
   TEngineJobGuard job;
   struct ClearTerminated {
@@ -107,6 +109,7 @@ void TkdReport::PrintPreparedReport(int firstPage, int lastPage, int copies, boo
   PrintLastPage = lastPage;
   PrintCopies = copies;
   PrintCollate = collate;
+  PrintReverse = reverse;
   TProgressForm* form = Engine().ProgressForm;
   if (OnProgress || !ShowProgress || !form) {
     Application().ProcessMessages();
@@ -130,10 +133,10 @@ void TkdReport::PrintJobStep(TObject* /*sender*/) {
     }
   } closeDialog;
   Application().ProcessMessages();
-  DoPrintReport(PrintFirstPage, PrintLastPage, PrintCopies, PrintCollate);
+  DoPrintReport(PrintFirstPage, PrintLastPage, PrintCopies, PrintCollate, PrintReverse);
 }
 
-void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool collate) {
+void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool collate, bool reverse) {
   EngineState& engine = Engine();
   if (!engine.PreviewClass) throw Exception(ShowTexts::NoPreviewClass);
   // The window only draws pages; it is never shown nor listed.
@@ -160,13 +163,18 @@ void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool coll
 
   const int first = std::max(firstPage - 1, 0);
   const int last = std::min(lastPage - 1, EMFPages->Count() - 1);
-  const std::vector<int> sheets = PrintSheetOrder(first, last, copies, collate);
+  const std::vector<int> sheets = PrintSheetOrder(first, last, copies, collate, reverse);
+  // A range with no page in it (from 3 to 2, or past the last page) prints
+  // no sheet: no job is started, so no blank sheet and no file come out.
+  if (sheets.empty()) {
+    if (OnAfterPrint) OnAfterPrint();
+    return;
+  }
 
-  // The printer starts on the paper of the first sheet (of the first page
-  // when no sheet is printed), applied even when the settings hold it
-  // already: the printer may have been set otherwise since, by the print
-  // dialog or by an earlier job.
-  TkdPreparedPage& firstPrepared = *EMFPages->Pages(sheets.empty() ? 0 : sheets.front());
+  // The printer starts on the paper of the first sheet, applied even when
+  // the settings hold it already: the printer may have been set otherwise
+  // since, by the print dialog or by an earlier job.
+  TkdPreparedPage& firstPrepared = *EMFPages->Pages(sheets.front());
   if (settings.SamePaper(firstPrepared.PaperSize, firstPrepared.PaperWidth, firstPrepared.PaperHeight,
                          firstPrepared.Orientation))
     settings.ApplyPaper();

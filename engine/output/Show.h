@@ -15,8 +15,9 @@ int32_t ScaleToPrinter(int32_t layoutPixels, int32_t printerPpi);
 
 // The sheets of a print job as 0-based page indexes, in print order: the
 // range first..last printed copies times, whole range per copy when collated,
-// each page copies times in a row otherwise. Empty for an empty range.
-std::vector<int> PrintSheetOrder(int first, int last, int copies, bool collate);
+// each page copies times in a row otherwise; reverse runs the range from
+// last to first. Empty for an empty range.
+std::vector<int> PrintSheetOrder(int first, int last, int copies, bool collate, bool reverse = false);
 
 // Texts of showing and printing.
 namespace ShowTexts {

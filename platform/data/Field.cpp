@@ -56,10 +56,11 @@ double CheckedFinite(double d) {
 // Typed numbers may carry the regional thousand separators the display
 // format puts in ("1.234,50", "1.234.567"). A separator counts only where it
 // really groups thousands: in the whole part, after one to three leading
-// digits, each one followed by exactly three digits. Anything else ("12.50",
-// "1.5" with ',' as the decimal separator) is not a number, never a number
-// with its dots dropped. Returns false when s has no such grouping; out is
-// then left alone.
+// digits that do not start with 0, each one followed by exactly three
+// digits. Anything else ("12.50", "1.5" with ',' as the decimal separator,
+// "0.500", which someone used to '.' as the decimal point means as a half)
+// is not a number, never a number with its dots dropped. Returns false when
+// s has no such grouping; out is then left alone.
 bool WithoutThousands(std::string_view s, AnsiString& out) {
   const TFormatSettings& fs = FormatSettings();
   const char sep = fs.ThousandSeparator;
@@ -74,7 +75,7 @@ bool WithoutThousands(std::string_view s, AnsiString& out) {
   bool grouped = false;
   for (size_t k = i; k < end; ++k) {
     if (s[k] == sep) {
-      if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+      if (group == 0 || group > 3 || (grouped && group != 3) || (!grouped && s[i] == '0')) return false;
       grouped = true;
       group = 0;
     } else if (s[k] >= '0' && s[k] <= '9') {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -120,8 +121,9 @@ class TDBGrid::Model : public QAbstractTableModel {
 
 // The in-place editor. It starts the data set's edit when it opens, and
 // writes back only text the user changed. Text the field refused is marked
-// on the editor until the user changes it or comes back to it, so that the
-// focus the editor loses to the error box does not refuse it a second time.
+// on the editor until the user changes it: losing the focus (to the error
+// box, to a click elsewhere) does not refuse it a second time, while a key
+// or a button that commits it tries it again.
 class TDBGrid::Delegate : public QStyledItemDelegate {
  public:
   explicit Delegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -187,12 +189,6 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
   static bool Modified(const QWidget* editor) {
     auto* e = qobject_cast<const QLineEdit*>(editor);
     return e && e->text() != e->property(kStartText).toString();
-  }
-
-  bool eventFilter(QObject* object, QEvent* event) override {
-    // The user is back in the editor: a new try may tell the error again.
-    if (event->type() == QEvent::FocusIn && object == editor_) object->setProperty(kRefused, QVariant());
-    return QStyledItemDelegate::eventFilter(object, event);
   }
 
   void destroyEditor(QWidget* editor, const QModelIndex& idx) const override {
@@ -329,12 +325,50 @@ void TDBGrid::SetCurrentColumn(int column) {
   scrollTo(model_->index(row, column));
 }
 
-int TDBGrid::MoveToRow(int row) {
-  TDataSet* ds = DataSet();
-  if (!ds || !ds->Active()) return -1;
-  int active = ds->ViewActiveRow();
-  if (row == active || row < 0 || ds->ViewRowCount() == 0) return ActiveRow();
+bool TDBGrid::Act(const std::function<void()>& action) {
+  bool ok = false;
   Application().HandleExceptions([&] {
+    action();
+    ok = true;
+  });
+  if (!ok) ReturnToCell();
+  return ok;
+}
+
+bool TDBGrid::EditorKept() const {
+  QWidget* e = delegate_->OpenEditor();
+  return e && state() == EditingState && !e->hasFocus();
+}
+
+void TDBGrid::ReturnToCell() {
+  if (auto* e = qobject_cast<QLineEdit*>(delegate_->OpenEditor()); e && state() == EditingState) {
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+  } else {
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* e) {
+  QTableView::focusInEvent(e);
+  // The focus comes back (from a message box, the window that was away)
+  // while an editor is kept open: it belongs in the editor.
+  if (EditorKept()) ReturnToCell();
+}
+
+bool TDBGrid::viewportEvent(QEvent* e) {
+  // The item view hands the focus to its viewport when a message box takes
+  // it from an open editor; keys typed there would go nowhere.
+  if (e->type() == QEvent::FocusIn && EditorKept()) ReturnToCell();
+  return QTableView::viewportEvent(e);
+}
+
+bool TDBGrid::MoveToRow(int row) {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return false;
+  int active = ds->ViewActiveRow();
+  if (row == active || row < 0 || ds->ViewRowCount() == 0) return true;
+  const bool ok = Act([&] {
     bool inserting = ds->State() == dsInsert;
     int before = ds->RecordCount();
     // The record the row shows now; the new record's row vanishes or turns
@@ -346,7 +380,7 @@ int TDBGrid::MoveToRow(int row) {
     if (rec >= 0 && ds->RecNo() > 0) ds->MoveBy(rec - (ds->RecNo() - 1));
   });
   SyncCurrent();
-  return ActiveRow();
+  return ok;
 }
 
 void TDBGrid::TabTo(bool forward) {
@@ -359,20 +393,23 @@ void TDBGrid::TabTo(bool forward) {
   if (!forward && col > 0) return SetCurrentColumn(col - 1);
 
   const int active = ActiveRow();
+  bool ok = true;
   if (forward) {
     if (active < ds->ViewRowCount() - 1) {
-      MoveToRow(active + 1);
+      ok = MoveToRow(active + 1);
     } else if (!(ds->State() == dsInsert && !ds->Modified()) && ds->CanModify()) {
       // Past the last cell of the last row: a new record after it (the
       // record left is posted first). A new record nobody has typed into
       // gets no second one.
-      Application().HandleExceptions([&] { ds->Append(); });
+      ok = Act([&] { ds->Append(); });
     }
   } else if (active > 0) {
-    MoveToRow(active - 1);
+    ok = MoveToRow(active - 1);
   }
-  // A record that could not be posted keeps the cell.
-  if ((ds->State() == dsEdit || ds->State() == dsInsert) && ds->Modified()) return;
+  // A record that could not be posted, or was posted but not saved, keeps
+  // the cell: the next Tab tries again, and nothing typed meanwhile lands
+  // in the first cell of a record the user has left.
+  if (!ok) return;
   SetCurrentColumn(forward ? 0 : cols - 1);
 }
 
@@ -390,7 +427,7 @@ void TDBGrid::mousePressEvent(QMouseEvent* e) {
   if (QWidget* editor = delegate_->OpenEditor(); editor && Delegate::HoldsRefusedText(editor)) {
     // The user has just been told the cell's text is wrong: back to it
     // rather than away from it.
-    editor->setFocus();
+    ReturnToCell();
     return;
   }
   if (idx.isValid() && ds && idx.row() != ActiveRow()) {
@@ -399,7 +436,8 @@ void TDBGrid::mousePressEvent(QMouseEvent* e) {
     int rowsBefore = model_->rowCount({});
     bool inserting = ds->State() == dsInsert;
     int active = ActiveRow();
-    int row = MoveToRow(idx.row());
+    MoveToRow(idx.row());
+    int row = ActiveRow();
     bool shifted = inserting && model_->rowCount({}) < rowsBefore && idx.row() > active;
     int wanted = shifted ? idx.row() - 1 : idx.row();
     if (row == wanted) {
@@ -427,7 +465,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Escape:
       // With no editor open (the editor's own Esc takes back its cell):
       // the record's changes go.
-      Application().HandleExceptions([&] { ds->Cancel(); });
+      Act([&] { ds->Cancel(); });
       return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -446,7 +484,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_Insert:
       if (e->modifiers() == Qt::NoModifier) {
-        Application().HandleExceptions([&] { ds->Insert(); });
+        Act([&] { ds->Insert(); });
         return;
       }
       break;
@@ -456,13 +494,20 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
         return;
       }
       break;
-    case Qt::Key_Up: MoveToRow(std::max(0, active - 1)); return;
+    case Qt::Key_Up:
+      if (active > 0)
+        MoveToRow(active - 1);
+      else
+        // Up from the first row leaves a record being typed as any move off
+        // it would: posted when typed into, dropped when not.
+        Act([&] { ds->Prior(); });
+      return;
     case Qt::Key_Down:
       if (active >= rows - 1) {
         // Down from the last row adds a record, unless the last row is a new
         // record nobody has typed into yet.
         if (ds->State() == dsInsert && !ds->Modified() && !EditorModified()) return;
-        Application().HandleExceptions([&] { ds->Append(); });
+        Act([&] { ds->Append(); });
       } else {
         MoveToRow(active + 1);
       }
@@ -472,7 +517,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Home:
     case Qt::Key_End:
       if (ctrl) {
-        Application().HandleExceptions([&] { e->key() == Qt::Key_Home ? ds->First() : ds->Last(); });
+        Act([&] { e->key() == Qt::Key_Home ? ds->First() : ds->Last(); });
         return;
       }
       break;
@@ -487,8 +532,9 @@ void TDBGrid::commitData(QWidget* editor) {
     return;
   }
   // Not again while the text is being written or its error is shown, nor
-  // for the focus a message box takes, nor for a text already refused.
-  if (committing_ || ModalElsewhere() || Delegate::HoldsRefusedText(editor)) {
+  // for the focus a message box takes, nor for a text already refused that
+  // is leaving with the focus (a key that commits it tries it again).
+  if (committing_ || ModalElsewhere() || (Delegate::HoldsRefusedText(editor) && !editor->hasFocus())) {
     keepEditor_ = true;
     return;
   }
@@ -518,10 +564,17 @@ void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hi
     return;
   }
   if (committing_ || ModalElsewhere() || keepEditor_) {
-    // The text was refused: it stays in the editor to be corrected.
+    // The text was refused: it stays in the editor to be corrected, and the
+    // focus with it. When the editor lost the focus to another control of
+    // the window, it comes back once that change is through.
     if (!committing_ && !ModalElsewhere()) {
       keepEditor_ = false;
-      if (hint != QAbstractItemDelegate::NoHint) editor->setFocus();
+      if (hint != QAbstractItemDelegate::NoHint)
+        ReturnToCell();
+      else
+        QTimer::singleShot(0, this, [this] {
+          if (EditorKept()) ReturnToCell();
+        });
     }
     return;
   }
@@ -540,6 +593,9 @@ void TDBGrid::CommitEditor() {
       delegate_->Write(e, idx);
     } catch (...) {
       committing_ = false;
+      // Whoever asked (a move, the navigator, closing the window) shows the
+      // error; the user meets it in the cell whose text it is.
+      ReturnToCell();
       throw;
     }
     committing_ = false;
@@ -566,11 +622,11 @@ void TDBGrid::ConfirmDelete() {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
   if (ds->State() == dsInsert) {
-    Application().HandleExceptions([&] { ds->Cancel(); });
+    Act([&] { ds->Cancel(); });
     return;
   }
   if (ds->IsEmpty()) return;
   if (Ui().MessageBox(DataMessages::DeleteRecordQuestion, DataMessages::ConfirmCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
-  Application().HandleExceptions([&] { ds->Delete(); });
+  Act([&] { ds->Delete(); });
 }

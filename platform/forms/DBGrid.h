@@ -7,16 +7,23 @@
 // on a cell and puts the data set in edit state; Enter in the editor writes
 // the cell; leaving the row posts the record (or drops a new record nobody
 // typed into). Tab and Shift+Tab move from cell to cell inside the grid, and
-// Tab past the last cell of the last row appends a record. The first Esc
-// takes back the cell being typed, a second one the record's changes. Text
-// the field refuses is shown as an error and stays in the open editor to be
-// corrected. Ins inserts a record, Down on the last row appends one, Ctrl+Del
-// deletes the current record after asking. An empty data set shows one empty
-// row; typing there starts the first record.
+// Tab past the last cell of the last row appends a record. Up from the first
+// row settles its record as leaving the row would. The first Esc takes back
+// the cell being typed, a second one the record's changes. Text the field
+// refuses is shown as an error and stays in the open editor to be corrected.
+// Ins inserts a record, Down on the last row appends one, Ctrl+Del deletes
+// the current record after asking. An empty data set shows one empty row;
+// typing there starts the first record.
+//
+// After an error (a refused text, a record that could not be posted or
+// saved) the user is where the error was met: the move or the new record
+// asked for did not happen, the focus is back in that cell and its text is
+// selected, so nothing typed next lands in another record or nowhere.
 #pragma once
 
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <memory>
 
 #include "platform/data/DataSet.h"
@@ -39,11 +46,17 @@ class TDBGrid : public QTableView, public TComponent {
   // A cell's shown text and its editor's starting text.
   QString CellText(int row, int column) const;
 
+  // The focus back to the current cell, where the user meets an error: into
+  // its open editor with all of its text selected, or onto the grid.
+  void ReturnToCell();
+
   void Notification(TComponent* c, TOperation op) override;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void commitData(QWidget* editor) override;
@@ -55,9 +68,15 @@ class TDBGrid : public QTableView, public TComponent {
   friend class Link;
   friend class Delegate;
 
+  // Runs what the user asked of the data set. An error is shown, the focus
+  // goes back to the cell, and false is returned.
+  bool Act(const std::function<void()>& action);
   // Moves the data set to a grid row, settling the pending edit first.
-  // Returns the grid row that is current afterwards.
-  int MoveToRow(int row);
+  // False when the edit could not be settled (the cursor stays).
+  bool MoveToRow(int row);
+  // The open editor is kept though the focus left it (its text was refused,
+  // or a message box is up).
+  bool EditorKept() const;
   // The grid row of the current record: the empty row of an empty data set
   // counts as current. -1 while closed.
   int ActiveRow() const;

@@ -1,5 +1,6 @@
 #include "platform/forms/Form.h"
 
+#include <QCloseEvent>
 #include <QString>
 
 #include "platform/forms/Application.h"
@@ -15,6 +16,22 @@ void TForm::SetCaption(const AnsiString& caption) { setWindowTitle(ToQString(cap
 void TForm::SetClientBounds(int left, int top, int clientWidth, int clientHeight) {
   move(left, top);
   resize(clientWidth, clientHeight);
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  bool canClose = true;
+  if (OnCloseQuery) {
+    try {
+      OnCloseQuery(this, canClose);
+    } catch (const Exception& ex) {
+      Application().ShowException(ex);
+      canClose = false;
+    }
+  }
+  if (canClose)
+    e->accept();
+  else
+    e->ignore();
 }
 
 void TForm::AfterConstruction() {

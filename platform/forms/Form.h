@@ -15,6 +15,8 @@
 #include "platform/system/Component.h"
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
+// Asked before a window closes; clearing canClose keeps it open.
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
 class TForm : public QWidget, public TComponent {
  public:
@@ -28,10 +30,16 @@ class TForm : public QWidget, public TComponent {
   void SetClientBounds(int left, int top, int clientWidth, int clientHeight);
 
   TNotifyEvent OnCreate;
+  // Raised when the user closes the window (or close() is called); an
+  // exception it raises is shown and keeps the window open.
+  TCloseQueryEvent OnCloseQuery;
 
   // Lists the form in Screen() and raises OnCreate; CreateForm calls it once
   // the form's components exist.
   void AfterConstruction();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
 };
 
 // Creates a form and finishes its construction (Screen registration, then

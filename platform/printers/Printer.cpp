@@ -1,5 +1,6 @@
 #include "platform/printers/Printer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -8,8 +9,18 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 #include "platform/graphics/PainterDevice.h"
 
@@ -98,6 +109,135 @@ bool WindowsPaperSize(int code, int& widthTenths, int& lengthTenths) {
   lengthTenths = r->length;
   return true;
 }
+
+// A job whose output is a pipe or a device: the document is written into a
+// file of its own, which can be read back and checked, and is copied into
+// the output when the job ends. Reading a pipe back would wait for ever for
+// data that never comes, and a device gives back something else.
+struct TDeviceOutput {
+  QString target;  // the output the user chose
+  int fd = -1;     // that output, open for writing
+  std::unique_ptr<QTemporaryFile> document;
+
+  ~TDeviceOutput() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+
+// How long a job waits for someone to read a pipe that nobody reads yet. A
+// reader that has just looked at the pipe (the print dialog opens the chosen
+// output once to see whether it can be written) may need a moment to open
+// it again; one that never comes must not hang the program.
+constexpr std::chrono::milliseconds kReaderWait{5000};
+constexpr std::chrono::milliseconds kReaderPoll{20};
+
+// True when the output exists and is no regular file (a FIFO, a terminal,
+// /dev/stdout, /dev/null ...). A name that does not exist yet becomes a file.
+bool IsDeviceOutput(const QString& fileName) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode);
+}
+
+// Opens a pipe or a device for writing; -1 when it cannot be, or when
+// nobody opens a pipe for reading in time.
+int OpenDeviceForWriting(const QString& fileName) {
+  const QByteArray path = QFile::encodeName(fileName);
+  const auto deadline = std::chrono::steady_clock::now() + kReaderWait;
+  for (;;) {
+    // Not blocking: opening a pipe that has no reader fails at once (ENXIO)
+    // instead of waiting without end.
+    const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      // The writes may wait for the reader: the document goes whole.
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        return -1;
+      }
+      return fd;
+    }
+    if (errno == EINTR) continue;
+    if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(kReaderPoll);
+  }
+}
+
+// A pipe whose reader has gone raises SIGPIPE, which would end the program.
+// While the document is written the signal is held back for this thread; a
+// write into such a pipe then fails with EPIPE, and the signal it left
+// pending is taken away before it is let through again.
+class TBrokenPipeGuard {
+ public:
+  TBrokenPipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~TBrokenPipeGuard() {
+    if (broken_ && !wasPending_) {
+      const timespec now{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &now) == -1 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  TBrokenPipeGuard(const TBrokenPipeGuard&) = delete;
+  TBrokenPipeGuard& operator=(const TBrokenPipeGuard&) = delete;
+  void NoteBroken() { broken_ = true; }
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+  bool wasPending_ = false;
+  bool broken_ = false;
+};
+
+// Every byte of the document into fd; false as soon as a write fails.
+bool CopyWhole(QFile& document, int fd) {
+  if (!document.seek(0)) return false;
+  TBrokenPipeGuard guard;
+  char buffer[64 * 1024];
+  for (;;) {
+    const qint64 n = document.read(buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (qint64 done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buffer + done, size_t(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EPIPE) guard.NoteBroken();
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+// Qt's PDF writer does not report a failed write (a full disk, a device that
+// refuses data): a document that was written whole ends with its end-of-file
+// marker, and one that was cut short does not.
+bool PdfWrittenWhole(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (size < 5 || !file.seek(std::max<qint64>(size - 64, 0))) return false;
+  return file.readAll().contains("%%EOF");
+}
+
+// A half-written or given-up document is no use to anyone; only a file the
+// job made goes, never a device it wrote to.
+void RemoveOutputFile(const QString& fileName) {
+  if (QFileInfo(fileName).isFile()) QFile::remove(fileName);
+}
+
+}  // namespace
 
 TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   printer_->setPageSize(QPageSize(QPageSize::A4));
@@ -256,10 +396,15 @@ void TPrinter::BeginDoc() {
   CheckPrinter();
   aborted_ = false;
   printer_->setDocName(ToQString(title_));
+  const AnsiString target = outputFile_.empty() ? FromQString(printer_->printerName()) : outputFile_;
+  if (!outputFile_.empty() && IsDeviceOutput(printer_->outputFileName())) {
+    BeginDeviceOutput();
+    if (!deviceOutput_) throw EPrinter(FormatMessage(PrinterMessages::CannotStart, target));
+  }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(printer_.get())) {
     painter_.reset();
-    AnsiString target = outputFile_.empty() ? FromQString(printer_->printerName()) : outputFile_;
+    EndDeviceOutput();
     throw EPrinter(FormatMessage(PrinterMessages::CannotStart, target));
   }
   AttachDevice();
@@ -305,32 +450,36 @@ void TPrinter::EndPainting() {
   }
 }
 
-namespace {
-
-// Qt's PDF writer does not report a failed write (a full disk, a device that
-// refuses data): a document that was written whole ends with its end-of-file
-// marker, and one that was cut short does not.
-bool PdfWrittenWhole(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  if (size < 5 || !file.seek(std::max<qint64>(size - 64, 0))) return false;
-  return file.readAll().contains("%%EOF");
+void TPrinter::BeginDeviceOutput() {
+  auto out = std::make_unique<TDeviceOutput>();
+  out->target = printer_->outputFileName();
+  out->fd = OpenDeviceForWriting(out->target);
+  if (out->fd < 0) return;
+  out->document = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vorta-print-XXXXXX.pdf"));
+  if (!out->document->open()) return;
+  printer_->setOutputFileName(out->document->fileName());
+  deviceOutput_ = std::move(out);
 }
 
-// A half-written or given-up document is no use to anyone; only a file the
-// job made goes, never a device it wrote to.
-void RemoveOutputFile(const QString& fileName) {
-  if (QFileInfo(fileName).isFile()) QFile::remove(fileName);
+std::unique_ptr<TDeviceOutput> TPrinter::EndDeviceOutput() {
+  if (deviceOutput_) printer_->setOutputFileName(deviceOutput_->target);
+  return std::move(deviceOutput_);
 }
-
-}  // namespace
 
 void TPrinter::EndDoc() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   EndPainting();
   printing_ = false;
   pageNumber_ = 0;
+  if (std::unique_ptr<TDeviceOutput> device = EndDeviceOutput()) {
+    // The pipe or device is judged by its writes, the document made aside
+    // by what was written into it.
+    const bool sent = PdfWrittenWhole(device->document->fileName()) && CopyWhole(*device->document, device->fd);
+    const int fd = std::exchange(device->fd, -1);
+    const bool closed = ::close(fd) == 0 || errno == EINTR;
+    if (!sent || !closed) throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));
+    return;
+  }
   if (!outputFile_.empty() && !PdfWrittenWhole(printer_->outputFileName())) {
     RemoveOutputFile(printer_->outputFileName());
     throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));
@@ -341,7 +490,9 @@ void TPrinter::Abort() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   printer_->abort();
   EndPainting();
-  if (!outputFile_.empty()) RemoveOutputFile(printer_->outputFileName());
+  // A pipe or device gets nothing; only a file the job made goes.
+  const bool device = EndDeviceOutput() != nullptr;
+  if (!device && !outputFile_.empty()) RemoveOutputFile(printer_->outputFileName());
   printing_ = false;
   aborted_ = true;
   pageNumber_ = 0;

@@ -2,9 +2,11 @@
 // the paper and orientation (fields and codes as the Windows printing API
 // numbers them), print jobs with pages, and a canvas whose logical units are
 // printer pixels. Printing into a PDF file (SetOutputFileName) needs no
-// system printer; that is how tests print. The paper may change between the
-// sheets of one job. Without any printer, operations that need one raise
-// EPrinter with an Italian message.
+// system printer; that is how tests print. The output may also be a pipe or
+// a device (a FIFO, /dev/stdout): the document is then made aside and handed
+// over whole when the job ends, and the write calls say whether it arrived.
+// The paper may change between the sheets of one job. Without any printer,
+// operations that need one raise EPrinter with an Italian message.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@
 class QPrinter;
 class QPainter;
 class TPainterDevice;
+struct TDeviceOutput;
 
 // dmFields flags.
 inline constexpr uint32_t DM_ORIENTATION = 0x00000001;
@@ -101,14 +104,19 @@ class TPrinter {
   const AnsiString& Title() const { return title_; }
   void SetTitle(const AnsiString& t) { title_ = t; }
 
+  // Starts a job. Output to a pipe that nobody reads yet waits a few seconds
+  // for a reader, then fails like an output that cannot be opened.
   void BeginDoc();
   // The next sheet, on the paper and orientation in force now.
   void NewPage();
   // Whether a paper or orientation set while printing reaches the next sheet
   // of the same job; where it cannot, a change of paper needs a new job.
   bool CanChangePaperWhilePrinting();
+  // Ends the job. A file must hold the whole document afterwards; a pipe or
+  // a device must have taken every byte of it. Raises EPrinter otherwise.
   void EndDoc();
-  // Ends the job without finishing it; a partial PDF file is removed.
+  // Ends the job without finishing it; a partial PDF file is removed, and a
+  // pipe or device receives nothing.
   void Abort();
   bool Printing() const { return printing_; }
   bool Aborted() const { return aborted_; }
@@ -136,7 +144,13 @@ class TPrinter {
   void CheckNotPrinting();
   void AttachDevice();  // the canvas's device for the page being printed
   void EndPainting();
+  // Sends a job meant for a pipe or a device to a file of its own first.
+  void BeginDeviceOutput();
+  // Gives the printer its own output name back; the document made aside
+  // stays with the caller until it is handed over or dropped.
+  std::unique_ptr<TDeviceOutput> EndDeviceOutput();
   std::unique_ptr<QPrinter> printer_;
+  std::unique_ptr<TDeviceOutput> deviceOutput_;
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<TPainterDevice> device_;
   std::unique_ptr<TCanvas> canvas_;

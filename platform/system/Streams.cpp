@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +98,9 @@ AnsiString ErrnoText() {
     case EACCES:
     case EPERM: return "Accesso negato";
     case EISDIR: return "Il nome indica una cartella";
-    case ENOSPC: return "Spazio insufficiente sul disco";
+    case ENOSPC:
+    case EDQUOT: return "Spazio insufficiente sul disco";
+    case EFBIG: return "Il file \xE8 troppo grande";
     case EROFS: return "Il disco \xE8 di sola lettura";
     case EEXIST: return "Il file esiste gi\xE0";
     default: return Utf8ToAnsi(std::strerror(errno));
@@ -210,11 +213,53 @@ bool MayWrite(const std::string& path, const struct stat& st) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
+// Copies bytes [from, to) of one file to the same place in another; 0 or
+// the errno of what failed.
+int CopyRange(int from_fd, int to_fd, off_t from, off_t to) {
+  char buf[65536];
+  while (from < to) {
+    const ssize_t n = ::pread(from_fd, buf, size_t(std::min<off_t>(off_t(sizeof buf), to - from)), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? EIO : errno;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::pwrite(to_fd, buf + done, size_t(n - done), from + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w == 0 ? ENOSPC : errno;
+      done += w;
+    }
+    from += n;
+  }
+  return 0;
+}
+
+// Writes what the scratch file holds over the target, in place; 0 or the
+// errno of what failed. The part beyond the target's old end goes first:
+// when the disk, a quota or the file-size limit cannot take it, the target
+// is cut back to its old length and keeps every old byte. Only then are
+// the old bytes overwritten (blocks the file already has), and the target
+// is cut to the new length last.
+int OverwriteInPlace(int scratch, int target) {
+  struct stat src, dst;
+  if (::fstat(scratch, &src) != 0 || ::fstat(target, &dst) != 0) return errno;
+  const off_t newSize = src.st_size, oldSize = dst.st_size;
+  if (newSize > oldSize) {
+    if (const int err = CopyRange(scratch, target, oldSize, newSize)) {
+      if (::ftruncate(target, oldSize) != 0) errno = 0;
+      return err;
+    }
+  }
+  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) return err;
+  if (newSize < oldSize && ::ftruncate(target, newSize) != 0) return errno;
+  return ::fsync(target) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 // Creates a fresh temporary file beside the file a save is meant for, with
 // that file's permissions (and owner, where the process may give it) when
-// it exists. Refuses a target that may not be written.
+// it exists. Refuses a target that may not be written. A target that has
+// other hard links, or beside which no file can be made, is written in
+// place instead.
 TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const AnsiString& fileName) {
   Temporary t;
   t.target = FollowLinks(fileName);
@@ -226,6 +271,8 @@ TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const Ansi
       FailCreate(fileName);
     }
     if (!MayWrite(t.target, st)) FailCreate(fileName);
+    // A rename would leave the other names with the old contents.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1) return WriteInPlace(fileName, std::move(t));
   }
   static std::mt19937_64 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -253,25 +300,49 @@ TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const Ansi
     }
     if (errno != EEXIST) break;
   }
+  // No file can be made beside it (a folder the user may not write): a
+  // file the user may write is written where it is.
+  if (exists && S_ISREG(st.st_mode)) return WriteInPlace(fileName, std::move(t));
   FailCreate(fileName);
+}
+
+// Opens the target for writing without cutting it, and a scratch file in
+// memory for the bytes until Commit.
+TAtomicFileStream::Temporary TAtomicFileStream::WriteInPlace(const AnsiString& fileName, Temporary t) {
+  t.targetFd = ::open(t.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (t.targetFd < 0) FailCreate(fileName);
+  t.fd = ::memfd_create("save", MFD_CLOEXEC);
+  if (t.fd < 0) {
+    const int err = errno;
+    ::close(t.targetFd);
+    errno = err;
+    FailCreate(fileName);
+  }
+  return t;
 }
 
 TAtomicFileStream::TAtomicFileStream(const AnsiString& fileName)
     : TAtomicFileStream(CreateTemporaryBeside(fileName), fileName) {}
 
 TAtomicFileStream::TAtomicFileStream(Temporary tmp, const AnsiString& fileName)
-    : TFileStream(tmp.fd, fileName), tmpPath_(std::move(tmp.path)), targetPath_(std::move(tmp.target)) {}
+    : TFileStream(tmp.fd, fileName),
+      tmpPath_(std::move(tmp.path)),
+      targetPath_(std::move(tmp.target)),
+      targetFd_(tmp.targetFd) {}
 
 TAtomicFileStream::~TAtomicFileStream() {
   if (!committed_) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ::unlink(tmpPath_.c_str());
+    if (targetFd_ >= 0) ::close(targetFd_);
+    targetFd_ = -1;
+    if (!tmpPath_.empty()) ::unlink(tmpPath_.c_str());
   }
 }
 
 void TAtomicFileStream::Commit() {
   if (committed_) return;
+  if (InPlace()) return CommitInPlace();
   bool ok = ::fsync(fd_) == 0;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
@@ -282,6 +353,18 @@ void TAtomicFileStream::Commit() {
     throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName_ + "\"") + ". " + why);
   }
   committed_ = true;
+}
+
+void TAtomicFileStream::CommitInPlace() {
+  int err = OverwriteInPlace(fd_, targetFd_);
+  if (::close(targetFd_) != 0 && err == 0) err = errno;
+  ::close(fd_);
+  fd_ = targetFd_ = -1;
+  committed_ = true;  // nothing left to clean up
+  if (err != 0) {
+    errno = err;
+    throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName_ + "\"") + ". " + ErrnoText());
+  }
 }
 
 void WriteFileAtomic(const AnsiString& fileName, std::string_view bytes) {

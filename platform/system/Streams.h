@@ -126,6 +126,14 @@ class TFileStream : public TStream {
 // The save never defeats the user's file: a target that may not be written
 // (read-only) is refused, a symbolic link is followed and the file it names
 // is replaced (the link stays), and a replaced file keeps its permissions.
+//
+// A file the user may write is saved also where that road is closed: when
+// no temporary file can be made beside it (a folder the user may not write)
+// or when it has other hard links (which a rename would split from it), the
+// bytes are held in memory and Commit writes them over the file in place.
+// The file is then grown first and cut to size last, so a disk or a limit
+// that cannot take the new bytes is found out while the file still holds
+// all of its old ones, and is left as it was.
 class TAtomicFileStream : public TFileStream {
  public:
   // Raises EFCreateError, naming fileName, when the folder takes no file or
@@ -134,16 +142,22 @@ class TAtomicFileStream : public TFileStream {
   ~TAtomicFileStream() override;
   // Raises EWriteError when the bytes cannot be flushed or put in place.
   void Commit();
+  // The bytes are written over the file itself at Commit.
+  bool InPlace() const { return targetFd_ >= 0; }
 
  private:
   struct Temporary {
     int fd = -1;
-    std::string path;    // the temporary file
+    std::string path;    // the temporary file; empty when the file is written in place
     std::string target;  // the file it will replace (links followed)
+    int targetFd = -1;   // the target opened for writing in place, or -1
   };
   static Temporary CreateTemporaryBeside(const AnsiString& fileName);
+  static Temporary WriteInPlace(const AnsiString& fileName, Temporary t);
   TAtomicFileStream(Temporary tmp, const AnsiString& fileName);
+  void CommitInPlace();
   std::string tmpPath_, targetPath_;
+  int targetFd_ = -1;
   bool committed_ = false;
 };
 

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,11 +20,20 @@
 #include "demos/demo_folder.h"
 #include "demos/footer/Unit1.h"
 #include "platform/data/ClientDataSet.h"
+#include "support/ordinary_user.h"
 
 namespace {
 
 class DataEntry : public DemoFolder {
  protected:
+  void SetUp() override {
+    DemoFolder::SetUp();
+    // Boxes take the focus from the form as the user's boxes do.
+    auto modal = std::make_unique<ModalBoxes>();
+    boxes = modal.get();
+    ui = boxes;
+    SetUiServices(std::move(modal));
+  }
   // Shows the form, active and with the focus in its grid.
   void Show(TDemoMainForm& f) {
     form = &f;
@@ -72,7 +87,18 @@ class DataEntry : public DemoFolder {
     return rows;
   }
 
+  // The focus is in the open editor of the current cell, all of whose text
+  // is selected, so the next key typed replaces it.
+  void ExpectBackInTheCellWithTextSelected(const QString& text) const {
+    QLineEdit* e = Editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->text(), text);
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    EXPECT_EQ(e->selectedText(), text);
+  }
+
   TDemoMainForm* form = nullptr;
+  ModalBoxes* boxes = nullptr;
 };
 
 // Both programs share the form; each is typed into through its own.
@@ -146,18 +172,22 @@ struct Ending {
   Qt::Key key;  // Key_unknown: the navigator's Post button
 };
 
-TYPED_TEST(DataEntryIn, ARefusedPriceStaysInTheOpenEditorUntilCorrected) {
+TYPED_TEST(DataEntryIn, ARefusedPriceStaysInTheOpenEditorWithTheFocusUntilCorrected) {
   const Ending endings[] = {
       {"Enter", Qt::Key_Return}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"navigator post", Qt::Key_unknown},
   };
   for (const Ending& end : endings) {
-    for (const char* typed : {"12.50", "1.5"}) {
+    for (const char* typed : {"12.50", "1.5", "0.500"}) {
       SCOPED_TRACE(std::string(end.name) + " after \"" + typed + "\"");
-      auto f = this->template Start<TypeParam>();
+      int reports = 0;
+      ReportHooks hooks;
+      hooks.ShowReport = [&] { ++reports; };
+      auto f = this->template Start<TypeParam>(hooks);
       this->Post(*f, "Anna", "Bianchi", 3);
       this->Post(*f, "Mario", "Rossi", 7);
       const std::string before = this->DataBytes();
       this->ui->exceptions.clear();
+      this->boxes->shownActive = 0;
       this->Show(*f);
       this->Press(Qt::Key_Tab);
       this->Press(Qt::Key_Tab);
@@ -173,14 +203,22 @@ TYPED_TEST(DataEntryIn, ARefusedPriceStaysInTheOpenEditorUntilCorrected) {
       finish();
       ASSERT_EQ(this->ui->exceptions.size(), 1u);
       EXPECT_EQ(this->ui->exceptions[0], "'" + std::string(typed) + "' non \xE8 un valore numerico con virgola valido");
-      ASSERT_NE(this->Editor(), nullptr);
-      EXPECT_EQ(this->Editor()->text(), typed);
+      EXPECT_EQ(this->boxes->shownActive, 1);  // the box had the focus, as the user's does
+      // Back in the cell, its text selected: the next key typed replaces it.
+      this->ExpectBackInTheCellWithTextSelected(typed);
       EXPECT_EQ(this->Current(), this->Cell(1, 2));
       EXPECT_EQ(f->ClientDataSet1Prezzo->AsFloat(), 7);
       EXPECT_EQ(this->DataBytes(), before);
 
-      // Corrected, the same key goes through.
-      this->Press(Qt::Key_A, Qt::ControlModifier);
+      // A click on "Report" does not take the focus from the cell, nor tell
+      // the same error a second time.
+      QTest::mouseClick(f->Button1, Qt::LeftButton);
+      this->Settle();
+      EXPECT_EQ(reports, 1);
+      EXPECT_EQ(this->ui->exceptions.size(), 1u);
+      this->ExpectBackInTheCellWithTextSelected(typed);
+
+      // Corrected by typing over it, the same key goes through.
       this->Type("12,50");
       finish();
       EXPECT_EQ(this->ui->exceptions.size(), 1u);
@@ -270,6 +308,349 @@ TYPED_TEST(DataEntryIn, TheNavigatorsCancelAndDeleteDropWhatTheOpenEditorHolds) 
   EXPECT_EQ(this->Shown(), std::vector<std::string>{"Mario|Rossi|7,00"});
   EXPECT_EQ(this->Saved(), std::vector<std::string>{"Mario|Rossi|7"});
   EXPECT_TRUE(this->ui->exceptions.empty());
+}
+
+// How the data file stops taking saves for a while, and takes them again.
+struct Blocked {
+  const char* name;
+  const char* why;  // the reason the error box gives
+  void (*block)(const QString& folder);
+  void (*unblock)(const QString& folder);
+};
+
+TYPED_TEST(DataEntryIn, AfterAFailedSaveEveryRecordStaysAsTypedAndReachesTheFileOnceItCanBeWritten) {
+  const Blocked cases[] = {
+      {"read-only file", "Accesso negato",
+       [](const QString& d) { QFile::setPermissions(d + "/Demo.xml", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther); },
+       [](const QString& d) {
+         QFile::setPermissions(d + "/Demo.xml", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+       }},
+      {"a folder named Demo.xml", "Il nome indica una cartella",
+       [](const QString& d) {
+         QDir(d).remove("Demo.xml");
+         QDir(d).mkdir("Demo.xml");
+       },
+       [](const QString& d) { QDir(d).rmdir("Demo.xml"); }},
+  };
+  for (const Blocked& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(this->dir.path()).remove("Demo.xml");
+    auto f = this->template Start<TypeParam>();
+    this->Post(*f, "Anna", "Bianchi", 3);
+    c.block(this->dir.path());
+    this->ui->exceptions.clear();
+    this->Show(*f);
+    f->ClientDataSet1->Last();
+    for (int i = 0; i < 3; ++i) this->Press(Qt::Key_Tab);  // past the last cell: a new record
+    ASSERT_EQ(this->Current(), this->Cell(1, 0));
+
+    this->Type("Sola");
+    this->Press(Qt::Key_Tab);
+    this->Type("Lettura");
+    this->Press(Qt::Key_Tab);
+    this->Type("9,00");
+    this->Press(Qt::Key_Tab);
+    ASSERT_EQ(this->ui->exceptions.size(), 1u);
+    EXPECT_NE(this->ui->exceptions[0].find("Demo.xml"), std::string::npos) << this->ui->exceptions[0];
+    EXPECT_NE(this->ui->exceptions[0].find(c.why), std::string::npos) << this->ui->exceptions[0];
+    // The record stays as typed (posted, in memory) and the user stays in
+    // the cell where the error was met, with the focus.
+    EXPECT_EQ(f->ClientDataSet1->State(), dsBrowse);
+    EXPECT_EQ(this->Current(), this->Cell(1, 2));
+    EXPECT_EQ(QApplication::focusWidget(), f->DBGrid1);
+    EXPECT_FALSE(f->DBNavigator1->Button(nbPost)->isEnabled());
+
+    // The next Tab past the last cell appends, and the next record typed is
+    // a record of its own.
+    this->Press(Qt::Key_Tab);
+    EXPECT_EQ(this->Current(), this->Cell(2, 0));
+    EXPECT_EQ(f->ClientDataSet1->State(), dsInsert);
+    this->Type("Rec1");
+    this->Press(Qt::Key_Tab);
+    this->Type("Primo");
+    this->Press(Qt::Key_Tab);
+    this->Type("10");
+    this->Press(Qt::Key_Tab);
+    EXPECT_EQ(this->ui->exceptions.size(), 2u);
+    EXPECT_EQ(this->Current(), this->Cell(2, 2));
+    EXPECT_EQ(this->Shown(), (std::vector<std::string>{"Anna|Bianchi|3,00", "Sola|Lettura|9,00", "Rec1|Primo|10,00"}));
+
+    // Writable again: the next save writes every record.
+    c.unblock(this->dir.path());
+    this->Press(Qt::Key_Tab);
+    this->Type("Rec2");
+    this->Press(Qt::Key_Tab);
+    this->Type("Secondo");
+    this->Press(Qt::Key_Tab);
+    this->Type("11");
+    this->Press(Qt::Key_Tab);
+    EXPECT_EQ(this->ui->exceptions.size(), 2u);
+    EXPECT_EQ(this->Saved(),
+              (std::vector<std::string>{"Anna|Bianchi|3", "Sola|Lettura|9", "Rec1|Primo|10", "Rec2|Secondo|11"}));
+    f.reset();
+  }
+}
+
+TYPED_TEST(DataEntryIn, UpFromTheFirstRowPostsATypedNewRecordAndDropsAnUntouchedOne) {
+  struct Case {
+    const char* name;
+    bool aboveASavedRecord;  // Ins on the first of the saved records; else the only row of an empty grid
+    const char* typed;       // nullptr: nothing typed
+    bool written;            // Enter wrote the cell before Up
+    std::vector<std::string> saved;
+  };
+  const Case cases[] = {
+      {"the only row, its text still in the editor", false, "Mario", false, {"Mario||0"}},
+      {"the only row, its text written", false, "Mario", true, {"Mario||0"}},
+      {"above a saved record, its text still in the editor", true, "Mario", false, {"Mario||0", "Anna|Bianchi|3"}},
+      {"above a saved record, untouched", true, nullptr, false, {"Anna|Bianchi|3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(this->dir.path()).remove("Demo.xml");
+    auto f = this->template Start<TypeParam>();
+    if (c.aboveASavedRecord) this->Post(*f, "Anna", "Bianchi", 3);
+    this->ui->exceptions.clear();
+    this->Show(*f);
+    f->ClientDataSet1->First();
+    if (c.aboveASavedRecord) this->Press(Qt::Key_Insert);
+    if (c.typed) this->Type(c.typed);
+    if (c.written) this->Press(Qt::Key_Return);
+    this->Press(Qt::Key_Up);
+    EXPECT_EQ(f->ClientDataSet1->State(), dsBrowse);
+    EXPECT_EQ(this->Editor(), nullptr);
+    EXPECT_EQ(this->Current().first, 0);
+    EXPECT_EQ(f->DBGrid1->model()->rowCount(), int(c.saved.size()));
+    EXPECT_EQ(this->Saved(), c.saved);
+    EXPECT_TRUE(this->ui->exceptions.empty());
+    f.reset();
+  }
+}
+
+// "Demo.xml" where the user may write it though no other file can be made
+// beside it (a folder of someone else's, read-only), or with a second name
+// elsewhere (a hard link): every save reaches the file itself, the folder
+// gets no other file, and the other name shows the same records.
+TYPED_TEST(DataEntryIn, TheDataFileIsSavedInPlaceInAReadOnlyFolderAndThroughAHardLink) {
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;
+    bool linked;
+  };
+  const Case cases[] = {{"read-only folder", true, false}, {"hard link", false, true}, {"both", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir elsewhere;
+    const std::string folder = AnsiToFileSystem(this->folder), data = AnsiToFileSystem(this->DataPath());
+    const std::string other = elsewhere.path().toStdString() + "/copia.xml";
+    {
+      auto f = this->template Start<TypeParam>();
+      this->Post(*f, "Anna", "Bianchi", 3);
+    }
+    if (c.linked) {
+      ASSERT_EQ(::link(data.c_str(), other.c_str()), 0);
+    }
+    // The ordinary user the program runs as owns the file, not the folder.
+    for (const std::string& path : {folder, data, elsewhere.path().toStdString()}) {
+      ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
+    {
+      AsOrdinaryUser user;
+      if (c.readOnlyFolder) {
+        if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+        if (std::string why = AsOrdinaryUser::RefusesNewFiles(folder); !why.empty()) GTEST_SKIP() << why;
+      }
+      auto f = this->template Start<TypeParam>();
+      this->ui->exceptions.clear();
+      this->Show(*f);
+      f->ClientDataSet1->Last();
+      for (const char* nome : {"Mario", "Luigi", "Paola"}) {
+        this->Press(Qt::Key_Down);
+        this->Press(Qt::Key_Home);
+        this->Type(nome);
+        this->Press(Qt::Key_Tab);
+        this->Press(Qt::Key_Tab);
+        this->Type("2,5");
+        this->Press(Qt::Key_Return);
+        f->DBNavigator1->Button(nbPost)->click();
+      }
+      f->DBNavigator1->Button(nbPrior)->click();
+      f->DBNavigator1->Button(nbDelete)->click();  // Luigi, after the question
+      EXPECT_TRUE(this->ui->exceptions.empty()) << (this->ui->exceptions.empty() ? "" : this->ui->exceptions[0]);
+      const std::vector<std::string> all{"Anna|Bianchi|3", "Mario||2,5", "Paola||2,5"};
+      EXPECT_EQ(this->Saved(), all);
+      EXPECT_EQ(this->Files(), QStringList{"Demo.xml"});
+      if (c.linked) {
+        struct stat a, b;
+        ASSERT_EQ(::stat(data.c_str(), &a), 0);
+        ASSERT_EQ(::stat(other.c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_EQ(a.st_nlink, 2u);
+        EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(other)), this->DataBytes());
+      }
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    QDir(this->dir.path()).remove("Demo.xml");
+  }
+}
+
+// Closing the window (the user's Alt+F4 or the title bar's cross).
+TYPED_TEST(DataEntryIn, ClosingTheWindowPostsAndSavesTheRecordBeingTyped) {
+  struct Case {
+    const char* name;
+    std::function<void()> type;
+    std::vector<std::string> saved;
+  };
+  const Case cases[] = {
+      {"a new record, its price still in the editor",
+       [this] {
+         this->Press(Qt::Key_Down);
+         this->Type("Mario");
+         this->Press(Qt::Key_Tab);
+         this->Press(Qt::Key_Tab);
+         this->Type("4,5");
+       },
+       {"Anna|Bianchi|3", "Mario||4,5"}},
+      {"a change to a saved record, written to its cell",
+       [this] {
+         this->Type("Paola");
+         this->Press(Qt::Key_Return);
+       },
+       {"Paola|Bianchi|3"}},
+      {"a new record nobody typed into", [this] { this->Press(Qt::Key_Down); }, {"Anna|Bianchi|3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(this->dir.path()).remove("Demo.xml");
+    auto f = this->template Start<TypeParam>();
+    this->Post(*f, "Anna", "Bianchi", 3);
+    this->ui->exceptions.clear();
+    this->Show(*f);
+    f->ClientDataSet1->First();
+    c.type();
+    EXPECT_TRUE(f->close());
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(this->ui->boxes.empty());
+    EXPECT_TRUE(this->ui->exceptions.empty());
+    EXPECT_EQ(this->Saved(), c.saved);
+    f.reset();
+  }
+}
+
+TYPED_TEST(DataEntryIn, ClosingWithARecordThatCannotBeSavedSaysWhyAndAsksFirst) {
+  auto f = this->template Start<TypeParam>();
+  this->Post(*f, "Anna", "Bianchi", 3);
+  const std::string before = this->DataBytes();
+  this->ui->exceptions.clear();
+  this->Show(*f);
+  f->ClientDataSet1->Last();
+  this->Press(Qt::Key_Down);
+  this->Type("Lucia");
+  this->Press(Qt::Key_Tab);
+  this->Press(Qt::Key_Tab);
+  this->Type("0.500");
+
+  // A refused value: the record cannot be posted. The default answer keeps
+  // the window open, with the user back in the cell.
+  this->ui->answer = IDNO;
+  EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+  ASSERT_EQ(this->ui->boxes.size(), 1u);
+  const auto& box = this->ui->boxes[0];
+  EXPECT_EQ(box.caption, "Attenzione");
+  EXPECT_EQ(box.flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));  // No is the default
+  EXPECT_EQ(box.text,
+            "Il record non pu\xF2 essere salvato:\n"
+            "'0.500' non \xE8 un valore numerico con virgola valido.\n\n"
+            "Chiudere la finestra senza salvarlo?\n"
+            "S\xEC: la finestra si chiude e il record va perso.\n"
+            "No: la finestra resta aperta per correggerlo.");
+  EXPECT_TRUE(this->ui->exceptions.empty());
+  EXPECT_EQ(f->ClientDataSet1->State(), dsInsert);
+  this->ExpectBackInTheCellWithTextSelected("0.500");
+  EXPECT_EQ(this->DataBytes(), before);
+
+  // Corrected, but the file has become read-only: posted, not saved; the
+  // question says why, and No keeps the window and the records.
+  this->Type("0,5");
+  QFile::setPermissions(this->dir.path() + "/Demo.xml", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  EXPECT_FALSE(f->close());
+  ASSERT_EQ(this->ui->boxes.size(), 2u);
+  EXPECT_NE(this->ui->boxes[1].text.find("Le modifiche non possono essere salvate:\nImpossibile creare il file \"" +
+                                         this->DataPath() + "\". Accesso negato.\n\nChiudere la finestra senza salvarle?"),
+            std::string::npos)
+      << this->ui->boxes[1].text;
+  EXPECT_EQ(this->ui->boxes[1].flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+  EXPECT_EQ(this->Shown(), (std::vector<std::string>{"Anna|Bianchi|3,00", "Lucia||,50"}));
+  EXPECT_EQ(QApplication::focusWidget(), f->DBGrid1);
+  EXPECT_EQ(this->DataBytes(), before);
+
+  // Writable again, the next close saves them without a question.
+  QFile::setPermissions(this->dir.path() + "/Demo.xml", QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(this->ui->boxes.size(), 2u);
+  EXPECT_EQ(this->Saved(), (std::vector<std::string>{"Anna|Bianchi|3", "Lucia||0,5"}));
+
+  // A refused value, and Yes: the window closes without the record.
+  f = this->template Start<TypeParam>();
+  const std::string saved = this->DataBytes();
+  this->Show(*f);
+  f->ClientDataSet1->Last();
+  this->Press(Qt::Key_Down);
+  this->Type("Piero");
+  this->Press(Qt::Key_Tab);
+  this->Press(Qt::Key_Tab);
+  this->Type("00.123");
+  this->ui->answer = IDYES;
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(this->ui->boxes.size(), 3u);
+  EXPECT_EQ(this->DataBytes(), saved);
+}
+
+// Prices as users type them, with either habit for the decimal point: what
+// reaches the data file, or the refusal. A '.' counts as grouping only where
+// it really groups thousands.
+TEST_F(DataEntry, TypedPricesAreStoredAsTheirDigitsSayOrRefused) {
+  struct Price {
+    const char* typed;
+    const char* stored;  // as the file gives it back; nullptr: refused
+  };
+  const Price prices[] = {
+      {"12,50", "12,5"},        {"0,5", "0,5"},           {"1.234,56", "1234,56"},  {"10.500", "10500"},
+      {"1.234.567", "1234567"}, {"-1.234,5", "-1234,5"},  {"0500", "500"},          {"0", "0"},
+      {"0.500", nullptr},       {"-0.250", nullptr},      {"00.123", nullptr},      {"0.001.000", nullptr},
+      {"012.345", nullptr},     {"12.50", nullptr},       {"1.5", nullptr},         {"1.234.56", nullptr},
+  };
+  auto f = Start<Unit1::TForm1>();
+  ui->exceptions.clear();
+  Show(*f);
+  std::vector<std::string> expected;
+  for (const Price& p : prices) {
+    SCOPED_TRACE(p.typed);
+    // A new record at the end, its price typed and written with Enter.
+    f->ClientDataSet1->Last();
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Home);
+    Type(p.typed);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    Type(p.typed);
+    Press(Qt::Key_Return);
+    if (p.stored) {
+      EXPECT_TRUE(ui->exceptions.empty());
+      f->DBNavigator1->Button(nbPost)->click();
+      expected.push_back(std::string(p.typed) + "||" + p.stored);
+    } else {
+      ASSERT_EQ(ui->exceptions.size(), 1u);
+      EXPECT_EQ(ui->exceptions[0], "'" + std::string(p.typed) + "' non \xE8 un valore numerico con virgola valido");
+      ui->exceptions.clear();
+      Press(Qt::Key_Escape);  // the cell's text
+      Press(Qt::Key_Escape);  // the record
+    }
+    EXPECT_EQ(f->ClientDataSet1->State(), dsBrowse);
+    EXPECT_EQ(Saved(), expected);
+  }
 }
 
 // Both programs started from one folder share "Demo.xml".

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -13,6 +19,45 @@
 #include "demos/footer/Unit1.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"
+
+// Boxes recorded as RecordingUiServices records them, each also shown as a
+// real modal window that takes the focus from the form until it is closed,
+// as the user's box does; it closes itself once it has the focus, and the
+// window that was active is activated again, as the window manager does.
+class ModalBoxes : public RecordingUiServices {
+ public:
+  int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
+    ShowModal();
+    return RecordingUiServices::MessageBox(text, caption, flags);
+  }
+  void ShowException(const Exception& e) override {
+    ShowModal();
+    RecordingUiServices::ShowException(e);
+  }
+  int shownActive = 0;  // boxes that had the focus before they closed
+
+ private:
+  void ShowModal() {
+    QDialog box;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->setDefault(true);
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+      if (!box.isVisible()) return;
+      const bool active = box.isActiveWindow() && QApplication::focusWidget() == ok;
+      if (active) ++shownActive;
+      if (active || ++tries > 500) box.accept();
+    });
+    poll.start(1);
+    QPointer<QWidget> was = QApplication::activeWindow();
+    box.exec();
+    if (was) {
+      was->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(was));
+    }
+  }
+};
 
 class DemoFolder : public ::testing::Test {
  protected:

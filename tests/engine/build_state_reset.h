@@ -21,5 +21,5 @@ inline void ResetEngineBuildState() {
   e.TableColumn = 0;
   e.CurrentValue = Variant();
   e.InterleaveMap.clear();
-  e.PageLimit = MaxBuiltPages;
+  e.BuildLimits = {};
 }

@@ -240,6 +240,83 @@ TEST_F(FindTest, MatchedTextIsDrawnOnBlackCellsOnOddTicksOnly) {
   EXPECT_LT(plain, 0.3);
 }
 
+// Only text that can be seen is found. On one page: text cut off in part at
+// a band's limit (found: its visible part shows), text cut away whole at that
+// limit (recorded through the clip, as band printing records it), a line
+// beyond its own text box, and text beyond the page's bottom edge; the last
+// three are passed over. Every match is highlighted where its text stands.
+class FindShownTextTest : public PreviewFixture {
+ protected:
+  FindShownTextTest() {
+    ResetFindState();
+    auto page = std::make_unique<TkdPreparedPage>();
+    page->PaperWidth = kA4W;
+    page->PaperHeight = kA4H;
+    page->PageFlag = 1;
+    page->Metafile->SetWidth(kA4PxW);
+    page->Metafile->SetHeight(kA4PxH);
+    {
+      TMetafileCanvas c(page->Metafile.get());
+      c.Brush().SetStyle(bsClear);
+      c.Font().SetName("Arial");
+      c.Font().SetSize(10);
+      c.TextOut(40, 40, "Totale visibile");
+      const int level = c.SaveDC();
+      c.IntersectClipRect(-100000, -100000, 100000, 200);  // a band cut off at y 200
+      c.TextOut(40, 192, "Totale in parte");
+      c.TextOut(40, 300, "Totale tagliato");
+      c.RestoreDC(level);
+      const TRect box(40, 400, 300, 420);
+      c.ExtTextOut(40, 440, ETO_CLIPPED, &box, "Totale fuori dal riquadro");
+      c.TextOut(40, 1200, "Totale oltre la pagina");
+      c.TextOut(40, 600, "Totale ultimo");
+    }
+    report_->EMFPages->Append(std::move(page));
+  }
+  ~FindShownTextTest() override {
+    SetFindDialogRunner(nullptr);
+    window_->Timer->stop();
+  }
+};
+
+TEST_F(FindShownTextTest, TextThatDoesNotShowIsPassedOver) {
+  ShowWithPanel(1000, 600);
+  struct Step {
+    QRadioButton* TFindForm::*origin;
+    int top, bottom;  // where the text shows on the page, page pixels; -1: no match
+  } steps[] = {
+      {&TFindForm::FindFirstPage, 40, 56},
+      {&TFindForm::FindNext, 192, 199},  // only the part above the limit
+      {&TFindForm::FindNext, 600, 616},
+      {&TFindForm::FindNext, -1, -1},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.top);
+    const size_t boxes = ui_->boxes.size();
+    SetFindDialogRunner([origin = st.origin](TFindForm& f) {
+      f.FindText->setEditText(QStringLiteral("Totale"));
+      (f.*origin)->setChecked(true);
+      return int(QDialog::Accepted);
+    });
+    window_->FindInReport();
+    if (st.top < 0) {
+      EXPECT_FALSE(window_->Found);
+      ASSERT_EQ(ui_->boxes.size(), boxes + 1);
+      EXPECT_EQ(ui_->boxes.back().text, FindMessages::NotFound);
+      continue;
+    }
+    ASSERT_TRUE(window_->Found);
+    // The highlight covers the text, widened by 4 pixels, and nothing else
+    // (at 100 % a page pixel is a screen pixel, give or take the rounding).
+    const TRect& r = window_->FoundRect;
+    EXPECT_NEAR(r.Top, st.top - 4, 2);
+    EXPECT_LE(r.Bottom, st.bottom + 4 + 2);
+    EXPECT_GE(r.Bottom, st.top);
+    EXPECT_NEAR(r.Left, 40 - 4, 2);
+    for (int tick = window_->BlinkCount; tick < 9; ++tick) window_->TimerTimer();
+  }
+}
+
 TEST_F(FindTest, ClosingTheWindowStopsTheBlink) {
   ShowWithPanel(1000, 600);
   Find(Ok("fine"));

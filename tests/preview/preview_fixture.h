@@ -37,19 +37,21 @@ class ScriptedDialogs : public TPreviewDialogs {
     fileName = answerName;
     return answerOk;
   }
-  bool Print(QWidget*, int minPage, int maxPage, int& fromPage, int& toPage, int& copies, bool& collate) override {
+  bool Print(QWidget*, int minPage, int maxPage, int& fromPage, int& toPage, int& copies, bool& collate,
+             bool& reverse) override {
     askedRange = {minPage, maxPage, fromPage, toPage, copies};
     fromPage = answerFrom;
     toPage = answerTo;
     copies = answerCopies;
     collate = answerCollate;
+    reverse = answerReverse;
     return answerOk;
   }
   bool answerOk = true;
   AnsiString answerName;
   int answerFilterIndex = 1;
   int answerFrom = 1, answerTo = 1, answerCopies = 1;
-  bool answerCollate = false;
+  bool answerCollate = false, answerReverse = false;
   AnsiString askedTitle, askedFilter;
   int askedFilterIndex = 0;
   std::vector<int> askedRange;
@@ -78,8 +80,17 @@ class PreviewFixture : public ::testing::Test {
       delete window_.data();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetPreviewDialogs(std::move(oldDialogs_));
+    if (!realDialogs_) SetPreviewDialogs(std::move(oldDialogs_));
     SetUiServices(std::move(oldUi_));
+  }
+
+  // The program's own file and print dialogs instead of scripted answers,
+  // for a test that drives them as the user does.
+  void UseRealDialogs() {
+    if (realDialogs_) return;
+    realDialogs_ = true;
+    scripted_ = SetPreviewDialogs(std::move(oldDialogs_));
+    dialogs_ = nullptr;
   }
 
   // A page whose metafile is pxW x pxH pixels, with one text line per entry
@@ -149,4 +160,6 @@ class PreviewFixture : public ::testing::Test {
  private:
   std::unique_ptr<UiServices> oldUi_;
   std::unique_ptr<TPreviewDialogs> oldDialogs_;
+  std::unique_ptr<TPreviewDialogs> scripted_;
+  bool realDialogs_ = false;
 };

@@ -5,14 +5,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -23,7 +29,9 @@
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "platform/printers/Printer.h"
+#include "platform/system/Streams.h"
 #include "preview/StandardPreview.h"
+#include "support/fifo_reader.h"
 #include "support/pdf_tools.h"
 
 namespace {
@@ -109,10 +117,38 @@ class PrintDialogTest : public ::testing::Test {
   }
 
   template <class W>
-  static W& Child(QPrintDialog& dialog, const char* name) {
+  static W& Child(QWidget& dialog, const char* name) {
     W* w = dialog.findChild<W*>(QString::fromLatin1(name));
-    if (!w) throw std::runtime_error(std::string("the print dialog has no ") + name);
+    if (!w) throw std::runtime_error(std::string("the dialog has no ") + name);
     return *w;
+  }
+
+  // The user presses the dialog's own print button (what Enter presses too),
+  // which checks the choices before the dialog closes.
+  static void PressPrint(QPrintDialog& dialog) {
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+      for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+          b->click();
+          return;
+        }
+    throw std::runtime_error("the print dialog has no print button");
+  }
+
+  // Answers the next message box that a dialog shows with button, once it is
+  // up; its text is kept in text.
+  static void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, button, text] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (text) *text = box->text();
+      if (QAbstractButton* b = box->button(button)) b->click();
+      else box->reject();
+      poll->deleteLater();
+    });
+    poll->start();
   }
 
   QTemporaryDir dir_;
@@ -142,6 +178,128 @@ TEST_F(PrintDialogTest, PrintToFileWithRangeAndCollatedCopies) {
   EXPECT_EQ(Printer().OutputFileName(), FromQString(file));
   EXPECT_EQ(Printer().QtPrinter().copyCount(), 1);  // the engine made the copies
   EXPECT_EQ(pdf::PageTexts(file), (std::vector<QString>{"Pagina 2", "Pagina 3", "Pagina 2", "Pagina 3"}));
+}
+
+// "Ordine inverso" prints the range last page first: pages 2 to 3 in two
+// copies come out 3, 3, 2, 2, or 3, 2, 3, 2 collated.
+TEST_F(PrintDialogTest, ReverseOrderPrintsTheLastPageFirst) {
+  struct Case {
+    bool collate;
+    std::vector<QString> pages;
+  };
+  const Case cases[] = {
+      {false, {"Pagina 3", "Pagina 3", "Pagina 2", "Pagina 2"}},
+      {true, {"Pagina 3", "Pagina 2", "Pagina 3", "Pagina 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collate ? "collated" : "not collated");
+    const QString file = dir_.filePath(c.collate ? QStringLiteral("fascicolata.pdf") : QStringLiteral("inversa.pdf"));
+    const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, file);
+      Child<QRadioButton>(dialog, "printRange").setChecked(true);
+      Child<QSpinBox>(dialog, "to").setValue(3);
+      Child<QSpinBox>(dialog, "from").setValue(2);
+      Child<QSpinBox>(dialog, "copies").setValue(2);
+      Child<QCheckBox>(dialog, "collate").setChecked(c.collate);
+      Child<QCheckBox>(dialog, "reverse").setChecked(true);
+      PressPrint(dialog);
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(ui_->exceptions.empty());
+    EXPECT_EQ(pdf::PageTexts(file), c.pages);
+  }
+  // The printer remembers the order for the next dialog, as it does the
+  // other choices.
+  EXPECT_EQ(Printer().QtPrinter().pageOrder(), QPrinter::LastPageFirst);
+  Printer().QtPrinter().setPageOrder(QPrinter::FirstPageFirst);
+}
+
+// The report's pages set their own paper and orientation: under the
+// printer's properties the paper, orientation and margin controls are
+// there but cannot be changed, while the rest of the properties can. The
+// landscape button the user clicks stays off, and the pages come out on
+// their own paper, upright A4.
+TEST_F(PrintDialogTest, PaperAndOrientationOfThePropertiesCannotBeChanged) {
+  const QString file = dir_.filePath(QStringLiteral("carta.pdf"));
+  struct Seen {
+    bool properties = false;
+    std::vector<std::string> enabled;  // controls that could be changed
+    bool landscapeChecked = false;
+    bool jobOptionsEnabled = false;
+  } seen;
+  const bool dialogSeen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+    ChoosePrintToFile(dialog, file);
+    // The properties dialog runs its own loop: looked at once it is up.
+    auto* poll = new QTimer(&dialog);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+      auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!properties || properties == &dialog) return;
+      poll->stop();
+      seen.properties = true;
+      for (const char* name : {"pageSizeCombo", "pageWidth", "pageHeight", "unitCombo", "portrait", "landscape",
+                               "reversePortrait", "reverseLandscape", "topMargin", "leftMargin", "rightMargin",
+                               "bottomMargin"}) {
+        QWidget* w = properties->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!w || w->isEnabled()) seen.enabled.push_back(name);
+      }
+      auto* landscape = properties->findChild<QRadioButton*>(QStringLiteral("landscape"));
+      if (landscape) {
+        QTest::mouseClick(landscape, Qt::LeftButton);
+        seen.landscapeChecked = landscape->isChecked();
+      }
+      // The job's own options are left as they were.
+      if (QWidget* hold = properties->findChild<QWidget*>(QStringLiteral("jobHoldComboBox")))
+        seen.jobOptionsEnabled = hold->isEnabled();
+      properties->accept();
+      QTimer::singleShot(0, &dialog, [&dialog] { PressPrint(dialog); });
+    });
+    poll->start();
+    Child<QPushButton>(dialog, "properties").click();
+  });
+  ASSERT_TRUE(dialogSeen);
+  EXPECT_TRUE(seen.properties);
+  EXPECT_TRUE(seen.enabled.empty()) << "can be changed: " << seen.enabled.front();
+  EXPECT_FALSE(seen.landscapeChecked);
+  EXPECT_TRUE(seen.jobOptionsEnabled);
+  EXPECT_TRUE(ui_->exceptions.empty());
+  EXPECT_EQ(pdf::PageSizes(file), std::vector<QString>(5, QStringLiteral("595x842")));
+}
+
+// Printing into a named pipe that another program reads: the dialog asks
+// whether to overwrite it (it exists), the reader gets the whole document,
+// every page of it, and the command ends; nothing is reported as failed.
+TEST_F(PrintDialogTest, PrintIntoANamedPipeEndsWithTheWholeDocumentRead) {
+  const QString fifo = dir_.filePath(QStringLiteral("stampa.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  FifoReader reader(QFile::encodeName(fifo).toStdString());
+  QString question;
+  const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+    ChoosePrintToFile(dialog, fifo);
+    AnswerNextBox(QMessageBox::Yes, &question);
+    PressPrint(dialog);
+  });
+  const std::string received = reader.Finish();
+  ASSERT_TRUE(seen);
+  EXPECT_FALSE(reader.TimedOut()) << "the print command hung on the pipe";
+  EXPECT_TRUE(question.contains(fifo)) << question.toStdString();
+  EXPECT_TRUE(ui_->exceptions.empty()) << ui_->exceptions.front();
+  const QString copy = dir_.filePath(QStringLiteral("letto.pdf"));
+  WriteFileAtomic(FromQString(copy), received);
+  EXPECT_EQ(pdf::PageTexts(copy),
+            (std::vector<QString>{"Pagina 1", "Pagina 2", "Pagina 3", "Pagina 4", "Pagina 5"}));
+}
+
+// A report without pages: the user is told so, and no print dialog opens.
+TEST_F(PrintDialogTest, AReportWithoutPagesSaysSoBeforeAnyDialog) {
+  report_->EMFPages->Clear();
+  window_->FormShow();
+  const bool seen = PrintThroughTheDialog([](QPrintDialog& dialog) { dialog.reject(); });
+  EXPECT_FALSE(seen);
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_EQ(ui_->boxes[0].text, "Il report non ha pagine.");
+  EXPECT_EQ(ui_->boxes[0].caption, "Stampa");
+  EXPECT_TRUE(ui_->exceptions.empty());
 }
 
 // A file the disk cannot take (a full disk): the user hears so in the error

@@ -314,8 +314,10 @@ TEST_F(PageBuilderTest, ContinuationEndingInALaterColumnStartsANewPage) {
 
 // Bands that a break prints itself are placed without a fit test of their
 // own: a page header taller than the page cannot ask for the same break again
-// and again, and an object that can never fit in a split band is printed whole
-// on a page of its own instead of opening pages without end.
+// and again (it prints once on the next page, and the record after the break,
+// which no page after the first has room for, ends the build with an error),
+// and an object that can never fit in a split band is printed whole on a page
+// of its own instead of opening pages without end.
 TEST_F(PageBuilderTest, BandsThatCanNeverFitDoNotBreakWithoutEnd) {
   for (const bool splitPicture : {false, true}) {
     SetUp();
@@ -349,19 +351,22 @@ TEST_F(PageBuilderTest, BandsThatCanNeverFitDoNotBreakWithoutEnd) {
     ::testing::Message drawn;
     for (const DrawnObject& d : drawn_) drawn << d << " ";
     SCOPED_TRACE(drawn);
-    // The build ends with both records printed.
-    ASSERT_TRUE(Find("md", 1));
     if (splitPicture) {
-      // The picture gets a page of its own, from its top.
+      // The build ends with both records printed; the picture gets a page
+      // of its own, from its top.
+      ASSERT_TRUE(Find("md", 1));
       ASSERT_TRUE(Find("picture", 0));
       EXPECT_EQ(Find("picture", 0)->page, 1);
       EXPECT_EQ(Find("picture", 0)->top, topEdge_);
+      EXPECT_EQ(Engine().BuildErrorFlag, 0) << Engine().BuildErrorText;
     } else {
-      // Every page after the first starts with the whole page header.
-      for (int i = 1; i < PreparedCount(); ++i) {
-        ASSERT_TRUE(Find("ph", i - 1));
-        EXPECT_EQ(Find("ph", i - 1)->page, i);
-      }
+      // The first record on the first page, then the page header once on
+      // the second page, which has no room left for the second record.
+      EXPECT_THAT(drawn_, ::testing::ElementsAre(DrawnObject{"md", 0, 0, topEdge_, 20},
+                                                 DrawnObject{"ph", 1, 0, topEdge_, 20}));
+      EXPECT_EQ(PreparedCount(), 2);
+      ASSERT_EQ(Engine().BuildErrorFlag, 1);
+      EXPECT_THAT(Engine().BuildErrorText, ::testing::HasSubstr("\rNessuna pagina ha spazio per la banda: MD\r"));
     }
     TearDown();
   }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,6 +14,8 @@
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
 #include "engine/language/DataSources.h"
+#include "engine/component/EngineState.h"
+#include "engine/build/ProgressForm.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
@@ -171,16 +175,37 @@ class ContinuedTotalDemo : public DemoTemplateTest {
     std::optional<int64_t> segue, totale, reportTotal;
   };
 
-  void Build() {
+  // With cancelAtRow, the progress dialog's Cancel is pressed once that
+  // many rows have been drawn.
+  void Build(int cancelAtRow = 0) {
     report_->LoadFromFile(PathOf("DemoFooter2.kdf"));
-    report_->ShowProgress = false;
-    report_->OnDrawObject = [this](TkdView* view) {
+    report_->ShowProgress = cancelAtRow > 0;
+    int rows = 0;
+    report_->OnDrawObject = [this, cancelAtRow, &rows](TkdView* view) {
       if (view->Name == "MemoSegue")
         view->Visible = data_->Eof() ? 0 : 1;
       else if (view->Name == "MemoTotale")
         view->Visible = data_->Eof() ? 1 : 0;
+      const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+      if (cancelAtRow > 0 && memo && report_->FinalPass && memo->Lines.Count() > 0 &&
+          memo->Lines.Strings(0) == "[Prezzo]" && ++rows == cancelAtRow)
+        Engine().ProgressForm->Button1()->click();
     };
+    // A double pass answers True, also when it was cancelled.
     ASSERT_TRUE(report_->PrepareReport());
+  }
+
+  // Prices 1, 2, ... count.
+  void Prices(int count) {
+    data_->EmptyDataSet();
+    for (int price = 1; price <= count; ++price) {
+      data_->Append();
+      data_->FieldByName("Nome")->SetAsString("Nome");
+      data_->FieldByName("Cognome")->SetAsString("Cognome");
+      data_->FieldByName("Prezzo")->SetAsCurrency(Currency::FromRaw(int64_t(price) * 10000));
+      data_->Post();
+    }
+    data_->First();
   }
 
   Figures FiguresOf(int pageIndex) const {
@@ -227,15 +252,7 @@ TEST_F(ContinuedTotalDemo, EveryContinuedTotalIsTheSumOfTheRowsPrintedUpToItsPag
     if (std::string(c.data) == "sample") {
       data_->LoadFromFile(std::string(VORTA_DEMO_SAMPLE_DIR) + "/Demo.xml");
     } else {
-      data_->EmptyDataSet();
-      for (int price = 1; price <= 100; ++price) {
-        data_->Append();
-        data_->FieldByName("Nome")->SetAsString("Nome");
-        data_->FieldByName("Cognome")->SetAsString("Cognome");
-        data_->FieldByName("Prezzo")->SetAsCurrency(Currency::FromRaw(int64_t(price) * 10000));
-        data_->Post();
-      }
-      data_->First();
+      Prices(100);
     }
     const int64_t total = DataTotal();
     Build();
@@ -260,6 +277,41 @@ TEST_F(ContinuedTotalDemo, EveryContinuedTotalIsTheSumOfTheRowsPrintedUpToItsPag
     }
     EXPECT_EQ(rows, data_->RecordCount());
     EXPECT_EQ(printed, total);
+  }
+}
+
+// Cancel while records remain: the last page shows the running total of
+// the rows printed, not of the record the data stood on at Cancel, and so
+// does the report footer after it; the footers print whole, page number
+// included. The first page holds 41 rows: Cancel at its last row, at the
+// first row of the next page, and within pages.
+TEST_F(ContinuedTotalDemo, AfterCancelTheLastContinuedTotalIsTheSumOfThePrintedRows) {
+  for (const int cancelAtRow : {1, 41, 42, 70}) {
+    SCOPED_TRACE(cancelAtRow);
+    Prices(100);
+    Build(cancelAtRow);
+    const int pages = report_->EMFPages->Count();
+    ASSERT_GE(pages, 1);
+    int64_t printed = 0;
+    int rows = 0;
+    std::optional<int64_t> reportTotal;
+    for (int p = 0; p < pages; ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      const Figures f = FiguresOf(p);
+      printed += f.rows;
+      rows += f.rowCount;
+      EXPECT_EQ(f.segue, printed);
+      EXPECT_FALSE(f.totale);
+      if (f.reportTotal) reportTotal = f.reportTotal;
+      const std::vector<ShownText> texts = ShownTexts(*report_->EMFPages->Pages(p));
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [p](const ShownText& t) {
+        return t.text.rfind("Pagina " + std::to_string(p + 1) + " di ", 0) == 0;
+      }));
+    }
+    EXPECT_EQ(reportTotal, printed);
+    EXPECT_EQ(rows, cancelAtRow);
+    // The rows 1 + 2 + ... + cancelAtRow, in cents.
+    EXPECT_EQ(printed, int64_t(cancelAtRow) * (cancelAtRow + 1) / 2 * 100);
   }
 }
 

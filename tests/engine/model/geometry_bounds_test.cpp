@@ -200,7 +200,7 @@ TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
     const char* error;
   } cases[] = {
       {1, "Errore. Il report supera il limite di 100000 pagine"},
-      {INT_MAX, "Errore. Il report supera il limite di 100000 colonne"},
+      {INT_MAX, "Errore. Il report supera il limite di 100000 colonne per pagina"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
@@ -221,43 +221,11 @@ TEST_F(GeometryBounds, ABuildAskingForEndlessPagesOrColumnsStopsAtTheLimit) {
   }
 }
 
-// The engine's page limit lowers the limit of pages and column breaks (a
-// build of a few pages stops as the one of 100000 does) but cannot raise it.
-TEST_F(GeometryBounds, TheEnginesPageLimitLowersTheLimitButDoesNotRaiseIt) {
-  const struct {
-    int32_t limit, columns;
-    const char* error;
-    int pages;
-  } cases[] = {
-      {7, 1, "Errore. Il report supera il limite di 7 pagine", 7},
-      {7, INT_MAX, "Errore. Il report supera il limite di 7 colonne", 1},
-      {INT_MAX, INT_MAX, "Errore. Il report supera il limite di 100000 colonne", 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
-    SetUp();
-    Engine().PageLimit = c.limit;
-    TkdPage& page = Page();
-    page.PaperSize = 9;
-    page.Margins.Bottom = 1081;
-    page.ColumnCount = c.columns;
-    Counted("Dati", 1);
-    TkdBandView* band = AddBand(page, bkMasterData, 40, kMaxLayoutCoord, "Dati");
-    band->Options = boSplit;
-    AddMemo(page, 10, kMaxLayoutCoord - 100, 100, 20)->Lines.Add("Testo");
-    report_->PrepareReport();
-    Engine().PageLimit = MaxBuiltPages;
-    ASSERT_TRUE(Engine().BuildErrorFlag);
-    EXPECT_NE(Engine().BuildErrorText.find(c.error), std::string::npos) << Engine().BuildErrorText;
-    EXPECT_EQ(report_->EMFPages->Count(), c.pages);
-  }
-}
-
 // A split band on pages whose top margin lies below the foot of the paper:
-// no page or column leaves it any room, so nothing of it prints, and the
-// build goes on instead of opening page after page (or column after
+// no page or column leaves it any room, so the build stops with an error
+// that names it, instead of opening page after page (or column after
 // column) with the band's objects pushed further down each time.
-TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForIsLeftOut) {
+TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForEndsTheBuild) {
   for (const int32_t columns : {1, INT_MAX}) {
     SCOPED_TRACE(columns);
     SetUp();
@@ -266,9 +234,14 @@ TEST_F(GeometryBounds, ASplitBandThatNoPageHasRoomForIsLeftOut) {
     page.Margins.Top = 2000;
     page.ColumnCount = columns;
     Counted("Dati", 2);
-    AddBand(page, bkMasterData, 40, 200, "Dati")->Options = boSplit;
+    TkdBandView* band = AddBand(page, bkMasterData, 40, 200, "Dati");
+    band->Options = boSplit;
+    band->Name = "Righe";
     AddMemo(page, 10, 50)->Lines.Add("Riga");
-    ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    EXPECT_FALSE(report_->PrepareReport());
+    EXPECT_EQ(Engine().BuildErrorText,
+              "Si \xE8 verificato un errore durante la fase di preparazione\r"
+              "Nessuna pagina ha spazio per la banda: Righe\rBanda: Dati principali\rPagina: 1");
     ASSERT_EQ(report_->EMFPages->Count(), 1);
     EXPECT_TRUE(ShownTexts(*report_->EMFPages->Pages(0)).empty());
   }

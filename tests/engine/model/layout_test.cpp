@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,49 @@ INSTANTIATE_TEST_SUITE_P(
                    {"text 12,79 'aa' clip 11,20,109,80 h-13 e900 #000000",
                     "text 12,37 'bb' clip 11,20,109,80 h-13 e900 #000000"}}));
 
+// A wide top frame line takes more off the text area (half its width) than
+// the inset the text keeps below the top (a quarter of it): the clip still
+// reaches up to the first line, for every frame width, so the top of the
+// line is never cut. The bottom keeps room for the line as before.
+TEST_F(MemoTest, TheClipNeverCutsTheFirstLineWhateverTheFrameWidth) {
+  struct Case {
+    const char* what;
+    int32_t alignment;
+    uint16_t options;
+  } cases[] = {
+      {"left", maLeft, 0},
+      {"left, wrapped: always clipped", maLeft, moWordWrap},
+      {"right, wrapped", maRight, moWordWrap},
+      {"bottom, wrapped", maLeft | maBottom, moWordWrap},
+      {"turned right, wrapped: the line ends at the top", maRotated | maRight, moWordWrap},
+  };
+  for (const Case& c : cases) {
+    for (int32_t width = 1; width <= 40; ++width) {
+      SCOPED_TRACE(std::string(c.what) + ", frame " + std::to_string(width));
+      SetLines({"\xC8"});  // one character, 8 pixels wide
+      memo_->Height = 100;
+      memo_->BorderWidth = width;
+      memo_->BorderLines = frAll;
+      memo_->Alignment = c.alignment;
+      memo_->Options = c.options;
+      device_.Texts.clear();
+      Draw(0);
+      ASSERT_EQ(device_.Texts.size(), 1u);
+      const std::string& record = device_.Texts[0];
+      int x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(record.c_str(), "text %d,%d", &x, &y), 2) << record;
+      const size_t at = record.find(" clip ");
+      if (c.options & moWordWrap) { ASSERT_NE(at, std::string::npos) << record; }
+      if (at == std::string::npos) continue;  // drawn whole, unclipped
+      int left = 0, top = 0, right = 0, bottom = 0;
+      ASSERT_EQ(std::sscanf(record.c_str() + at, " clip %d,%d,%d,%d", &left, &top, &right, &bottom), 4) << record;
+      const bool turned = (c.alignment & maRotated) != 0;
+      EXPECT_LE(top, turned ? y - 8 : y) << record;
+      if (!turned) { EXPECT_GE(bottom, y + 15) << record; }
+    }
+  }
+}
+
 TEST_F(MemoTest, TheTurnedFontIsOnlyLentToTheDevice) {
   SetLines({"abc"});
   memo_->Alignment = maRotated;
@@ -413,6 +459,47 @@ TEST_F(LayoutInReport, ASplitTextInAWideFramePrintsEveryLineOnce) {
   std::vector<std::string> printed;
   for (const std::vector<std::string>& page : PageTexts()) printed.insert(printed.end(), page.begin(), page.end());
   EXPECT_EQ(printed, lines);
+}
+
+// "\xC8" in Arial 10 in a 20 px frame, printed and played as the preview
+// plays it: the glyph, accent included, shows exactly as the same text with
+// the same insets and no frame line. Frame and background share one colour,
+// so that the box of either object shows nothing else but the glyph.
+TEST_F(LayoutInReport, AnAccentedCapitalInAWideFrameIsPrintedWhole) {
+  Band(Page(), bkReportTitle, 100, 80, "T");
+  TkdMemoView* framed = Memo(Page(), "framed", 0, 100, 120, 60);
+  TkdMemoView* plain = Memo(Page(), "plain", 200, 100, 120, 60);
+  for (TkdMemoView* memo : {framed, plain}) {
+    memo->Lines.Add("\xC8");
+    memo->BorderWidth = 20;
+    memo->BorderColor = 0xC0C0C0;
+    memo->BackColor = 0xC0C0C0;
+  }
+  framed->BorderLines = frAll;
+  Build();
+  ASSERT_EQ(PreparedCount(), 1);
+  const TMetafile& mf = *report_->EMFPages->Pages(0)->Metafile;
+  QImage image(mf.Width(), mf.Height(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    mf.Play(painter, QRectF(0, 0, mf.Width(), mf.Height()));
+  }
+  ASSERT_TRUE(Find("framed") && Find("plain"));
+  auto box = [&image](const DrawnObject& at) { return image.copy(at.left, at.top, 120, at.height); };
+  const QImage shown = box(*Find("framed"));
+  const QImage whole = box(*Find("plain"));
+  EXPECT_TRUE(shown == whole);
+  // The glyph's rows, from the accent's top to the capital's foot.
+  int highest = -1, lowest = -1;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x)
+      if (qGray(whole.pixel(x, y)) < 96) {
+        if (highest < 0) highest = y;
+        lowest = y;
+      }
+  ASSERT_GE(highest, 0);
+  EXPECT_GE(lowest - highest, 10);
 }
 
 }  // namespace

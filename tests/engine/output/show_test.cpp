@@ -39,22 +39,27 @@ TEST(ScaleToPrinterTest, RoundsToTheNearestWithTiesToEven) {
   for (const Case& c : cases) EXPECT_EQ(ScaleToPrinter(c.pixels, c.ppi), c.want) << c.pixels << "@" << c.ppi;
 }
 
-TEST(PrintSheetOrderTest, CopiesAndCollation) {
+TEST(PrintSheetOrderTest, CopiesCollationAndReverseOrder) {
   struct Case {
     int first, last, copies;
-    bool collate;
+    bool collate, reverse;
     std::vector<int> want;
   };
   const Case cases[] = {
-      {1, 2, 2, true, {1, 2, 1, 2}},
-      {1, 2, 2, false, {1, 1, 2, 2}},
-      {0, 0, 3, true, {0, 0, 0}},
-      {3, 2, 2, true, {}},
-      {0, 4, 0, false, {}},
+      {1, 2, 2, true, false, {1, 2, 1, 2}},
+      {1, 2, 2, false, false, {1, 1, 2, 2}},
+      {1, 2, 2, true, true, {2, 1, 2, 1}},
+      {1, 2, 2, false, true, {2, 2, 1, 1}},
+      {0, 3, 1, false, true, {3, 2, 1, 0}},
+      {0, 0, 3, true, false, {0, 0, 0}},
+      {3, 2, 2, true, false, {}},
+      {3, 2, 2, false, true, {}},
+      {0, 4, 0, false, false, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PrintSheetOrder(c.first, c.last, c.copies, c.collate), c.want)
-        << c.first << ".." << c.last << " x" << c.copies << (c.collate ? " collated" : "");
+    EXPECT_EQ(PrintSheetOrder(c.first, c.last, c.copies, c.collate, c.reverse), c.want)
+        << c.first << ".." << c.last << " x" << c.copies << (c.collate ? " collated" : "")
+        << (c.reverse ? " reversed" : "");
 }
 
 // A preview that stands in for the user: a modal showing notes what it shows
@@ -131,13 +136,16 @@ class ShowTest : public BuildDriverFixture {
 
 TEST_F(ShowTest, PrintsTheRangeWithCopiesAndReportsProgress) {
   struct Case {
-    bool collate;
+    bool collate, reverse;
     std::vector<int> drawn;
     std::vector<int> progress;
   };
   const Case cases[] = {
-      {true, {1, 2, 1, 2}, {2, 25, 3, 50, 2, 75, 3, 100}},
-      {false, {1, 1, 2, 2}, {2, 25, 2, 50, 3, 75, 3, 100}},
+      {true, false, {1, 2, 1, 2}, {2, 25, 3, 50, 2, 75, 3, 100}},
+      {false, false, {1, 1, 2, 2}, {2, 25, 2, 50, 3, 75, 3, 100}},
+      // Last page first: pages 3, 2, 3, 2 collated, 3, 3, 2, 2 not.
+      {true, true, {2, 1, 2, 1}, {3, 25, 2, 50, 3, 75, 2, 100}},
+      {false, true, {2, 2, 1, 1}, {3, 25, 3, 50, 2, 75, 2, 100}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -146,9 +154,9 @@ TEST_F(ShowTest, PrintsTheRangeWithCopiesAndReportsProgress) {
     int after = 0;
     report_->OnProgress = [&](int n) { progress.push_back(n); };
     report_->OnAfterPrint = [&] { ++after; };
-    report_->PrintPreparedReport(2, 3, 2, c.collate);
-    EXPECT_EQ(previews_.drawn, c.drawn) << "collate " << c.collate;
-    EXPECT_EQ(progress, c.progress) << "collate " << c.collate;
+    report_->PrintPreparedReport(2, 3, 2, c.collate, c.reverse);
+    EXPECT_EQ(previews_.drawn, c.drawn) << "collate " << c.collate << " reverse " << c.reverse;
+    EXPECT_EQ(progress, c.progress) << "collate " << c.collate << " reverse " << c.reverse;
     EXPECT_EQ(after, 1);
     EXPECT_EQ(Engine().PrintingToPrinter, 0);
     EXPECT_EQ(Printer().Title(), "VortaReport- Nessun nome");
@@ -179,7 +187,10 @@ TEST_F(ShowTest, RangesBeyondTheLastPageOrEmptyAndPapersThatChange) {
   };
   const Case cases[] = {
       {4, 99, {}, {3, 4}},
-      {3, 2, {}, {}},  // an empty job, still ended and followed by OnAfterPrint
+      // A range with no page in it prints no sheet and makes no file; the
+      // job still counts as done (OnAfterPrint).
+      {3, 2, {}, {}},
+      {7, 9, {}, {}},
       {1, 4, {0, 1, 1, 0}, {0, 1, 2, 3}},
   };
   for (const Case& c : cases) {
@@ -188,10 +199,13 @@ TEST_F(ShowTest, RangesBeyondTheLastPageOrEmptyAndPapersThatChange) {
     report_->ShowProgress = false;
     int after = 0;
     report_->OnAfterPrint = [&] { ++after; };
+    QFile::remove(PdfFile());  // an earlier case's
     report_->PrintPreparedReport(c.first, c.last, 1, true);
     EXPECT_EQ(previews_.drawn, c.drawn) << c.first << ".." << c.last;
     EXPECT_EQ(after, 1);
     EXPECT_FALSE(Printer().Printing());
+    EXPECT_EQ(QFile::exists(PdfFile()), !c.drawn.empty()) << c.first << ".." << c.last;
+    if (!c.drawn.empty()) { EXPECT_EQ(pdf::PageSizes(PdfFile()).size(), c.drawn.size()); }
     TearDown();
   }
 }

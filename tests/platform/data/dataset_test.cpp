@@ -417,9 +417,15 @@ TEST(DataSetFields, TypedNumbersTakeADotOnlyWhereItGroupsThousands) {
       {"1.5", refused},        {"0.5", refused},       {"1.23", refused},          {"1.2345", refused},
       {"1234.567", refused},   {".123", refused},      {"1..234", refused},        {"1.234,5.6", refused},
       {"1.234.56", refused},   {"12,345.678", refused}, {"1.", refused},           {"-.5", refused},
+      // A first group that starts with 0 groups nothing: someone used to '.'
+      // as the decimal point means "0.500" as a half, never as 500.
+      {"0.500", refused},      {"-0.250", refused},    {"+0.250", refused},        {"00.123", refused},
+      {"0.001.000", refused},  {"012.345", refused},   {"0.500,5", refused},       {"0,500", 0.5},
+      {"0500", 500},           {"10.500", 10500},      {"100.000", 100000},        {"-100.005,5", -100005.5},
   };
   const TypedNumber integers[] = {
       {"1.234", 1234}, {"1.234.567", 1234567}, {"-12.345", -12345}, {"12.50", refused}, {"1.5", refused}, {"1.234,5", refused},
+      {"0.500", refused}, {"00.123", refused}, {"0.001.000", refused}, {"-0.250", refused}, {"10.500", 10500}, {"0500", 500},
   };
   TClientDataSet ds;
   ds.FieldDefs().Add("P", ftCurrency);

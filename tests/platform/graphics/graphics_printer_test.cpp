@@ -2,10 +2,16 @@
 // clear errors where there is nothing to print on.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <future>
+
+#include "support/fifo_reader.h"
 #include "support/pdf_tools.h"
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/FontMetrics.h"
@@ -100,6 +106,117 @@ TEST_F(PdfPrinting, AWriteThatFailsEndsTheJobInAnError) {
   printer.BeginDoc();
   printer.EndDoc();
   EXPECT_TRUE(FileExists(file));
+}
+
+// Prints two pages "Pagina 1" and "Pagina 2".
+void PrintTwoPages(TPrinter& printer) {
+  printer.BeginDoc();
+  printer.Canvas().Font().SetName("Arial");
+  printer.Canvas().Font().SetSize(12);
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  printer.NewPage();
+  printer.Canvas().TextOut(100, 100, "Pagina 2");
+  printer.EndDoc();
+}
+
+// A pipe is no file that can be read back: the job must not wait on it, and
+// the reader at the other end gets the whole document. A named pipe, and a
+// pipe reached through its name in /proc (what /dev/stdout is when the
+// output is piped to another program).
+TEST_F(PdfPrinting, APipeGetsTheWholeDocumentAndTheJobEnds) {
+  const QString fifo = dir.filePath(QStringLiteral("stampa.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::string received;
+  {
+    FifoReader reader(QFile::encodeName(fifo).toStdString());
+    printer.SetOutputFileName(FileSystemToAnsi(fifo.toStdString()));
+    PrintTwoPages(printer);
+    received = reader.Finish();
+    EXPECT_FALSE(reader.TimedOut()) << "the job hung on the pipe";
+  }
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  auto piped = std::async(std::launch::async, [fd = ends[0]] {
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
+    ::close(fd);
+    return got;
+  });
+  printer.SetOutputFileName("/proc/self/fd/" + std::to_string(ends[1]));
+  PrintTwoPages(printer);
+  ::close(ends[1]);
+  ASSERT_EQ(piped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const std::string throughProc = piped.get();
+
+  for (const std::string* pdf : {static_cast<const std::string*>(&received), &throughProc}) {
+    ASSERT_GT(pdf->size(), 5u);
+    EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf->find("%%EOF", pdf->size() - std::min<size_t>(pdf->size(), 64)), std::string::npos);
+    EXPECT_EQ(CountPdfPages(*pdf), 2);
+  }
+  // Read back as a document: every page and its text.
+  WriteFileAtomic(file, received);
+  EXPECT_EQ(pdf::PageTexts(ToQString(file)), (std::vector<QString>{"Pagina 1", "Pagina 2"}));
+  // The pipe stays a pipe.
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A reader that goes away before the document comes: the job ends in an
+// error, and the program lives on (no broken-pipe signal ends it, and none
+// is left waiting for it). A device that swallows everything (/dev/null)
+// took the whole document: that is a job well done.
+TEST_F(PdfPrinting, APipeWhoseReaderHasGoneEndsTheJobInAnError) {
+  const QString fifo = dir.filePath(QStringLiteral("chiusa.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  auto gone = std::async(std::launch::async, [path = QFile::encodeName(fifo)] {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  });
+  PipeWatchdog watchdog(QFile::encodeName(fifo).toStdString());
+  printer.SetOutputFileName(FileSystemToAnsi(fifo.toStdString()));
+  printer.BeginDoc();
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_TRUE(gone.get());
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "a document nobody read was reported as printed";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(), "Impossibile completare la stampa su " + FileSystemToAnsi(fifo.toStdString()));
+  }
+  EXPECT_FALSE(printer.Printing());
+  watchdog.Stop();
+  EXPECT_FALSE(watchdog.Fired()) << "the job hung on the pipe";
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+
+  printer.SetOutputFileName("/dev/null");
+  EXPECT_NO_THROW(PrintTwoPages(printer));
+  EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
+}
+
+// A job given up sends nothing into the pipe: its reader sees the pipe end
+// without a byte, and the pipe is left as it was.
+TEST_F(PdfPrinting, AnAbortedJobSendsNothingIntoAPipe) {
+  const QString fifo = dir.filePath(QStringLiteral("annullata.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  FifoReader reader(QFile::encodeName(fifo).toStdString());
+  printer.SetOutputFileName(FileSystemToAnsi(fifo.toStdString()));
+  printer.BeginDoc();
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  printer.Abort();
+  EXPECT_TRUE(printer.Aborted());
+  EXPECT_EQ(reader.Finish(), "");
+  EXPECT_FALSE(reader.TimedOut());
+  EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 
 TEST_F(PdfPrinting, JobStepsOutOfOrderRaise) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/system/Streams.h"
+#include "support/ordinary_user.h"
 
 TEST(Streams, PlainReadAtTheEndKeepsTheFieldWhileCheckedReadRaises) {
   TMemoryStream s(std::string("\x01\x02\x03", 3));
@@ -221,4 +225,101 @@ TEST_F(SaveTest, AReplacedFileKeepsItsPermissionsAndANewFileGetsTheUsualOnes) {
   ::umask(mask);
   WriteFileAtomic(Name("data/fresh.emf"), "x");
   EXPECT_EQ(Mode(dir / "data/fresh.emf"), 0666u & ~mask);
+}
+
+TEST_F(SaveTest, AHardLinkedFileIsWrittenInPlaceAndKeepsItsLinks) {
+  // A second name for the same file: a rename would leave that name with
+  // the old contents. Longer, shorter and emptied contents reach both.
+  const fs::path file = dir / "data/Demo.xml";
+  WriteFileAtomic(Name("data/Demo.xml"), "records of today");
+  fs::create_hard_link(file, dir / "copia.xml");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  struct stat first;
+  ASSERT_EQ(::stat(file.c_str(), &first), 0);
+  for (const char* bytes : {"records of today and of tomorrow", "few", ""}) {
+    SCOPED_TRACE(bytes);
+    WriteFileAtomic(Name("data/Demo.xml"), bytes);
+    EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), bytes);
+    EXPECT_EQ(ReadFileBytes(Name("copia.xml")), bytes);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, first.st_ino);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(Mode(file), 0640u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"copia.xml", "data/Demo.xml"}));  // no temporary file
+  }
+  // Through either name; a writer may go back and patch what it wrote, and
+  // nothing reaches the file before the commit.
+  {
+    TAtomicFileStream f(Name("copia.xml"));
+    EXPECT_TRUE(f.InPlace());
+    f.WriteBytes("new");
+    f.Seek(0, soBeginning);
+    f.WriteBytes("N");
+    EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "");
+    f.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "New");
+  {
+    TAtomicFileStream f(Name("data/Demo.xml"));
+    f.WriteBytes("abandoned");
+  }
+  EXPECT_EQ(ReadFileBytes(Name("copia.xml")), "New");
+}
+
+TEST_F(SaveTest, AnInPlaceWriteTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWas) {
+  // A file-size limit stands in for a full disk or an exhausted quota: the
+  // new bytes are refused part-way through, also to root.
+  WriteFileAtomic(Name("data/Demo.xml"), "old records");
+  fs::create_hard_link(dir / "data/Demo.xml", dir / "copia.xml");
+  const std::string longer(100, 'x');
+  {
+    TAtomicFileStream f(Name("data/Demo.xml"));
+    ASSERT_TRUE(f.InPlace());
+    f.WriteBytes(longer);
+    struct rlimit limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = 20;  // past the old end, short of the new one
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    try {
+      f.Commit();
+      ADD_FAILURE() << "a write the file could not take was reported as done";
+    } catch (const EWriteError& e) {
+      EXPECT_NE(e.Message().find(Name("data/Demo.xml")), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("troppo grande"), std::string::npos) << e.Message();
+    }
+    limit.rlim_cur = soft;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "old records");
+  EXPECT_EQ(ReadFileBytes(Name("copia.xml")), "old records");
+  // With room again, the same save goes through.
+  WriteFileAtomic(Name("data/Demo.xml"), longer);
+  EXPECT_EQ(ReadFileBytes(Name("copia.xml")), longer);
+}
+
+TEST_F(SaveTest, AFileTheUserMayWriteInAFolderTheUserMayNotIsWrittenInPlace) {
+  const fs::path file = dir / "data/Demo.xml";
+  WriteFileAtomic(Name("data/Demo.xml"), "records");
+  ASSERT_EQ(::chown(file.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  fs::permissions(dir / "data", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  AsOrdinaryUser user;
+  if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+  if (std::string why = AsOrdinaryUser::RefusesNewFiles((dir / "data").string()); !why.empty()) GTEST_SKIP() << why;
+
+  WriteFileAtomic(Name("data/Demo.xml"), "records, old and new");
+  EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "records, old and new");
+  EXPECT_EQ(Mode(file), 0644u);
+  // A file that is not there cannot be made there, and a read-only one is
+  // still refused: both reported, nothing changed.
+  EXPECT_THROW(WriteFileAtomic(Name("data/Nuovo.xml"), "x"), EFCreateError);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_THROW(WriteFileAtomic(Name("data/Demo.xml"), "x"), EFCreateError);
+  EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "records, old and new");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"data/Demo.xml"});
 }

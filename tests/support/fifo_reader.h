@@ -1,0 +1,121 @@
+// Reads what a print job writes into a named pipe, on a thread of its own, as
+// another program reading the pipe would. A job that hangs on the pipe (never
+// writes, or waits for data from it) is let go after a generous deadline, so
+// that the test fails instead of hanging the suite.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+// Lets go whoever still waits on a named pipe after a generous deadline:
+// it opens the pipe as reader and writer at once, so that a job waiting to
+// open it, or waiting for data from it, goes on (and the test fails).
+class PipeWatchdog {
+ public:
+  explicit PipeWatchdog(std::string path) : path_(std::move(path)), thread_([this] { Watch(); }) {}
+  ~PipeWatchdog() { Stop(); }
+  PipeWatchdog(const PipeWatchdog&) = delete;
+  PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Fired() const { return fired_; }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) return;
+    fired_ = true;
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::close(fd);
+    }
+  }
+
+  std::string path_;
+  std::atomic<bool> fired_{false};
+  bool done_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+};
+
+class FifoReader {
+ public:
+  explicit FifoReader(std::string path) : path_(std::move(path)), watchdog_(path_) {
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~FifoReader() { Finish(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  // Once the job has returned: everything the reader got (empty when no
+  // document came).
+  const std::string& Finish() {
+    if (reader_.joinable()) {
+      stop_ = true;
+      // A reader still waiting for a writer is let go: a writer that comes and
+      // goes gives it the end of the pipe.
+      while (!finished_) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      reader_.join();
+    }
+    watchdog_.Stop();
+    return bytes_;
+  }
+  // The job was still hanging on the pipe when the deadline came.
+  bool TimedOut() const { return watchdog_.Fired(); }
+
+ private:
+  void Read() {
+    // Opens the pipe again whenever a writer has come and gone without a
+    // document, like a reader that serves a pipe for good (the print dialog
+    // opens the chosen output once to see that it can be written).
+    while (!stop_) {
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      std::string got;
+      char buffer[64 * 1024];
+      for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) got.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR) break;
+      }
+      ::close(fd);
+      if (!got.empty()) {
+        bytes_ = std::move(got);
+        break;
+      }
+    }
+    finished_ = true;
+  }
+
+  std::string path_;
+  std::string bytes_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
+  PipeWatchdog watchdog_;
+  std::thread reader_;
+};
