@@ -335,18 +335,18 @@ void SplitArguments(std::string_view text, size_t from, TArgumentSplit& out) {
 
 // A call's argument texts go to the callback, which evaluates them again as
 // expressions of their own; the argument of a call nested in an argument is
-// a piece of that piece, and so on down. Scanned afresh at every level, a
+// a stretch of that stretch, and so on down. Scanned afresh at every level, a
 // text of calls nested a few hundred deep would be read a few hundred times.
 // So, for a long text, what the scans of one outermost text find is kept:
 // the parentheses balance up to every position, and for every call where its
 // arguments end and where their commas are. An argument that the callback
-// evaluates is recognised as the piece of the text it was copied from.
+// evaluates is recognised as the stretch of the text it was copied from.
 class TTextIndex {
  public:
   explicit TTextIndex(std::string_view text) : text_(text) {}
   std::string_view Text() const { return text_; }
 
-  // The parentheses check of the piece [from, to): the parentheses outside
+  // The parentheses check of the stretch [from, to): the parentheses outside
   // quotes counted from its start, read off the balances of every quote
   // state kept for the whole text.
   bool Balanced(size_t from, size_t to) {
@@ -356,7 +356,7 @@ class TTextIndex {
   }
 
   // The split of a call's arguments from just after its "(", within the
-  // piece of the text that ends at end: as SplitArguments gives it.
+  // stretch of the text that ends at end: as SplitArguments gives it.
   void Split(size_t from, size_t end, TArgumentSplit& out) {
     const Group& g = Scan(from);
     const bool closed = g.close != std::string_view::npos && g.close < end;
@@ -478,7 +478,7 @@ int NotOf(const Variant& v) {
 class Parser {
  public:
   Parser(const TkdExpr& owner, std::string_view text) : owner_(owner), text_(text) {}
-  // A piece [from, to) of a text that an index keeps.
+  // The stretch [from, to) of a text that an index keeps.
   Parser(const TkdExpr& owner, TTextIndex& index, size_t from, size_t to)
       : owner_(owner), text_(index.Text().substr(from, to - from)), index_(&index), base_(from) {}
 
@@ -676,7 +676,7 @@ class Parser {
     TStringList params;
     for (const auto& [from, to] : split.args) params.Add(AnsiString(text_.substr(from, to - from)));
     // While the callback runs, the arguments it evaluates are known for
-    // pieces of this text.
+    // stretches of this text.
     g_calls.push_back({&params, this, &split.args});
     struct Done {
       ~Done() { g_calls.pop_back(); }
@@ -753,7 +753,7 @@ class Parser {
   size_t base_ = 0;  // where text_ begins in the index's text
 };
 
-// The piece of an indexed text that a text being evaluated was copied from:
+// The stretch of an indexed text that a text being evaluated was copied from:
 // one of the arguments that the running call handed to the callback, as it
 // was handed (the list is the callback's to read, not to change).
 bool FindArgument(std::string_view text, TTextIndex*& index, size_t& from, size_t& to) {
@@ -790,7 +790,7 @@ void TkdExpr::Evaluate(std::string_view text, Variant& value) const {
   TTextIndex* index = nullptr;
   size_t from = 0, to = 0;
   if (FindArgument(text, index, from, to)) {
-    // A piece of a text read already (it holds no NUL).
+    // A stretch of a text read already (it holds no NUL).
     if (!index->Balanced(from, to)) throw EExprError(ExprMessages::WrongParentheses);
     NestingGuard guard;  // evaluations nested through the callback count too
     Parser parser(*this, *index, from, to);

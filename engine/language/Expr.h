@@ -64,7 +64,7 @@ double ExprPower(double base, double exponent);
 // text are values). Params is the list of raw argument texts when the name is
 // followed by "(", nullptr otherwise; a name in square brackets never has one.
 // An argument evaluated while the callback runs, as the very string of the
-// list (not a copy), is known for the piece of the expression it came from:
+// list (not a copy), is known for the stretch of the expression it came from:
 // calls nested in long arguments then cost time in proportion to the text.
 class TkdIdentifierCallback {
  public:

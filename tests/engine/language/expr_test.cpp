@@ -398,7 +398,7 @@ class ArgumentEvaluator : public TkdIdentifierCallback {
 // Arguments of calls nested in long texts are not scanned again at every
 // level: what comes out is what scanning every copy afresh gives, on texts
 // made to trip the parenthesis check and the argument split (quotes and
-// brackets that protect parentheses and commas, pieces the check refuses,
+// brackets that protect parentheses and commas, arguments the check refuses,
 // calls the split does not see, calls left open, deeper than allowed).
 TEST(ExprNestedArguments, EvaluateAsTheirCopiesDo) {
   const std::string pad(300, ' ');
