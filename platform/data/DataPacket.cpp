@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "platform/system/Exceptions.h"
 #include "platform/system/Format.h"
@@ -339,10 +340,15 @@ size_t FirstInvalidUtf8(std::string_view s) {
   return std::string_view::npos;
 }
 
-// UTF-16, told by its byte-order mark.
-bool IsUtf16(std::string_view bytes) {
-  return bytes.size() >= 2 &&
-         ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+// UTF-16, told as the XML reader tells it: by its byte-order mark, or by the
+// NUL beside the first '<'. Nothing when the bytes are not UTF-16.
+std::optional<QStringConverter::Encoding> Utf16Encoding(std::string_view bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  const unsigned char a = uchar(bytes[0]), b = uchar(bytes[1]);
+  if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) return QStringConverter::Utf16;
+  if (a == '<' && b == 0) return QStringConverter::Utf16LE;
+  if (a == 0 && b == '<') return QStringConverter::Utf16BE;
+  return std::nullopt;
 }
 
 // The XML reader compares each attribute of an element with every other one
@@ -427,7 +433,7 @@ std::string DeclaredEncoding(std::string_view bytes) {
 // UTF-8 is damaged, and read as cp1252 it would come back with every
 // accented letter turned into two (and be saved so).
 bool NeedsAnsiDecoding(std::string_view bytes) {
-  if (IsUtf16(bytes)) return false;
+  if (Utf16Encoding(bytes)) return false;
   const bool utf8Mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
   const std::string declared = DeclaredEncoding(utf8Mark ? bytes.substr(3) : bytes);
   const bool utf8 = utf8Mark || declared == "utf-8" || declared == "utf8";
@@ -553,8 +559,8 @@ std::string WriteXmlDataPacket(const TFieldDefs& defs, const std::vector<std::ve
 
 TDataPacket ReadXmlDataPacket(std::string_view bytes) {
   const bool ansi = NeedsAnsiDecoding(bytes);
-  if (IsUtf16(bytes)) {
-    QStringDecoder decoder(QStringDecoder::Utf16);
+  if (const auto utf16 = Utf16Encoding(bytes)) {
+    QStringDecoder decoder(*utf16);
     const QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     CheckMarkup(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
   } else {

@@ -217,7 +217,8 @@ TEST(DataPacket, AFileDeclaringUtf8IsReadAsUtf8OrRefused) {
   }
 }
 
-// UTF-16 files (with their byte-order mark) are read, in either byte order.
+// UTF-16 files are read, in either byte order with their byte-order mark,
+// and in the reader's own byte order without one.
 TEST(DataPacket, Utf16FilesAreRead) {
   const QString text = QStringLiteral(
       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
@@ -230,6 +231,11 @@ TEST(DataPacket, Utf16FilesAreRead) {
     ds.LoadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2 \x80") << int(e);
   }
+  QStringEncoder encoder(QStringEncoder::Utf16LE);
+  const QByteArray bytes = encoder(text);
+  TClientDataSet ds;
+  ds.LoadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+  EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2 \x80");
 }
 
 // A chain of changes applied one after another, and a loop of rows naming
