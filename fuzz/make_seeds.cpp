@@ -356,6 +356,7 @@ void TextSeeds() {
       "SUM([Prezzo])",
       "Form1.ClientDataSet1.\"Prezzo\" * 2",
       "-5 / 0.5",
+      "ABS(ROUND(FORMATFLOAT('0.00', 12.345) * 10) * -1) + LENGTH('x' + 'y')",
   };
   int n = 0;
   for (const char* e : expressions) Write("expr", "expr-" + std::to_string(n++), std::string(1, '\0') + e);
@@ -439,7 +440,8 @@ int main(int argc, char** argv) {
       if (fs::exists(templates / name)) kdf.emplace_back(name, FileBytes(templates / name));
     kdf.emplace_back("pictures.kdf", PictureTemplate());
     for (const auto& [name, bytes] : kdf) {
-      Write("template", name, bytes);
+      Write("template_read", name, bytes);
+      Write("template_build", name, bytes);
       const std::string built = BuiltReport(bytes);
       const std::string stem = fs::path(name).stem().string();
       Write("kdp", stem + ".kdp", std::string("\x90\x01\x10\x20\x03\0\0\0", 8) + built);

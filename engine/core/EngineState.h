@@ -69,9 +69,12 @@ inline constexpr int MaxRegistryEntries = 32;
 // template that asks for endless pages or columns (a band kilometres tall
 // split over pages or columns a few pixels high) from taking the machine's
 // memory and hours of work. They are settings, so that a test can reach
-// them with a small report and put them back.
+// them with a small report and put them back (and fuzzing build with a
+// few pages). A prepared-report file of more pages than MaxBuiltPages is
+// no report a build made.
+inline constexpr int32_t MaxBuiltPages = 100000;
 struct TkdBuildLimits {
-  int32_t Pages = 100000;
+  int32_t Pages = MaxBuiltPages;
   int32_t ColumnsPerPage = 100000;
 };
 
@@ -143,6 +146,7 @@ inline EngineState& Engine() {
   static EngineState state;
   return state;
 }
+
 
 // Only one build, print or export job runs at a time, whichever starts
 // first: the engine-wide state serves one job, and a job asked for from a

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/system/Format.h"
 
@@ -265,7 +269,9 @@ bool IsIdentStart(char c) { return IsLetter(c) || c == '_' || c == '#' || c == '
 bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c) || c == '.'; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-void CheckParentheses(std::string_view text) {
+// The parentheses check: opening and closing parentheses outside quotes (a
+// double and a single quote each toggle their flag) must be as many.
+bool Balanced(std::string_view text) {
   bool dq = false, sq = false;
   size_t open = 0, close = 0;
   for (char c : text) {
@@ -276,8 +282,181 @@ void CheckParentheses(std::string_view text) {
       else if (c == ')') ++close;
     }
   }
-  if (open != close) throw EExprError(ExprMessages::WrongParentheses);
+  return open == close;
 }
+
+// The arguments of a call: each one's start and end in the text, and where
+// the text goes on after the call.
+struct TArgumentSplit {
+  std::vector<std::pair<size_t, size_t>> args;
+  size_t next = 0;
+};
+
+// Splits at the commas of the outer level, from just after the call's "(" to
+// the ")" that closes it or the end of the text. Square brackets protect
+// everything up to the next "]", quotes protect commas and parentheses.
+// Arguments keep their blanks; empty ones are dropped.
+void SplitArguments(std::string_view text, size_t from, TArgumentSplit& out) {
+  out.args.clear();
+  int nesting = 1;
+  bool bracket = false, dq = false, sq = false;
+  size_t argStart = from;
+  auto add = [&](size_t end) {
+    if (end > argStart) out.args.emplace_back(argStart, end);
+  };
+  for (size_t p = from; p < text.size(); ++p) {
+    char c = text[p];
+    if (bracket) {
+      if (c == ']') bracket = false;
+    } else if (c == '[') {
+      bracket = true;
+    } else if (c == '"') {
+      dq = !dq;
+    } else if (c == '\'') {
+      sq = !sq;
+    } else if (!dq && !sq) {
+      if (c == '(') {
+        ++nesting;
+      } else if (c == ')') {
+        if (--nesting == 0) {
+          add(p);
+          out.next = p + 1;
+          return;
+        }
+      } else if (c == ',' && nesting == 1) {
+        add(p);
+        argStart = p + 1;
+      }
+    }
+  }
+  add(text.size());
+  out.next = text.size();
+}
+
+// A call's argument texts go to the callback, which evaluates them again as
+// expressions of their own; the argument of a call nested in an argument is
+// a stretch of that stretch, and so on down. Scanned afresh at every level, a
+// text of calls nested a few hundred deep would be read a few hundred times.
+// So, for a long text, what the scans of one outermost text find is kept:
+// the parentheses balance up to every position, and for every call where its
+// arguments end and where their commas are. An argument that the callback
+// evaluates is recognised as the stretch of the text it was copied from.
+class TTextIndex {
+ public:
+  explicit TTextIndex(std::string_view text) : text_(text) {}
+  std::string_view Text() const { return text_; }
+
+  // The parentheses check of the stretch [from, to): the parentheses outside
+  // quotes counted from its start, read off the balances of every quote
+  // state kept for the whole text.
+  bool Balanced(size_t from, size_t to) {
+    if (balance_.empty()) CountBalances();
+    const uint8_t state = balance_[from].state;
+    return balance_[to].of[state] == balance_[from].of[state];
+  }
+
+  // The split of a call's arguments from just after its "(", within the
+  // stretch of the text that ends at end: as SplitArguments gives it.
+  void Split(size_t from, size_t end, TArgumentSplit& out) {
+    const Group& g = Scan(from);
+    const bool closed = g.close != std::string_view::npos && g.close < end;
+    const size_t stop = closed ? g.close : end;
+    out.args.clear();
+    size_t argStart = from;
+    for (size_t comma : g.commas) {
+      if (comma >= stop) break;
+      if (comma > argStart) out.args.emplace_back(argStart, comma);
+      argStart = comma + 1;
+    }
+    if (stop > argStart) out.args.emplace_back(argStart, stop);
+    out.next = closed ? g.close + 1 : end;
+  }
+
+ private:
+  // The arguments of a call: the ")" that closes them (npos: the text ends
+  // first) and the commas that separate them.
+  struct Group {
+    size_t close = std::string_view::npos;
+    std::vector<size_t> commas;
+  };
+
+  struct Balance {
+    int32_t of[4];  // opening minus closing parentheses before here, per quote state
+    uint8_t state;  // the quote state here: 1 inside double quotes, 2 inside single ones
+  };
+
+  void CountBalances() {
+    balance_.resize(text_.size() + 1);
+    Balance b{{0, 0, 0, 0}, 0};
+    for (size_t p = 0; p < text_.size(); ++p) {
+      balance_[p] = b;
+      const char c = text_[p];
+      if (c == '"') b.state ^= 1;
+      else if (c == '\'') b.state ^= 2;
+      else if (c == '(') ++b.of[b.state];
+      else if (c == ')') --b.of[b.state];
+    }
+    balance_[text_.size()] = b;
+  }
+
+  // The split's scan from just after a "(" over the rest of the text, with
+  // every quote and bracket flag off. Right after a "(" that the scan counts,
+  // a scan starting there would see just what this one sees: so the groups
+  // of the calls inside are kept on the way, and a call in an argument finds
+  // its own arguments' ends kept already.
+  const Group& Scan(size_t from) {
+    if (auto it = groups_.find(from); it != groups_.end()) return it->second;
+    struct Open {
+      size_t from;
+      std::vector<size_t> commas;
+    };
+    std::vector<Open> open;
+    open.push_back({from, {}});
+    bool bracket = false, dq = false, sq = false;
+    for (size_t p = from; p < text_.size() && !open.empty(); ++p) {
+      const char c = text_[p];
+      if (bracket) {
+        if (c == ']') bracket = false;
+      } else if (c == '[') {
+        bracket = true;
+      } else if (c == '"') {
+        dq = !dq;
+      } else if (c == '\'') {
+        sq = !sq;
+      } else if (!dq && !sq) {
+        if (c == '(') {
+          open.push_back({p + 1, {}});
+        } else if (c == ')') {
+          groups_.emplace(open.back().from, Group{p, std::move(open.back().commas)});
+          open.pop_back();
+        } else if (c == ',') {
+          open.back().commas.push_back(p);
+        }
+      }
+    }
+    for (Open& o : open) groups_.emplace(o.from, Group{std::string_view::npos, std::move(o.commas)});
+    return groups_.at(from);
+  }
+
+  std::string_view text_;
+  std::vector<Balance> balance_;  // counted when first asked for
+  std::unordered_map<size_t, Group> groups_;
+};
+
+class Parser;
+
+// The call whose callback runs: its argument texts, and where each was taken
+// from in the text of the parser that made them.
+struct TActiveCall {
+  const TStringList* params;
+  Parser* parser;
+  const std::vector<std::pair<size_t, size_t>>* args;
+};
+std::vector<TActiveCall> g_calls;
+
+// Below this length an argument is scanned again when it is evaluated: that
+// costs less than keeping what the scans found.
+constexpr size_t kIndexedArgument = 256;
 
 // NOT of one operand: 1 when it counts as zero, else 0.
 int NotOf(const Variant& v) {
@@ -299,6 +478,9 @@ int NotOf(const Variant& v) {
 class Parser {
  public:
   Parser(const TkdExpr& owner, std::string_view text) : owner_(owner), text_(text) {}
+  // The stretch [from, to) of a text that an index keeps.
+  Parser(const TkdExpr& owner, TTextIndex& index, size_t from, size_t to)
+      : owner_(owner), text_(index.Text().substr(from, to - from)), index_(&index), base_(from) {}
 
   // One level: the whole text, or the inside of a parenthesis (whose closing
   // parenthesis it consumes).
@@ -309,12 +491,23 @@ class Parser {
     st.current = st.last = ReadOperator();
     bool first = true;
     while (!AtEnd() && text_[pos_] != ')') {
-      value = ApplyOperator(value, !first, st);
+      value = ApplyOperator(std::move(value), !first, st);
       first = false;
     }
     if (!AtEnd()) ++pos_;  // the closing parenthesis
     return value;
   }
+
+  // The index of the text this parser reads (made on first use), and where
+  // its text begins in the index's.
+  TTextIndex& Index() {
+    if (!index_) {
+      ownIndex_ = std::make_unique<TTextIndex>(text_);
+      index_ = ownIndex_.get();
+    }
+    return *index_;
+  }
+  size_t Base() const { return base_; }
 
  private:
   struct LevelState {
@@ -337,9 +530,15 @@ class Parser {
   }
 
   // An operation inside the guard: a failure is a type error, or 0 when
-  // errors are silenced.
-  Variant Compute(int op, const Variant& l, const Variant& r, size_t levelStart) const {
+  // errors are silenced. A text to which a text (or nothing) is added grows
+  // in place: a long sum of texts is not copied at every "+".
+  Variant Compute(int op, Variant&& l, const Variant& r, size_t levelStart) const {
     try {
+      if (op == ocAdd && l.VarType() == varString && (r.VarType() == varString || r.IsEmpty())) {
+        AnsiString sum = std::move(l).TakeString();
+        if (!r.IsEmpty()) sum.append(r.RawString());
+        return Variant(std::move(sum));
+      }
       Variant v = ApplyExprOperator(TkdExprOperator(op), l, r);
       if (v.VarType() == varBoolean) return Variant(v.RawBoolean() ? 1 : 0);
       return v;
@@ -457,52 +656,32 @@ class Parser {
     }
     std::string_view name = text_.substr(b, pos_ - b);
     SkipBlanks();
-    if (Peek() == '(') {
-      ++pos_;
-      TStringList params;
-      SplitArguments(params);
-      Resolve(name, &params, value);
-    } else {
+    if (Peek() != '(') {
       Resolve(name, nullptr, value);
+      return;
     }
-  }
-
-  // Splits at the commas of the outer level. Square brackets protect
-  // everything up to the next "]", quotes protect commas and parentheses.
-  // Arguments keep their blanks; empty ones are dropped.
-  void SplitArguments(TStringList& params) {
-    int nesting = 1;
-    bool bracket = false, dq = false, sq = false;
-    size_t argStart = pos_;
-    auto add = [&](size_t end) {
-      if (end > argStart) params.Add(AnsiString(text_.substr(argStart, end - argStart)));
-    };
-    for (; pos_ < text_.size(); ++pos_) {
-      char c = text_[pos_];
-      if (bracket) {
-        if (c == ']') bracket = false;
-      } else if (c == '[') {
-        bracket = true;
-      } else if (c == '"') {
-        dq = !dq;
-      } else if (c == '\'') {
-        sq = !sq;
-      } else if (!dq && !sq) {
-        if (c == '(') {
-          ++nesting;
-        } else if (c == ')') {
-          if (--nesting == 0) {
-            add(pos_);
-            ++pos_;
-            return;
-          }
-        } else if (c == ',' && nesting == 1) {
-          add(pos_);
-          argStart = pos_ + 1;
-        }
+    ++pos_;
+    TArgumentSplit split;
+    if (index_) {
+      index_->Split(base_ + pos_, base_ + text_.size(), split);
+      for (auto& [from, to] : split.args) {
+        from -= base_;
+        to -= base_;
       }
+      split.next -= base_;
+    } else {
+      SplitArguments(text_, pos_, split);
     }
-    add(pos_);
+    pos_ = split.next;
+    TStringList params;
+    for (const auto& [from, to] : split.args) params.Add(AnsiString(text_.substr(from, to - from)));
+    // While the callback runs, the arguments it evaluates are known for
+    // stretches of this text.
+    g_calls.push_back({&params, this, &split.args});
+    struct Done {
+      ~Done() { g_calls.pop_back(); }
+    } done;
+    Resolve(name, &params, value);
   }
 
   // The operator at the position, or 0 (ocNone). A word operator takes only
@@ -552,7 +731,7 @@ class Parser {
   // tighter operator after the operand, or a run of one level following a
   // looser operator, is evaluated first (to the right). keepLeft: the running
   // value survives a missing operator; on the first step it does not.
-  Variant ApplyOperator(const Variant& left, bool keepLeft, LevelState& st) {
+  Variant ApplyOperator(Variant left, bool keepLeft, LevelState& st) {
     NestingGuard guard;
     if (AtEnd()) return Variant();
     Variant right = ParseFactor(st.start, st.current != ocNone);
@@ -560,16 +739,36 @@ class Parser {
     int b = ReadOperator();
     st.current = b;
     if (Level(b) > Level(a) || (Level(b) == Level(a) && Level(b) > Level(st.last)))
-      right = ApplyOperator(right, false, st);
+      right = ApplyOperator(std::move(right), false, st);
     st.last = a;
-    if (a == ocNone) return keepLeft ? left : Variant();
-    return Compute(a, left, right, st.start);
+    if (a == ocNone) return keepLeft ? std::move(left) : Variant();
+    return Compute(a, std::move(left), right, st.start);
   }
 
   const TkdExpr& owner_;
   std::string_view text_;
   size_t pos_ = 0;
+  TTextIndex* index_ = nullptr;  // none until an argument of a long text is evaluated
+  std::unique_ptr<TTextIndex> ownIndex_;
+  size_t base_ = 0;  // where text_ begins in the index's text
 };
+
+// The stretch of an indexed text that a text being evaluated was copied from:
+// one of the arguments that the running call handed to the callback, as it
+// was handed (the list is the callback's to read, not to change).
+bool FindArgument(std::string_view text, TTextIndex*& index, size_t& from, size_t& to) {
+  if (g_calls.empty() || text.size() < kIndexedArgument) return false;
+  const TActiveCall& call = g_calls.back();
+  for (int i = 0; i < call.params->Count(); ++i) {
+    const AnsiString& arg = (*call.params)[i];
+    if (arg.data() != text.data() || arg.size() != text.size()) continue;
+    index = &call.parser->Index();
+    from = call.parser->Base() + (*call.args)[size_t(i)].first;
+    to = call.parser->Base() + (*call.args)[size_t(i)].second;
+    return true;
+  }
+  return false;
+}
 
 TkdExpr* g_parser = nullptr;
 
@@ -588,10 +787,20 @@ void TkdExpr::Free() {
 }
 
 void TkdExpr::Evaluate(std::string_view text, Variant& value) const {
+  TTextIndex* index = nullptr;
+  size_t from = 0, to = 0;
+  if (FindArgument(text, index, from, to)) {
+    // A stretch of a text read already (it holds no NUL).
+    if (!index->Balanced(from, to)) throw EExprError(ExprMessages::WrongParentheses);
+    NestingGuard guard;  // evaluations nested through the callback count too
+    Parser parser(*this, *index, from, to);
+    value = parser.ParseExpression();
+    return;
+  }
   // The text ends at its first NUL character.
   text = text.substr(0, text.find('\0'));
-  CheckParentheses(text);
-  NestingGuard guard;  // evaluations nested through the callback count too
+  if (!Balanced(text)) throw EExprError(ExprMessages::WrongParentheses);
+  NestingGuard guard;
   Parser parser(*this, text);
   value = parser.ParseExpression();
 }

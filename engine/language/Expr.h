@@ -63,6 +63,9 @@ double ExprPower(double base, double exponent);
 // Value, or leave Value empty when the name is unknown (null and the empty
 // text are values). Params is the list of raw argument texts when the name is
 // followed by "(", nullptr otherwise; a name in square brackets never has one.
+// An argument evaluated while the callback runs, as the very string of the
+// list (not a copy), is known for the stretch of the expression it came from:
+// calls nested in long arguments then cost time in proportion to the text.
 class TkdIdentifierCallback {
  public:
   virtual void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) = 0;

@@ -53,19 +53,22 @@ void ReadLegacyList(TStream& stream, TStringList& list) {
   if (!line.empty()) list.Add(line);
 }
 
-// Counted form. A count or length that cannot be read counts as 0; a line is
-// cut where the stream ends. A stored length above the writer's limit is read
-// whole, so the reader stays in step with the stream.
+// Counted form. A stream that ends where the count would be holds no list (a
+// template cut there loads as far as it goes); but a list that the stream
+// ends inside is damaged: read on, two bytes would give 65535 lines made of
+// nothing. A stored length above the writer's limit is read whole, so the
+// reader stays in step with the stream.
 void ReadCountedList(TStream& stream, TStringList& list) {
+  if (stream.Remaining() <= 0) return;
   uint16_t count = 0;
-  stream.ReadPlain(count);
+  if (!stream.ReadPlain(count)) throw EReadError(TemplateMessages::ListCut);
   AnsiString line;
   for (int n = 0; n < count; ++n) {
     uint16_t length = 0;
-    stream.ReadPlain(length);
+    if (!stream.ReadPlain(length) || length > stream.Remaining())
+      throw EReadError(TemplateMessages::ListCut);
     line.assign(length, '\0');
-    const int64_t got = length ? stream.Read(line.data(), length) : 0;
-    line.resize(size_t(std::max<int64_t>(got, 0)));
+    if (length) stream.ReadBuffer(line.data(), length);
     list.Add(line);
   }
 }

@@ -42,7 +42,9 @@ inline constexpr int MaxStringListLineBytes = 1024;
 // - before it, the legacy form: the lines' bytes one after the other, each
 //   line ended by a carriage return, the list ended by a NUL byte or the end
 //   of the stream (a last line is kept only when not empty).
-// Plain reads: a stream that ends early cuts the list or line there.
+// A legacy list ends where the stream ends. A counted list is read whole or
+// not at all: a stream that ends before its count holds no list (the list is
+// left empty), one that ends inside it is damaged (EReadError).
 void ReadStringList(TStream& stream, TStringList& list);
 // Writes list in the counted form; a line longer than 1024 bytes is written
 // as its first 1024. A list of more than 65535 lines cannot be written and
@@ -111,6 +113,7 @@ inline constexpr const char* InvalidTag = "Record del report non valido (%d)";
 inline constexpr const char* MissingAddInClass = "Record di un oggetto aggiuntivo senza nome di classe";
 inline constexpr const char* InvalidPageIndex = "Pagina dell'oggetto non valida (%d)";
 inline constexpr const char* InvalidPictureEnd = "Posizione di fine dell'immagine non valida";
+inline constexpr const char* ListCut = "Lista di righe troncata";
 }  // namespace TemplateMessages
 
 // "Si è tentato di caricare il report "<report>" da una cartella non

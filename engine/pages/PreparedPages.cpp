@@ -138,9 +138,10 @@ void TkdEMFPages::LoadFromStream(TStream& stream) {
 
   int32_t pageCount = 0;
   if (!stream.ReadPlain(pageCount)) ThrowInvalidFile(PreparedPageMessages::PageCountMissing);
-  // Every entry takes at least its fixed fields: a count the bytes cannot
-  // hold is refused before anything is allocated for it.
-  if (pageCount > 0 && pageCount > (size - stream.Position()) / kFixedFieldsSize)
+  // No build makes more pages, and every entry takes at least its fixed
+  // fields: a count beyond either is refused before anything is allocated
+  // for it.
+  if (pageCount > MaxBuiltPages || (pageCount > 0 && pageCount > (size - stream.Position()) / kFixedFieldsSize))
     ThrowInvalidFile(PreparedPageMessages::PageCountInvalid, pageCount);
 
   // Read aside first: a file that fails half way leaves the pages shown

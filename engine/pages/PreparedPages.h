@@ -82,9 +82,10 @@ class TkdEMFPages : public TObject {
   // Replaces the pages by those the stream holds from its position; each
   // page's print area is worked out again through the printer settings,
   // which keep the last page's paper. Every count, position and size is
-  // checked against the bytes the stream holds: bad input raises (EReadError
-  // for the file's own fields, EInvalidGraphic from the metafile reader) and
-  // leaves the pages and the printer settings as they were.
+  // checked against the bytes the stream holds, and a file of more pages than
+  // a build can make (MaxBuiltPages) is no prepared report: bad input raises
+  // (EReadError for the file's own fields, EInvalidGraphic from the metafile
+  // reader) and leaves the pages and the printer settings as they were.
   void LoadFromStream(TStream& stream);
 
   TkdReportHost* const Report;

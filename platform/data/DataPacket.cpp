@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "platform/system/Exceptions.h"
 #include "platform/system/Format.h"
@@ -15,6 +17,26 @@
 namespace {
 
 [[noreturn]] void BadPacket(std::string_view why) { throw EDatabaseError(FormatMessage(DataMessages::BadDataPacket, why)); }
+
+// The deepest element of a packet: DATAPACKET, METADATA, FIELDS, FIELD, and
+// one level for what a field or a row may hold, which is passed over.
+constexpr int kDeepestElement = 5;
+constexpr const char* kTooDeep = "elementi annidati oltre la struttura del file dei dati";
+
+// Every record holds a value for each field, also where its row has none.
+// A row element takes six bytes, a field definition some thirty: packets of
+// a thousand fields and rows without values would fill gigabytes from a
+// small file. Real packets hold far fewer values than bytes: a packet may
+// hold this many per byte, or a million values whatever its size, which
+// leaves room for rows that carry a few of many fields.
+constexpr size_t kValuesPerByte = 4;
+constexpr size_t kValuesAnyPacket = size_t(1) << 20;
+
+// A row carries a field in an attribute named after it (and its state in one
+// more), and an element may have at most this many attributes (see
+// CheckMarkup): so many fields, and no more, can be read back.
+constexpr int kMostAttributes = 1024;
+constexpr int kMostFields = kMostAttributes - 1;
 
 // Field types ------------------------------------------------------------
 
@@ -281,28 +303,146 @@ bool ParseValue(QStringView t, const TFieldDef& d, Variant& out) {
   }
 }
 
-// Files from older writers hold raw cp1252 bytes with no declared encoding,
-// which is not UTF-8; those, and files that declare a single-byte encoding,
-// are decoded here instead of by the XML reader.
-bool NeedsAnsiDecoding(std::string_view bytes) {
-  if (bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
-    return false;  // UTF-16 with its byte-order mark
-  std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 200));
-  size_t end = head.find("?>");
-  if (head.rfind("<?xml", 5) != std::string_view::npos && end != std::string_view::npos) {
-    std::string decl = LowerCase(head.substr(0, end));
-    size_t at = decl.find("encoding");
-    if (at != std::string::npos) {
-      size_t q = decl.find_first_of("\"'", at);
-      if (q != std::string::npos) {
-        std::string enc = decl.substr(q + 1, decl.find(decl[q], q + 1) - q - 1);
-        if (enc != "utf-8" && enc != "utf8" && enc.rfind("utf-16", 0) != 0) return true;
+// A byte sequence that is not UTF-8: its offset, or npos when all of it is.
+// Overlong forms, surrogates and code points past U+10FFFF count as invalid,
+// as they do for the XML reader.
+size_t FirstInvalidUtf8(std::string_view s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = uchar(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int more;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    if (n - i <= size_t(more)) return i;
+    const unsigned second = uchar(s[i + 1]);
+    if (second < lo || second > hi) return i;
+    for (int k = 2; k <= more; ++k)
+      if ((uchar(s[i + size_t(k)]) & 0xC0) != 0x80) return i;
+    i += size_t(more) + 1;
+  }
+  return std::string_view::npos;
+}
+
+// UTF-16, told as the XML reader tells it: by its byte-order mark, or by the
+// NUL beside the first '<'. Nothing when the bytes are not UTF-16.
+std::optional<QStringConverter::Encoding> Utf16Encoding(std::string_view bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  const unsigned char a = uchar(bytes[0]), b = uchar(bytes[1]);
+  if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) return QStringConverter::Utf16;
+  if (a == '<' && b == 0) return QStringConverter::Utf16LE;
+  if (a == 0 && b == '<') return QStringConverter::Utf16BE;
+  return std::nullopt;
+}
+
+// The XML reader compares each attribute of an element with every other one
+// it holds: an element of thousands of attributes costs millions of steps,
+// and a file of such elements hours. So before the reader sees the text, the
+// attributes of every start tag are counted (the '=' signs outside quoted
+// values), and the depth of the elements too, so that a file of endless
+// nesting is refused at its start rather than counted to its end. Comments,
+// character data and processing instructions are passed over; a document
+// type, which the reader reports before any element and which is refused
+// then, ends the count.
+template <typename Ch>
+void CheckMarkup(std::basic_string_view<Ch> text) {
+  const size_t n = text.size();
+  auto at = [&](size_t i, std::string_view s) {
+    if (n - i < s.size()) return false;
+    for (size_t k = 0; k < s.size(); ++k)
+      if (text[i + k] != Ch(s[k])) return false;
+    return true;
+  };
+  auto skipPast = [&](size_t i, std::string_view end) {
+    for (; i < n; ++i)
+      if (text[i] == Ch(end[0]) && at(i, end)) return i + end.size();
+    return n;
+  };
+  int depth = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (text[i++] != Ch('<') || i == n) continue;
+    const Ch next = text[i];
+    if (next == Ch('!')) {
+      if (at(i, "!--")) i = skipPast(i + 3, "-->");
+      else if (at(i, "![CDATA[")) i = skipPast(i + 8, "]]>");
+      else return;
+    } else if (next == Ch('?')) {
+      i = skipPast(i + 1, "?>");
+    } else if (next == Ch('/')) {
+      --depth;
+    } else {
+      if (++depth > kDeepestElement) BadPacket(kTooDeep);
+      int count = 0;
+      Ch quote = 0;
+      for (; i < n; ++i) {
+        const Ch c = text[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == Ch('"') || c == Ch('\'')) {
+          quote = c;
+        } else if (c == Ch('=')) {
+          if (++count > kMostAttributes) BadPacket("elemento con pi\xF9 di " + IntToStr(kMostAttributes) + " attributi");
+        } else if (c == Ch('>')) {
+          if (text[i - 1] == Ch('/')) --depth;  // an element closed at once
+          break;
+        }
       }
     }
   }
-  QStringDecoder dec(QStringDecoder::Utf8);
-  QString ignored = dec(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-  return dec.hasError();
+}
+
+// The encoding named in the XML declaration, in small letters; empty when
+// the file declares none.
+std::string DeclaredEncoding(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 200));
+  const size_t open = head.rfind("<?xml", 5);
+  const size_t end = head.find("?>");
+  if (open == std::string_view::npos || end == std::string_view::npos || end < open) return {};
+  const std::string decl = LowerCase(head.substr(open, end - open));
+  const size_t at = decl.find("encoding");
+  if (at == std::string::npos) return {};
+  const size_t q = decl.find_first_of("\"'", at);
+  if (q == std::string::npos) return {};
+  const size_t close = decl.find(decl[q], q + 1);
+  if (close == std::string::npos) return {};
+  return decl.substr(q + 1, close - q - 1);
+}
+
+// Whether the bytes go to the XML reader as they are (UTF-8, or UTF-16 with
+// its byte-order mark) or are decoded here as cp1252: files from older
+// writers hold raw cp1252 bytes and declare no encoding, others declare a
+// single-byte one. A declared encoding is followed: a file that declares
+// UTF-8 (or starts with its byte-order mark) and holds a byte that is not
+// UTF-8 is damaged, and read as cp1252 it would come back with every
+// accented letter turned into two (and be saved so).
+bool NeedsAnsiDecoding(std::string_view bytes) {
+  if (Utf16Encoding(bytes)) return false;
+  const bool utf8Mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+  const std::string declared = DeclaredEncoding(utf8Mark ? bytes.substr(3) : bytes);
+  const bool utf8 = utf8Mark || declared == "utf-8" || declared == "utf8";
+  if (!utf8 && !declared.empty()) return declared.rfind("utf-16", 0) != 0;
+  const size_t bad = FirstInvalidUtf8(bytes);
+  if (bad == std::string_view::npos) return false;
+  if (!utf8) return true;
+  const auto line = std::count(bytes.begin(), bytes.begin() + std::ptrdiff_t(bad), '\n') + 1;
+  BadPacket("carattere non valido per la codifica UTF-8 dichiarata (riga " + IntToStr(int64_t(line)) + ")");
 }
 
 struct RawRow {
@@ -322,13 +462,28 @@ std::vector<std::vector<Variant>> MergeChangeLog(std::vector<RawRow>& raw, const
     if (orig > 0 && orig != row) origin[size_t(row - 1)] = orig - 1;
     if (raw[size_t(row - 1)].state == 0) raw[size_t(row - 1)].state = state;
   }
-  // Each row's first version; a looping chain counts as its own start.
-  std::vector<int> root(static_cast<size_t>(n));
+  // Each row's first version, the end of its chain of origins; a row whose
+  // chain runs into a loop counts as its own start. Every chain is walked
+  // once: a row met again gives the start it already has.
+  constexpr int kUnknown = -1, kWalking = -2, kLoops = -3;
+  std::vector<int> start(static_cast<size_t>(n), kUnknown);
+  std::vector<int> path;
   for (int i = 0; i < n; ++i) {
-    int r = i, steps = 0;
-    while (origin[size_t(r)] >= 0 && steps++ <= n) r = origin[size_t(r)];
-    root[size_t(i)] = steps > n ? i : r;
+    int r = i;
+    while (start[size_t(r)] == kUnknown && origin[size_t(r)] >= 0) {
+      start[size_t(r)] = kWalking;
+      path.push_back(r);
+      r = origin[size_t(r)];
+    }
+    int found;
+    if (start[size_t(r)] == kWalking) found = kLoops;
+    else if (start[size_t(r)] == kUnknown) found = start[size_t(r)] = r;  // no origin: a start
+    else found = start[size_t(r)];
+    for (int p : path) start[size_t(p)] = found;
+    path.clear();
   }
+  std::vector<int> root(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) root[size_t(i)] = start[size_t(i)] == kLoops ? i : start[size_t(i)];
   std::vector<std::vector<Variant>> merged(static_cast<size_t>(n));
   std::vector<bool> deleted(static_cast<size_t>(n), false);
   for (int i = 0; i < n; ++i) {
@@ -403,15 +558,29 @@ std::string WriteXmlDataPacket(const TFieldDefs& defs, const std::vector<std::ve
 }
 
 TDataPacket ReadXmlDataPacket(std::string_view bytes) {
+  const bool ansi = NeedsAnsiDecoding(bytes);
+  if (const auto utf16 = Utf16Encoding(bytes)) {
+    QStringDecoder decoder(*utf16);
+    const QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    CheckMarkup(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+  } else {
+    CheckMarkup(bytes);  // the markup characters are single bytes in cp1252 and UTF-8 alike
+  }
   // Whole documents only: the reader is given all the bytes at once, so a
   // file cut short is an error, not a wait for more.
-  QXmlStreamReader xml = NeedsAnsiDecoding(bytes) ? QXmlStreamReader(ToQString(bytes))
-                                                  : QXmlStreamReader(QByteArray(bytes.data(), qsizetype(bytes.size())));
+  QXmlStreamReader xml = ansi ? QXmlStreamReader(ToQString(bytes))
+                              : QXmlStreamReader(QByteArray(bytes.data(), qsizetype(bytes.size())));
+  // Packets use no namespaces: resolving them would only cost time.
+  xml.setNamespaceProcessing(false);
 
   TDataPacket packet;
   std::vector<RawRow> raw;
   QString changeLog;
   bool sawRoot = false, sawFields = false;
+  // Records hold a value for every field, present in the row or not.
+  const size_t maxValues = std::max(kValuesPerByte * bytes.size(), kValuesAnyPacket);
+  int depth = 0;
+  int passedOver = 0;  // the depth of the field whose own elements are passed over
 
   auto fail = [&](std::string_view why) {
     BadPacket(why.empty() ? Utf8ToAnsi(xml.errorString().toStdString()) + " (riga " + IntToStr(xml.lineNumber()) + ")"
@@ -419,7 +588,19 @@ TDataPacket ReadXmlDataPacket(std::string_view bytes) {
   };
 
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    // A document type may declare entities, each of which a row may use any
+    // number of times: a small file would grow into a huge one as it is
+    // read. A data packet has none.
+    if (token == QXmlStreamReader::DTD) fail("dichiarazione DOCTYPE non ammessa");
+    if (token == QXmlStreamReader::EndElement) {
+      if (--depth < passedOver) passedOver = 0;
+      continue;
+    }
+    if (token != QXmlStreamReader::StartElement) continue;
+    // Each open element costs the reader memory until it closes.
+    if (++depth > kDeepestElement) fail(kTooDeep);
+    if (passedOver) continue;
     const QStringView name = xml.name();
     if (!sawRoot) {
       if (name != u"DATAPACKET") fail("manca l'elemento DATAPACKET");
@@ -448,13 +629,15 @@ TDataPacket ReadXmlDataPacket(std::string_view bytes) {
         fail("decimali non validi per il campo '" + d.Name + "'");
       d.Precision = int(dec);
       if (packet.Defs.IndexOf(d.Name) >= 0) fail("campo '" + d.Name + "' ripetuto");
+      if (packet.Defs.Count() == kMostFields) fail("pi\xF9 di " + IntToStr(kMostFields) + " campi");
       packet.Defs.Add(d);
-      // A nested data set's own fields are not ours to read.
-      xml.skipCurrentElement();
+      // What a field holds (a nested data set's own fields) is not ours to read.
+      passedOver = depth;
     } else if (name == u"PARAMS") {
       changeLog = xml.attributes().value(QLatin1String("CHANGE_LOG")).toString();
     } else if (name == u"ROW") {
       if (packet.Defs.Count() == 0) fail("riga senza definizione dei campi");
+      if ((raw.size() + 1) * size_t(packet.Defs.Count()) > maxValues) fail("troppe righe senza valori per i campi definiti");
       RawRow row;
       row.values.assign(size_t(packet.Defs.Count()), Variant());
       for (const QXmlStreamAttribute& at : xml.attributes()) {

@@ -15,7 +15,14 @@
 // Text is cp1252 in memory; the writer emits pure ASCII and puts every other
 // character as a numeric character reference of its Unicode value, so any
 // XML reader takes the file. The reader also takes files with raw cp1252
-// bytes and no declared encoding, as older writers left them.
+// bytes and no declared encoding, as older writers left them; a file that
+// declares UTF-8 must be UTF-8 throughout.
+//
+// The reader refuses, in time proportional to the file, what no packet
+// holds: a document type (and so any entity declaration), elements nested
+// deeper than a packet's, an element with more than 1024 attributes (more
+// than 1023 fields), and rows that would hold far more values than the file
+// has bytes (thousands of fields in rows that carry none).
 //
 // Files that still carry a change log (PARAMS CHANGE_LOG="row original state
 // ..." and RowState attributes: 1 original, 2 deleted, 4 inserted, 8

@@ -1,5 +1,6 @@
 #include "platform/data/DataSet.h"
 
+#include <QHash>
 #include <algorithm>
 #include <charconv>
 
@@ -44,14 +45,26 @@ Variant DefaultValue(const TField& f) {
 void TFieldDefs::Add(const AnsiString& name, TFieldType type, int size) { Add(TFieldDef{name, type, size, 0}); }
 
 void TFieldDefs::Add(const TFieldDef& def) {
-  if (IndexOf(def.Name) >= 0) DatabaseError(DataMessages::DuplicateFieldName, def.Name);
+  if (!index_.try_emplace(AnsiUpperCase(def.Name), int(items_.size())).second)
+    DatabaseError(DataMessages::DuplicateFieldName, def.Name);
   items_.push_back(def);
 }
 
 int TFieldDefs::IndexOf(std::string_view name) const {
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (AnsiSameText(items_[i].Name, name)) return int(i);
-  return -1;
+  // Two names are the same field when they match letter for letter once
+  // folded to capitals (AnsiSameText).
+  const auto it = index_.find(AnsiUpperCase(name));
+  return it == index_.end() ? -1 : it->second;
+}
+
+void TFieldDefs::SetColumnType(int i, TFieldType type, int size) {
+  TFieldDef& d = items_.at(size_t(i));
+  d.DataType = type;
+  d.Size = size;
+}
+
+size_t TFieldDefs::FoldedNameHash::operator()(const AnsiString& folded) const {
+  return qHash(QByteArrayView(folded.data(), qsizetype(folded.size())), QHashSeed::globalSeed());
 }
 
 // TDataSet ---------------------------------------------------------------
@@ -109,8 +122,10 @@ TField* TDataSet::FieldByName(std::string_view fieldName) const {
 }
 
 void TDataSet::CheckFieldsFit(const TFieldDefs& defs) const {
+  // Default fields are made only for a data set without fields of its own, so
+  // either every field is one (and is made again for the new layout) or none.
+  if (!defaultFields_.empty()) return;
   for (TField* f : fields_) {
-    if (std::find(defaultFields_.begin(), defaultFields_.end(), f) != defaultFields_.end()) continue;
     int i = defs.IndexOf(f->FieldName());
     if (i < 0) DatabaseError(DataMessages::FieldNotFound, f->FieldName());
     if (!FieldFitsColumn(f->DataType(), defs[i].DataType)) DatabaseError(DataMessages::FieldTypeMismatch, f->FieldName());
@@ -125,9 +140,8 @@ void TDataSet::BindFields() {
     // The program's field decides the column's type (a float column read
     // into a money field is saved as money), and a string column is as wide
     // as the field that writes it.
-    TFieldDef& d = fieldDefs_[i];
-    d.DataType = f->DataType();
-    if (f->DataType() == ftString) d.Size = std::max(d.Size, f->Size());
+    const TFieldDef& d = fieldDefs_[i];
+    fieldDefs_.SetColumnType(i, f->DataType(), f->DataType() == ftString ? std::max(d.Size, f->Size()) : d.Size);
   }
 }
 
@@ -144,8 +158,19 @@ void TDataSet::CreateDefaultFields() {
 }
 
 void TDataSet::DestroyDefaultFields() {
-  for (TField* f : std::vector<TField*>(defaultFields_)) delete f;  // each removes itself
-  defaultFields_.clear();
+  if (defaultFields_.empty()) return;
+  // Every field is a default one (see CheckFieldsFit). They are unlinked all
+  // at once and freed from the last made, which their owner finds first: one
+  // by one, each would search and shift the lists (thousands of fields).
+  std::vector<TField*> made;
+  made.swap(defaultFields_);
+  fields_.clear();
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    TField* f = *it;
+    f->dataSet_ = nullptr;
+    f->fieldNo_ = -1;
+    delete f;
+  }
 }
 
 void TDataSet::Open() {

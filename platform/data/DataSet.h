@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/Field.h"
@@ -74,17 +75,30 @@ class TFieldDefs {
  public:
   int Count() const { return int(items_.size()); }
   const TFieldDef& operator[](int i) const { return items_.at(size_t(i)); }
-  TFieldDef& operator[](int i) { return items_.at(size_t(i)); }
   // Raises EDatabaseError when the name is already taken (letter case ignored).
   void Add(const AnsiString& name, TFieldType type, int size = 0);
   void Add(const TFieldDef& def);
-  int IndexOf(std::string_view name) const;  // case-insensitive; -1 when absent
-  void Clear() { items_.clear(); }
+  // Case-insensitive (every cp1252 letter); -1 when absent. Constant time: a
+  // file may define thousands of fields and name them in every row.
+  int IndexOf(std::string_view name) const;
+  // The type and width of a column, as the program's field settles them.
+  void SetColumnType(int i, TFieldType type, int size);
+  void Clear() {
+    items_.clear();
+    index_.clear();
+  }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  private:
+  // Hashes a name folded to capitals, with the process's random seed, so that
+  // no file can choose names that all fall together.
+  struct FoldedNameHash {
+    size_t operator()(const AnsiString& folded) const;
+  };
   std::vector<TFieldDef> items_;
+  // Each name folded to capitals (AnsiUpperCase), and its position.
+  std::unordered_map<AnsiString, int, FoldedNameHash> index_;
 };
 
 class TDataSource;

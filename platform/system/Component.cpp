@@ -1,6 +1,7 @@
 #include "platform/system/Component.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/system/Exceptions.h"
 
@@ -67,10 +68,13 @@ void TComponent::InsertComponent(TComponent* c) {
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it == components_.end()) return;
+  // Searched from the end: components mostly go in the reverse order of
+  // their making, so an owner of thousands finds each at once.
+  auto find = [this, c] { return std::find(components_.rbegin(), components_.rend(), c); };
+  if (find() == components_.rend()) return;
   Notification(c, opRemove);
-  components_.erase(std::find(components_.begin(), components_.end(), c));
+  const auto it = find();
+  if (it != components_.rend()) components_.erase(std::next(it).base());
   c->owner_ = nullptr;
 }
 

@@ -59,6 +59,12 @@ class Variant {
   Currency RawCurrency() const { return Currency{u_.c}; }
   bool RawBoolean() const { return u_.b; }
   const AnsiString& RawString() const { return s_; }
+  // The text of a text value, taken out (the value is left empty), for a
+  // caller that builds on it in place, as a long sum of texts does.
+  AnsiString TakeString() && {
+    type_ = varEmpty;
+    return std::move(s_);
+  }
 
   // Same kind and same value (a strict identity, for tests and caches).
   bool SameAs(const Variant& o) const;

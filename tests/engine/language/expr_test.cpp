@@ -336,8 +336,127 @@ TEST_F(ExprTest, DepthIsLimitedWithAClearError) {
 
   // Evaluations nested through the callback count too.
   EXPECT_EQ(ErrorOf("[SELF]"), ExprMessages::TooDeep);
+  std::string calls;
+  for (int i = 0; i < 10000; ++i) calls += "TWICE(";
+  EXPECT_EQ(ErrorOf(calls + "1" + std::string(10000, ')')), ExprMessages::TooDeep);
   // ... and the count is back to zero afterwards.
   EXPECT_TRUE(Eval(deep).SameAs(Flt(1)));
+}
+
+// A sum of texts is their concatenation however long it runs, also where a
+// value comes from a name (which keeps its own value) or the sum follows a
+// comparison (and groups to the right).
+TEST_F(ExprTest, ALongSumOfTextsIsTheirConcatenation) {
+  std::string sum = "'ab'", want = "ab";
+  for (int i = 1; i < 40000; ++i) {
+    sum += i % 3 ? " + 'ab'" : " + T + E";
+    want += i % 3 ? "ab" : "abc";
+  }
+  EXPECT_TRUE(Eval(sum).SameAs(Variant(want)));
+  ExpectCases({
+      {"T + 'x' + T", Txt("abcxabc")},
+      {"'abc' = 'a' + 'b' + 'c'", Int(1)},
+      {"'a' + ('b' + 'c') + ''", Txt("abc")},
+      {"'1' + '2' + 3", Flt(15)},
+      {"1 + '2' + '3'", Flt(6)},
+  });
+  EXPECT_TRUE(names.values["T"].SameAs(Txt("abc")));
+  EXPECT_EQ(ErrorOf("T + 'x' + 1"), "Tipo di dati incompatibili nell'espressione: T + 'x' + 1");
+}
+
+// A callback that evaluates every argument of a call (first to last, or last
+// to first), either the very text it was handed or a copy of it, and gives
+// all it found as the call's value; it logs every outcome, failures
+// included. P is 7; other names are unknown.
+class ArgumentEvaluator : public TkdIdentifierCallback {
+ public:
+  void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) override {
+    if (name == "P") {
+      value = Variant(7);
+      return;
+    }
+    if (!params) return;
+    AnsiString found = AnsiString(name) + std::to_string(params->Count()) + "(";
+    for (int k = 0; k < params->Count(); ++k) {
+      const AnsiString& text = (*params)[lastFirst ? params->Count() - 1 - k : k];
+      const AnsiString copy = text;
+      try {
+        found += EvaluateExpression(byCopy ? std::string_view(copy) : std::string_view(text)).AsString();
+      } catch (const Exception& e) {
+        found += "!" + e.Message();
+      }
+      found += ";";
+      log.push_back(found);
+    }
+    value = Variant(found + ")");
+  }
+  bool byCopy = false;
+  bool lastFirst = false;
+  std::vector<std::string> log;
+};
+
+// Arguments of calls nested in long texts are not scanned again at every
+// level: what comes out is what scanning every copy afresh gives, on texts
+// made to trip the parenthesis check and the argument split (quotes and
+// brackets that protect parentheses and commas, arguments the check refuses,
+// calls the split does not see, calls left open, deeper than allowed).
+TEST(ExprNestedArguments, EvaluateAsTheirCopiesDo) {
+  const std::string pad(300, ' ');
+  std::vector<std::string> texts = {
+      "F(" + pad + "F(1, F(2,, '3'), [x,(y], P) + F('(,', \"),(\", 'q''r')" + pad + ")",
+      "F(" + pad + "F([a(], 1), F(')' + 'x'), F(\"(\" + 1))",
+      "F(" + pad + "'[' + F(1, 2) + ']', F(3))",
+      "F(" + pad + "F(1, F(2, F(3, ')'')'))))",
+      "F(" + pad + "F(1 + P, (2, 3), , 4)" + pad + ", F" + pad + "(5))",
+      // An argument after a bracket that hides a quote from the split: the
+      // check counts its parentheses from its own start.
+      "F([a'b]," + pad + "')' + 1)",
+      // Calls whose arguments the split of the call around them does not
+      // see as such, with groups that it leaves open or that close past the
+      // argument they stand in.
+      "F(G('['F(']'" + pad + "('')[))(]))",
+      "F(" + pad + "X\"'\"('' + ']'']'X\"'\"" + pad + "))[[)]'['G((\"[(]),",
+      "F(" + pad + "''[)]) + F(] + '''" + pad + "'['PF()[,'['G(",
+      "F(" + pad + ") + [)]F(,\"G( + PX\"'\"" + pad + ",)P'['P]']'",
+  };
+  std::string chain;
+  for (int i = 0; i < 60; ++i) chain += "F(" + std::string(10, ' ') + "'.', ";
+  texts.push_back(chain + "P" + std::string(60, ')'));
+  std::string tooDeep;
+  for (int i = 0; i < 2000; ++i) tooDeep += "F(";
+  texts.push_back(tooDeep + "1" + std::string(2000, ')'));
+  // Token soup padded past the length from which arguments are kept.
+  const char* tokens[] = {"F(", "G(", ")", ")", ",", "'", "\"", "[", "]", "(", " + ", "P", "1", "''", "'['", "[)]",
+                          pad.c_str()};
+  std::mt19937 rng(2024);
+  for (int i = 0; i < 400; ++i) {
+    std::string text = "F(" + pad;
+    for (int n = int(rng() % 40); n > 0; --n) text += tokens[rng() % std::size(tokens)];
+    texts.push_back(text);
+  }
+
+  ArgumentEvaluator evaluator;
+  SetValueCallback(&evaluator);
+  // Every outcome on the way, and the value or failure of the whole.
+  auto outcome = [&](const std::string& text, bool byCopy) {
+    evaluator.byCopy = byCopy;
+    evaluator.log.clear();
+    std::string result;
+    try {
+      result = EvaluateExpression(text).AsString();
+    } catch (const Exception& e) {
+      result = "!" + e.Message();
+    }
+    evaluator.log.push_back(result);
+    return evaluator.log;
+  };
+  for (const std::string& text : texts) {
+    for (bool lastFirst : {false, true}) {
+      evaluator.lastFirst = lastFirst;
+      ASSERT_EQ(outcome(text, false), outcome(text, true)) << text;
+    }
+  }
+  SetValueCallback(nullptr);
 }
 
 // Token soup: whatever the input, evaluation ends with a value or one of the

@@ -465,6 +465,10 @@ TEST_F(TemplateStreamTest, UnreadableBodiesShowTheErrorBoxAndLeaveOneEmptyPage) 
       {"add-in record without a class line", PageRecord29() + values + ByteBuilder().U8(10).U16(0).Bytes(), 1},
       {"add-in class not registered", PageRecord29() + values + ByteBuilder().U8(10).List({"TkdGrafico"}, 29).U8(0).Bytes(), 2},
       {"values block cut short", PageRecord29() + values + ByteBuilder().U8(254).I32(3).U8(2).I32(8).Short("").Short("").Short("Pagine").U8(2).Bytes(), 1},
+      {"Data list claiming 65535 lines with nothing after",
+       PageRecord29() + ByteBuilder().U8(254).I32(1).U8(2).I32(8).Short("").Short("").Short("Pagine").U16(65535).Bytes(), 1},
+      {"text record whose lines the stream ends inside",
+       PageRecord29() + values + ByteBuilder().U8(0).U8(0).Raw(std::string(38, '\0')).U16(0).U16(3).U16(1).Raw("x").Bytes(), 1},
       {"text record without a font name", PageRecord29() + values + ByteBuilder().U8(0).U8(0).Raw(std::string(38, '\0')).U16(0).U16(0).U8(1).Short("M").U16(0).Bytes(), 1},
   };
   for (const Case& c : cases) {
@@ -627,10 +631,11 @@ TEST_F(TemplateStreamTest, InvalidSourceNameRaisesAndLeavesOneEmptyPage) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(TemplateStreamTest, TemplateCutAnywhereLoadsAsFarAsItGoes) {
+TEST_F(TemplateStreamTest, ATemplateCutBetweenItsListsAndValuesLoadsAsFarAsItGoes) {
   // A plain source, a data band naming it and a values record. Cut at every
   // length, the template loads without a message, except when the cut falls
-  // inside the values block, which is read with checked reads.
+  // inside the values block, which is read with checked reads, or inside a
+  // string list (the band's two, the Data list), which is read whole.
   TkdReport source;
   auto* own = new TkdDataset;
   own->SetName("Sorgente");
@@ -649,14 +654,23 @@ TEST_F(TemplateStreamTest, TemplateCutAnywhereLoadsAsFarAsItGoes) {
   const size_t valuesEnd = full.size() - (2 + 2 + 10);
   const size_t valuesTag = valuesEnd - (4 + 1 + 4 + 1 + 1 + 7) - 1;
   ASSERT_EQ(full[valuesTag], '\xFE');
+  std::vector<std::pair<size_t, size_t>> lists;
+  for (const std::string& list : {std::string("\x01\0\x08\0Sorgente", 12), std::string("\x01\0\x04\0riga", 8),
+                                 std::string("\x01\0\x0A\0Categoria1", 14)}) {
+    const size_t at = full.find(list);
+    ASSERT_NE(at, std::string::npos);
+    lists.emplace_back(at, at + list.size());
+  }
+  ASSERT_EQ(lists.back().first, valuesEnd);
 
   for (size_t cut = 0; cut < full.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     ui_->boxes.clear();
     TkdReport report;
     LoadBytes(report, full.substr(0, cut));
-    const bool insideValues = cut > valuesTag && cut < valuesEnd;
-    EXPECT_EQ(Boxes().size(), insideValues ? 1u : 0u);
+    bool damaged = cut > valuesTag && cut < valuesEnd;
+    for (const auto& [begin, end] : lists) damaged = damaged || (cut > begin && cut < end);
+    EXPECT_EQ(Boxes().size(), damaged ? 1u : 0u);
   }
 }
 

@@ -88,24 +88,30 @@ TEST_F(StringListTest, CountedFormReadsAnOverlongLineWholeAndStaysInStep) {
   EXPECT_EQ(ReadShortStringPlain(in), "next");
 }
 
-TEST_F(StringListTest, CountedFormCutWhereTheStreamEnds) {
+// A stream that ends before a counted list holds none; one that ends inside
+// it is damaged, rather than the list going on with lines made of nothing.
+TEST_F(StringListTest, ACountedListTheStreamEndsInsideIsDamaged) {
   Engine().LoadedVersion = 29;
-  struct Case {
+  TMemoryStream none;
+  TStringList list;
+  list.Add("old");
+  ReadStringList(none, list);
+  EXPECT_EQ(list.Count(), 0);
+
+  const struct {
     const char* what;
     std::string bytes;
-    Lines want;
+  } cut[] = {
+      {"half a count", std::string("\x05", 1)},
+      {"65535 lines and nothing after", ByteBuilder().U16(65535).Bytes()},
+      {"a line cut short", ByteBuilder().U16(1).U16(10).Raw("abc").Bytes()},
+      {"lines whose length is missing", ByteBuilder().U16(3).U16(1).Raw("x").Bytes()},
+      {"half a length", ByteBuilder().U16(2).U16(0).U8(1).Bytes()},
   };
-  const Case cases[] = {
-      {"no count at all", "", {}},
-      {"a line cut short", ByteBuilder().U16(1).U16(10).Raw("abc").Bytes(), {"abc"}},
-      {"lines whose length is missing count as empty", ByteBuilder().U16(3).U16(1).Raw("x").Bytes(), {"x", "", ""}},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cut) {
     SCOPED_TRACE(c.what);
     TMemoryStream in(c.bytes);
-    TStringList list;
-    ReadStringList(in, list);
-    EXPECT_EQ(ToLines(list), c.want);
+    EXPECT_THROW(ReadStringList(in, list), EReadError);
   }
 }
 

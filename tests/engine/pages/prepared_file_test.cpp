@@ -30,6 +30,17 @@ void PutI32(std::string& bytes, size_t offset, int32_t v) { std::memcpy(bytes.da
 std::string I32Bytes(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 std::string U16Bytes(uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
 
+// A file of n empty A4 pages: each entry its fixed fields only.
+std::string EmptyPagesFile(int32_t n) {
+  std::string bytes = U16Bytes(0) + I32Bytes(n);
+  bytes.reserve(bytes.size() + size_t(n) * 16);
+  for (int32_t i = 0; i < n; ++i) {
+    bytes += I32Bytes(int32_t(bytes.size() + 16)) + U16Bytes(9) + I32Bytes(2100) + I32Bytes(2970);
+    bytes += std::string("\0\1", 2);
+  }
+  return bytes;
+}
+
 // The prepared-report stream: writing and reading it, its byte layout, and
 // what a reader makes of bad input. Each test starts with the engine state
 // up and leaves the printer settings on A4 portrait.
@@ -240,6 +251,15 @@ TEST_F(PreparedFileTest, HeadListIsReadCountedWhateverTemplateWasLoadedLast) {
   }
 }
 
+// As many pages as a build can make is a prepared report still.
+TEST_F(PreparedFileTest, AFileOfAsManyPagesAsABuildCanMakeLoads) {
+  TkdReport report;
+  TMemoryStream stream(EmptyPagesFile(MaxBuiltPages));
+  report.EMFPages->LoadFromStream(stream);
+  ASSERT_EQ(report.EMFPages->Count(), MaxBuiltPages);
+  EXPECT_EQ(report.EMFPages->Pages(MaxBuiltPages - 1)->PaperWidth, 2100);
+}
+
 enum class Raised { ReadError, BadGraphic };
 
 struct BadInputCase {
@@ -272,6 +292,8 @@ TEST_F(PreparedFileTest, BadInputRaisesAndKeepsWhatWasLoaded) {
          return b;
        },
        Raised::ReadError, "numero di pagine non valido (1000000)"},
+      {"more pages than a build can make, every one there", [](std::string) { return EmptyPagesFile(100001); },
+       Raised::ReadError, "numero di pagine non valido (100001)"},
       {"entry missing",
        [](std::string b) {
          PutI32(b, 2, 3);

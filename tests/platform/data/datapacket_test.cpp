@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Exceptions.h"
@@ -189,14 +193,98 @@ TEST(DataPacket, OlderFilesWithRawAnsiBytesAndOtherSpellingsAreRead) {
   EXPECT_EQ(utf8.Fields(0)->AsString(), "\xE8\x80");
 }
 
+// A file declaring UTF-8 is read as UTF-8 only: one byte that is not UTF-8
+// makes it damaged, instead of turning it into a cp1252 file whose accented
+// letters (already written as two bytes) would come back doubled.
+TEST(DataPacket, AFileDeclaringUtf8IsReadAsUtf8OrRefused) {
+  const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                           "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA>"
+                           "<ROWDATA><ROW Nome=\"Niccol\xC3\xB2\"/>\n<ROW Nome=\"Anna\"/></ROWDATA></DATAPACKET>";
+  TClientDataSet ds;
+  ds.LoadFromBytes(good);
+  EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2");
+
+  std::string bad = good;
+  bad.replace(bad.find("Anna"), 4, "Ann\xE0");  // a raw cp1252 byte on line 2
+  for (const std::string& bytes : {bad, "\xEF\xBB\xBF" + bad.substr(bad.find("?>") + 2)}) {
+    try {
+      ds.LoadFromBytes(bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Il file dei dati non \xE8 valido: carattere non valido per la codifica UTF-8 dichiarata (riga 2)");
+    }
+    EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2");
+  }
+}
+
+// UTF-16 files are read, in either byte order with their byte-order mark,
+// and in the reader's own byte order without one.
+TEST(DataPacket, Utf16FilesAreRead) {
+  const QString text = QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA>"
+      "<ROWDATA><ROW Nome=\"Niccol\u00F2 \u20AC\"/></ROWDATA></DATAPACKET>");
+  for (QStringEncoder::Encoding e : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+    QStringEncoder encoder(e, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder(text);
+    TClientDataSet ds;
+    ds.LoadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2 \x80") << int(e);
+  }
+  QStringEncoder encoder(QStringEncoder::Utf16LE);
+  const QByteArray bytes = encoder(text);
+  TClientDataSet ds;
+  ds.LoadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+  EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2 \x80");
+}
+
+// A chain of changes applied one after another, and a loop of rows naming
+// each other as their originals (which counts as its own start).
+TEST(DataPacket, ChainsOfChangesMergeIntoTheirFirstRow) {
+  std::string rows, log;
+  constexpr int kChain = 2000;
+  for (int i = 1; i <= kChain; ++i) {
+    rows += "<ROW N=\"" + std::to_string(i) + "\"/>";
+    if (i > 1) log += std::to_string(i) + " " + std::to_string(i - 1) + " 8 ";
+  }
+  rows += "<ROW N=\"-1\"/><ROW N=\"-2\"/>";
+  log += std::to_string(kChain + 1) + " " + std::to_string(kChain + 2) + " 8 " + std::to_string(kChain + 2) + " " +
+         std::to_string(kChain + 1) + " 8";
+  TClientDataSet ds;
+  ds.LoadFromBytes("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS><PARAMS CHANGE_LOG=\"" +
+                   log + "\"/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>");
+  std::vector<int> values;
+  for (ds.First(); !ds.Eof(); ds.Next()) values.push_back(ds.Fields(0)->AsInteger());
+  EXPECT_EQ(values, (std::vector<int>{kChain, -1, -2}));
+}
+
+// As wide as a packet may be: 1023 fields, each named in a row, every one
+// found under its own name in any letter case.
+TEST(DataPacket, APacketOfTheMostFieldsLoads) {
+  std::string fields, row = "<ROW RowState=\"4\"";
+  for (int i = 0; i < 1023; ++i) {
+    fields += "<FIELD attrname=\"Campo" + std::to_string(i) + "\" fieldtype=\"i4\"/>";
+    row += " CAMPO" + std::to_string(i) + "=\"" + std::to_string(i * 3) + "\"";
+  }
+  TClientDataSet ds;
+  ds.LoadFromBytes("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields +
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA>" + row + "/>" + row + "/></ROWDATA></DATAPACKET>");
+  ASSERT_EQ(ds.FieldCount(), 1023);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  for (int i : {0, 511, 1022}) EXPECT_EQ(ds.FieldByName("campo" + std::to_string(i))->AsInteger(), i * 3);
+}
+
 struct DamagedCase {
   const char* name;
   const char* bytes;
+  const char* why = "";  // part of the refusal's text
 };
 
 class DamagedPackets : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedPackets, AreRefusedAndLeaveTheRecordsAsTheyWere) {
+  SCOPED_TRACE(GetParam().why);
   TClientDataSet ds;
   DemoLayout(ds);
   AddPerson(ds, "Mario", "Rossi", 1);
@@ -206,12 +294,74 @@ TEST_P(DamagedPackets, AreRefusedAndLeaveTheRecordsAsTheyWere) {
     ds.LoadFromBytes(GetParam().bytes);
     FAIL() << "accepted";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message().rfind("Il file dei dati non \xE8 valido", 0), 0u) << e.Message();
+    EXPECT_EQ(e.Message().rfind("Il file dei dati non \xE8 valido: ", 0), 0u) << e.Message();
+    EXPECT_NE(e.Message().find(GetParam().why), std::string::npos) << e.Message();
   }
   EXPECT_TRUE(ds.Active());
   EXPECT_EQ(ds.RecordCount(), 2);
   EXPECT_EQ(ds.RecNo(), 2);
   EXPECT_EQ(ds.FieldByName("Nome")->AsString(), "Anna");
+}
+
+constexpr const char* kHead =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"Cognome\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+
+// Packets whose reading would cost far more than their size: built once.
+const char* Built(std::string text) {
+  static std::vector<std::unique_ptr<std::string>> kept;
+  kept.push_back(std::make_unique<std::string>(std::move(text)));
+  return kept.back()->c_str();
+}
+
+std::string Repeated(int n, const std::function<std::string(int)>& part) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += part(i);
+  return out;
+}
+
+const char* RowOfManyAttributes() {
+  return Built(std::string(kHead) + "<ROW" + Repeated(1025, [](int i) { return " A" + std::to_string(i) + "=\"\""; }) +
+               "/></ROWDATA></DATAPACKET>");
+}
+
+const char* MoreFieldsThanARowCanCarry() {
+  return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
+               Repeated(1024, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
+               "</FIELDS></METADATA><ROWDATA/></DATAPACKET>");
+}
+
+// 300 fields and 3600 rows without a value: a million values from 60 KB.
+const char* RowsWithoutValues() {
+  return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
+               Repeated(300, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
+               "</FIELDS></METADATA><ROWDATA>" + Repeated(3600, [](int) { return std::string("<ROW/>"); }) +
+               "</ROWDATA></DATAPACKET>");
+}
+
+// Three million unclosed elements (15 MB).
+const char* UnclosedElements() {
+  return Built(std::string(kHead) + Repeated(3000000, [](int) { return std::string("<ROW>"); }));
+}
+
+// One entity of 4000 characters, used fifty thousand times in a row (150 KB
+// that would read as 200 million characters).
+const char* EntityUsedFiftyThousandTimes() {
+  return Built("<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY e \"" + std::string(4000, 'x') +
+               "\">]><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Nome\" fieldtype=\"string\"/>"
+               "</FIELDS></METADATA><ROWDATA><ROW Nome=\"" +
+               Repeated(50000, [](int) { return std::string("&e;"); }) + "\"/></ROWDATA></DATAPACKET>");
+}
+
+// 16000 fields, each named in a row (a megabyte).
+const char* SixteenThousandFieldsInARow() {
+  return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
+               Repeated(16000, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
+               "</FIELDS></METADATA><ROWDATA><ROW" +
+               Repeated(16000, [](int i) { return " F" + std::to_string(i) + "=\"1\""; }) + "/></ROWDATA></DATAPACKET>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,6 +399,29 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"FieldNameNoRowCanCarry", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                                               "<FIELD attrname=\"N\x7Fme\" fieldtype=\"string\" WIDTH=\"20\"/>"
                                               "</FIELDS></METADATA><ROWDATA/></DATAPACKET>"},
+        // A document type may declare entities, which rows may use any
+        // number of times: none is read.
+        DamagedCase{"DocumentTypeWithAnEntity",
+                    "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY e \"xxxxxxxxxxxxxxxx\">]>"
+                    "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Nome\" fieldtype=\"string\"/>"
+                    "<FIELD attrname=\"Cognome\" fieldtype=\"string\"/><FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/>"
+                    "</FIELDS></METADATA><ROWDATA><ROW Nome=\"&e;&e;&e;&e;\"/></ROWDATA></DATAPACKET>",
+                    "dichiarazione DOCTYPE non ammessa"},
+        DamagedCase{"DocumentTypeAlone", "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET><DATAPACKET Version=\"2.0\"/>",
+                    "dichiarazione DOCTYPE non ammessa"},
+        DamagedCase{"ElementsInsideAFieldsElements",
+                    "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                    "<FIELD attrname=\"Nome\" fieldtype=\"string\"><PARAM><X/></PARAM></FIELD>"
+                    "</FIELDS></METADATA></DATAPACKET>",
+                    "elementi annidati oltre la struttura del file dei dati"},
+        DamagedCase{"EntityUsedFiftyThousandTimes", EntityUsedFiftyThousandTimes(), "dichiarazione DOCTYPE non ammessa"},
+        DamagedCase{"ThreeMillionUnclosedElements", UnclosedElements(),
+                    "elementi annidati oltre la struttura del file dei dati"},
+        DamagedCase{"SixteenThousandFieldsInARow", SixteenThousandFieldsInARow(), "elemento con pi\xF9 di 1024 attributi"},
+        DamagedCase{"AnElementOfMoreThan1024Attributes", RowOfManyAttributes(), "elemento con pi\xF9 di 1024 attributi"},
+        DamagedCase{"MoreThan1023Fields", MoreFieldsThanARowCanCarry(), "pi\xF9 di 1023 campi"},
+        DamagedCase{"AMillionValuesFromSixtyKilobytes", RowsWithoutValues(),
+                    "troppe righe senza valori per i campi definiti"},
         DamagedCase{"UnclosedRowData", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                                        "<FIELD attrname=\"Nome\" fieldtype=\"string\"/><FIELD attrname=\"Cognome\" fieldtype=\"string\"/>"
                                        "<FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/></FIELDS></METADATA><ROWDATA><ROW Nome=\"x\"/>"}),

@@ -294,6 +294,59 @@ TEST(DataSetFields, PersistentFieldsOutliveCloseAndBindByName) {
   EXPECT_EQ(ds->FieldCount(), 0);
 }
 
+// Definitions are found under any letter case, accented letters included,
+// and a name taken in another case is refused; after Clear every name is
+// free again.
+TEST(DataSetFields, DefinitionsAreFoundAndRefusedWhateverTheCase) {
+  TFieldDefs defs;
+  defs.Add("Citt\xE0", ftString, 20);
+  defs.Add("Prezzo", ftCurrency);
+  EXPECT_EQ(defs.IndexOf("CITT\xC0"), 0);
+  EXPECT_EQ(defs.IndexOf("prezzo"), 1);
+  EXPECT_EQ(defs.IndexOf("Prezz"), -1);
+  EXPECT_EQ(defs.IndexOf("Citta"), -1);
+  try {
+    defs.Add("PREZZO", ftFloat);
+    FAIL() << "accepted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Nome di campo duplicato 'PREZZO'");
+  }
+  EXPECT_EQ(defs.Count(), 2);
+  defs.Clear();
+  EXPECT_EQ(defs.IndexOf("prezzo"), -1);
+  defs.Add("PREZZO", ftFloat);
+  EXPECT_EQ(defs.IndexOf("Prezzo"), 0);
+}
+
+// A data set without fields of its own makes one per column when it opens
+// and frees them when it closes, however many there are; a program's field
+// settles the type and width of its column.
+TEST(DataSetFields, DefaultFieldsComeAndGoWithTheLayout) {
+  TComponent owner;
+  auto* ds = new TClientDataSet(&owner);
+  for (int i = 0; i < 3000; ++i) ds->FieldDefs().Add("F" + std::to_string(i), i == 7 ? ftFloat : ftString, 10);
+  ds->CreateDataSet();
+  ASSERT_EQ(ds->FieldCount(), 3000);
+  EXPECT_EQ(ds->Fields(2999)->FieldName(), "F2999");
+  EXPECT_EQ(ds->FindField("f1500"), ds->Fields(1500));
+  ds->Close();
+  EXPECT_EQ(ds->FieldCount(), 0);
+  EXPECT_EQ(ds->ComponentCount(), 0);
+
+  auto* name = new TStringField(&owner);
+  name->SetFieldName("f8");
+  name->SetSize(40);
+  name->SetDataSet(ds);
+  auto* price = new TCurrencyField(&owner);
+  price->SetFieldName("F7");
+  price->SetDataSet(ds);
+  ds->Open();
+  EXPECT_EQ(ds->FieldCount(), 2);
+  EXPECT_EQ(ds->FieldDefs()[8].DataType, ftString);
+  EXPECT_EQ(ds->FieldDefs()[8].Size, 40);
+  EXPECT_EQ(ds->FieldDefs()[7].DataType, ftCurrency);
+}
+
 TEST(DataSetFields, AFieldWithoutAColumnKeepsTheSetClosed) {
   TComponent form;
   auto* ds = new TClientDataSet(&form);

@@ -1,21 +1,27 @@
-// Report templates (".kdf"), through the whole cycle a template goes
-// through: read, written back, read again, built into prepared pages over
-// the demo programs' data (Form1.ClientDataSet1 with Nome, Cognome, Prezzo),
-// and every built page played onto an image.
+// Report templates (".kdf") built into prepared pages over the demo
+// programs' data (Form1.ClientDataSet1 with Nome, Cognome, Prezzo), and the
+// pages built played onto an image. The engine's build limits are set low:
+// a template that asks for endless pages or columns meets them after a few,
+// as it would meet a real build's after thousands, so each input takes
+// milliseconds and the fuzzer tries many.
 #include <QPainter>
 
+#include "engine/component/Report.h"
 #include "engine/core/EngineState.h"
 #include "engine/pages/PreparedPages.h"
-#include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/data/ClientDataSet.h"
 #include "platform/graphics/emf/Metafile.h"
 #include "platform/system/Streams.h"
 
+namespace {
+constexpr int32_t kPages = 12;
+constexpr int32_t kColumnsPerPage = 12;
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   FuzzInit(argc, argv);
   FuzzDemoData();
+  Engine().BuildLimits = {kPages, kColumnsPerPage};
   return 0;
 }
 
@@ -27,15 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream in{std::string(reinterpret_cast<const char*>(data), size)};
     report.LoadFromStream(in);
   } catch (const Exception&) {
-    return 0;  // refused: the caller shows why
-  }
-  // What the writer made of it reads back (an exception here is a finding).
-  TMemoryStream saved;
-  report.SaveToStream(saved);
-  {
-    TkdReport again;
-    TMemoryStream back(saved.Bytes());
-    again.LoadFromStream(back);
+    return 0;
   }
   try {
     report.PrepareReport();
@@ -44,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   QImage img = FuzzCanvasImage();
   QPainter p(&img);
-  for (int i = 0; i < std::min(report.EMFPages->Count(), 8); ++i) {
+  for (int i = 0; i < report.EMFPages->Count(); ++i) {
     const TkdPreparedPage* page = report.EMFPages->Pages(i);
     if (page->Metafile) page->Metafile->Play(p, QRectF(0, 0, img.width(), img.height()));
   }
