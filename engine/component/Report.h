@@ -67,9 +67,10 @@ class TkdReport : public TkdReportHost, public TkdIdentifierCallback {
   // Reads a template from the stream's position: the template pages and
   // their objects are replaced; data sources are added to DataSources;
   // values and Data are replaced by a values record; the header flags as far
-  // as the header is read. A body that cannot be read is reported in the
-  // "Errore" box and leaves the data sources freed and one empty page. An
-  // invalid data-source name raises to the caller, leaving one empty page.
+  // as the header is read. A body that cannot be read is reported through
+  // the diagnostics (the "Errore" box unless the program takes them) and
+  // leaves the data sources freed and one empty page. An invalid data-source
+  // name raises to the caller, leaving one empty page.
   void LoadFromStream(TStream& stream);
   // Writes the template at the stream's position in the current version and
   // sets LoadedVersion to it.
@@ -127,7 +128,8 @@ class TkdReport : public TkdReportHost, public TkdIdentifierCallback {
   // The parser's identifier callback.
   void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) override;
 
-  // The host's view of the pages the report owns.
+  // What the stages below ask of the component (TkdReportHost): the pages
+  // it owns, a new report for a preview's private copy, the parser's names.
   TkdPages* TemplatePages() const override { return Pages.get(); }
   TkdEMFPages* PreparedPages() const override { return EMFPages.get(); }
   std::unique_ptr<TkdReportHost> NewReport(TComponent* owner) const override;
