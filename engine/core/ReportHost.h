@@ -18,7 +18,6 @@
 #include "engine/core/EngineState.h"
 #include "platform/system/AnsiString.h"
 #include "platform/system/Component.h"
-#include "platform/system/Currency.h"
 #include "platform/system/Lists.h"
 #include "platform/system/Variant.h"
 
