@@ -8,9 +8,10 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/component/EngineState.h"
-#include "engine/output/PreparedPages.h"
-#include "engine/component/PrinterSettings.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <memory>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/PainterDevice.h"

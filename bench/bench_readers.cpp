@@ -11,8 +11,9 @@
 #include <QApplication>
 #include <string>
 
-#include "engine/component/EngineState.h"
-#include "engine/component/PrinterSettings.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "engine/language/Expr.h"
 #include "platform/data/ClientDataSet.h"

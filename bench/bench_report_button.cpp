@@ -20,8 +20,9 @@
 #include <memory>
 
 #include "demo_program.h"
-#include "engine/component/EngineState.h"
-#include "engine/component/PrinterSettings.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/PrinterSettings.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Format.h"
 #include "preview/PaintPanel.h"

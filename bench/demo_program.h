@@ -12,6 +12,7 @@
 
 #include "demos/common/DemoReport.h"
 #include "demos/footer/Unit1.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/component/Report.h"
 #include "engine/model/Pages.h"
 #include "engine/model/View.h"

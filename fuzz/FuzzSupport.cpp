@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/component/EngineState.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/forms/Application.h"

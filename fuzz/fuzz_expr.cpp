@@ -2,7 +2,7 @@
 // identifier callback, so names reach the special values and the built-in
 // functions (whose arguments are expressions again), with and without the
 // silent-errors switch.
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"

@@ -5,7 +5,7 @@
 // command's record walk; last, written back and read again.
 #include <QPainter>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/graphics/Canvas.h"

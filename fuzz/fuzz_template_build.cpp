@@ -6,9 +6,9 @@
 // milliseconds and the fuzzer tries many.
 #include <QPainter>
 
-#include "engine/component/EngineState.h"
 #include "engine/component/Report.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/core/EngineState.h"
+#include "engine/pages/PreparedPages.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/graphics/emf/Metafile.h"
 #include "platform/system/Streams.h"

@@ -20,11 +20,11 @@
 
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/PictureView.h"
 #include "engine/model/Pages.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/data/ClientDataSet.h"

@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <QVBoxLayout>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"

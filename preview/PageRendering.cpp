@@ -2,11 +2,12 @@
 
 #include <QPainter>
 #include <QRectF>
+#include <QScopeGuard>
 #include <QTransform>
 #include <cmath>
 #include <limits>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
 #include "platform/graphics/emf/EmfEnumerate.h"
@@ -64,16 +65,11 @@ void PlayTextRecord(TEmfEnumContext& ctx) { ctx.Play(); }
 // the device's own tools are never touched by the enumeration.
 void PlayHighlighted(TEmfEnumContext& ctx) {
   TEmfPlayState& s = ctx.State();
-  struct Restore {
-    TEmfPlayState& s;
-    COLORREF text, bk;
-    int mode;
-    ~Restore() {
-      s.textColor = text;
-      s.bkColor = bk;
-      s.bkMode = mode;
-    }
-  } restore{s, s.textColor, s.bkColor, s.bkMode};
+  const auto restore = qScopeGuard([&s, text = s.textColor, bk = s.bkColor, mode = s.bkMode] {
+    s.textColor = text;
+    s.bkColor = bk;
+    s.bkMode = mode;
+  });
   s.textColor = (s.textColor & 0xFFFFFF) == 0xFFFFFF ? (0xFFFFFF ^ 0xFFFF) : 0xFFFFFF;
   s.bkColor = 0;
   s.bkMode = OPAQUE;

@@ -3,12 +3,13 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
@@ -125,10 +126,7 @@ void TPaintPanel::paintEvent(QPaintEvent* event) {
   device.SelectClipRect(&strip);
   TCanvas canvas(&device);
   paintCanvas_ = &canvas;
-  struct Reset {
-    TCanvas*& c;
-    ~Reset() { c = nullptr; }
-  } reset{paintCanvas_};
+  const auto reset = qScopeGuard([this] { paintCanvas_ = nullptr; });
   Paint(&canvas);
 }
 

@@ -22,10 +22,12 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/component/EngineState.h"
-#include "engine/output/PreparedPages.h"
-#include "engine/output/PreparedReportFile.h"
-#include "engine/component/Report.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
+#include "engine/delivery/Export.h"
+#include "engine/delivery/Show.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/pages/PreparedReportFile.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
@@ -496,9 +498,12 @@ void TStandardPreview::AddButtonMenuItem(QToolButton* button) {
   QObject::connect(a, &QAction::triggered, button, &QToolButton::click);
 }
 
-int TStandardPreview::PageCount() const { return Report && Report->EMFPages ? Report->EMFPages->Count() : 0; }
+int TStandardPreview::PageCount() const {
+  const TkdEMFPages* pages = Pages();
+  return pages ? pages->Count() : 0;
+}
 
-const TkdEMFPages* TStandardPreview::Pages() const { return Report ? Report->EMFPages.get() : nullptr; }
+const TkdEMFPages* TStandardPreview::Pages() const { return Report ? Report->PreparedPages() : nullptr; }
 
 bool TStandardPreview::ZoomBoxActive() const {
   const QWidget* f = focusWidget();
@@ -950,7 +955,7 @@ void TStandardPreview::OpenReport() {
   AnsiString name;
   if (PreviewDialogs().OpenFile(this, OpenDialogTitle, OpenDialogFilter, name) && Report) {
     ProcessPendingMessages();
-    Report->LoadPreparedReport(name);
+    LoadPreparedReportFile(*Report->PreparedPages(), name);
     LastZoom = 0;
     FormShow();
   }
@@ -969,13 +974,13 @@ void TStandardPreview::SaveReport() {
     ProcessPendingMessages();
     if (filterIndex == 1) {
       const AnsiString target = PreparedReportFileName(name);
-      if (MayWrite(target, SaveDialogTitle)) Report->SavePreparedReport(target);
+      if (MayWrite(target, SaveDialogTitle)) SavePreparedReportFile(*Report->PreparedPages(), target);
     } else if (filterIndex == 2) {
       if (TopPage < 1 || TopPage > PageCount()) {
         // An empty report has no current page to save.
         Ui().MessageBox(Texts::NoPage, SaveDialogTitle, MB_OK | MB_ICONWARNING);
       } else {
-        const TkdPreparedPage* page = Report->EMFPages->Pages(TopPage - 1);
+        const TkdPreparedPage* page = Pages()->Pages(TopPage - 1);
         if (!EndsWithEmf(name)) name += ".emf";
         if (page->Metafile && MayWrite(name, SaveDialogTitle)) WriteFileAtomic(name, page->Metafile->Bytes());
       }
@@ -985,7 +990,7 @@ void TStandardPreview::SaveReport() {
       // The mask without its star gives the point and the extension.
       const AnsiString target =
           ChangeFileExt(name, filter.FileMask.empty() ? AnsiString() : filter.FileMask.substr(1));
-      if (MayWrite(target, SaveDialogTitle)) Report->ExportTo(filter.FilterClass, target);
+      if (MayWrite(target, SaveDialogTitle)) ExportPreparedPages(*Report, filter.FilterClass, target);
     }
   }
   dir.Restore();
@@ -1003,7 +1008,7 @@ void TStandardPreview::PrintReport() {
   if (!PreviewDialogs().Print(this, 1, PageCount(), from, to, copies, collate, reverse)) return;
   ProcessPendingMessages();
   // The dialog's pages go to the job whether the user chose all or a range.
-  if (Report) Report->PrintPreparedReport(from, to, copies, collate, reverse);
+  if (Report) PrintPreparedPages(*Report, from, to, copies, collate, reverse);
 }
 
 // --- Start-up ------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/output/Preview.h"
+#include "engine/delivery/Preview.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/system/AnsiString.h"
 

@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 
 #include "demos/common/MainForm.h"
-#include "engine/component/EngineState.h"
-#include "engine/component/PrinterSettings.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "engine/model/View.h"
 #include "preview/StandardPreview.h"

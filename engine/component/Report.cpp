@@ -2,62 +2,26 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <algorithm>
-#include <exception>
 
-#include "engine/model/Band.h"
-#include "engine/model/MemoView.h"
-#include "engine/language/DataPaths.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Values.h"
+#include "engine/delivery/Export.h"
+#include "engine/delivery/Show.h"
+#include "engine/fill/Build.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/model/DataPaths.h"
+#include "engine/model/DataSources.h"
 #include "engine/model/Pages.h"
-#include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
-#include "engine/language/Resolve.h"
+#include "engine/model/ReportTemplate.h"
+#include "engine/model/Resolve.h"
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
-#include "engine/model/View.h"
-#include "platform/data/DataSet.h"
-#include "platform/data/Field.h"
-#include "platform/forms/Application.h"
-#include "platform/graphics/FontMetrics.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/pages/PreparedReportFile.h"
 #include "platform/system/Format.h"
 
-namespace {
-
-// The metrics of the fonts the template's text objects draw with, looked up
-// as soon as the template is read. The first lookup sets the font system up
-// (its configuration and the font files are read), which would otherwise
-// fall to the first build: the user would wait for it on the first report.
-// Only a head start: a font that cannot be had fails the build as before,
-// never the loading.
-void LoadTemplateFonts(const TkdPages& pages) {
-  for (int p = 0; p < pages.Count(); ++p) {
-    const TkdPage& page = *pages.Pages(p);
-    for (int i = 0; i < page.ObjectCount(); ++i) {
-      const auto* memo = dynamic_cast<const TkdMemoView*>(page.Object(i));
-      if (!memo) continue;
-      try {
-        FontMetrics().Get(memo->Font.GetLogFont());
-      } catch (const std::exception&) {
-      }
-    }
-  }
-}
-
-}  // namespace
-
-TkdFunctionLibrary::TkdFunctionLibrary() { List.SetSorted(true); }
-
-TkdReport::TkdReport(TComponent* owner) : TComponent(owner) {
-  pixelsPerInch_ = Screen().PixelsPerInch();
-  DataSources = std::make_unique<TStringList>();
-  DataSources->SetSorted(true);
-  DataSources->SetCaseSensitive(false);
-  DataSources->SetDuplicates(dupIgnore);
+TkdReport::TkdReport(TComponent* owner) : TkdReportHost(owner) {
   Pages = std::make_unique<TkdPages>(this);
   EMFPages = std::make_unique<TkdEMFPages>(this);
-  Data = std::make_unique<TStringList>();
-  Values = std::make_unique<TkdValues>();
   Engine().CurrentReport = this;
   SetValueCallback(this);
   Clear();
@@ -85,13 +49,17 @@ TkdReport::~TkdReport() {
   if (TkdExpr* parser = TkdExpr::Existing(); parser && parser->ValueCallback == this) parser->ValueCallback = nullptr;
 }
 
+std::unique_ptr<TkdReportHost> TkdReport::NewReport(TComponent* owner) const {
+  return std::make_unique<TkdReport>(owner);
+}
+
 void TkdReport::Clear() {
   EMFPages->Clear();
   {
     // Band objects release their data sources from the current report's list
     // as they are freed: that must be this report's list.
     EngineState& engine = Engine();
-    TkdReport* saved = engine.CurrentReport;
+    TkdReportHost* saved = engine.CurrentReport;
     engine.CurrentReport = this;
     Pages->Clear();
     engine.CurrentReport = saved;
@@ -146,148 +114,50 @@ void TkdReport::LoadFromFile(const AnsiString& fileName) {
   TemplateFileName = ExtractFileName(name);
 }
 
-void TkdReport::LoadFromStream(TStream& stream) {
-  EngineState& engine = Engine();
-  // The objects made while reading belong to this report, and the band
-  // objects freed with the old pages release their sources from its list.
-  engine.CurrentReport = this;
-  const int64_t start = stream.Position();
-  uint8_t version = 0;
-  stream.ReadPlain(version);
-  if (version < OldestTemplateVersion) {
-    // No version byte: the stream is read again from where reading started.
-    version = OldestTemplateVersion;
-    stream.SetPosition(start);
-  } else if (version > CurrentTemplateVersion) {
-    version = CurrentTemplateVersion;
-  }
-  engine.LoadedVersion = version;
-  Pages->Clear();
-  if (version >= 23) {
-    try {
-      ReadDataSourceBlock(*this, stream);
-    } catch (...) {
-      // The error goes to the caller; the report keeps a page to work on.
-      Pages->Add();
-      throw;
-    }
-  }
-  try {
-    Pages->LoadFromStream(stream);
-  } catch (...) {
-    Ui().MessageBox(TemplateMessages::LoadFailed, TemplateMessages::ErrorCaption, MB_OK | MB_ICONERROR);
-    FreeDatasets();
-    Pages->Clear();
-    Pages->Add();
-    return;
-  }
-  if (version <= 22) CheckOldTemplateDataBands(*this);
-  LoadTemplateFonts(*Pages);
+void TkdReport::LoadFromStream(TStream& stream) { LoadReportTemplate(*this, stream); }
+
+void TkdReport::SaveToStream(TStream& stream) const { SaveReportTemplate(*this, stream); }
+
+void TkdReport::LoadPreparedReport(const AnsiString& fileName) { LoadPreparedReportFile(*EMFPages, fileName); }
+
+void TkdReport::SavePreparedReport(const AnsiString& fileName) { SavePreparedReportFile(*EMFPages, fileName); }
+
+void TkdReport::DoProgress(int n) { ShowBuildProgress(*this, n); }
+
+void TkdReport::DoBeginDoc() { BeginBuildPass(*this); }
+
+void TkdReport::BindValues() { BindReportValues(*this); }
+
+void TkdReport::FreeDatasets() { FreeReportDataSources(*this); }
+
+bool TkdReport::PrepareReport() { return PrepareReportPages(*this); }
+
+void TkdReport::BuildStep(TObject* /*sender*/) { RunBuildStep(*this); }
+
+void TkdReport::DoBuildReport() { RunBuildPass(*this); }
+
+void TkdReport::ShowReport() { ShowBuiltReport(*this); }
+
+void TkdReport::ShowPreparedReport() { OpenPreviewWindow(*this); }
+
+void TkdReport::PrintPreparedReport(int firstPage, int lastPage, int copies, bool collate, bool reverse) {
+  PrintPreparedPages(*this, firstPage, lastPage, copies, collate, reverse);
 }
 
-void TkdReport::SaveToStream(TStream& stream) const {
-  CheckPageIndexesWritable(*Pages);
-  Engine().LoadedVersion = CurrentTemplateVersion;
-  stream.WriteValue(CurrentTemplateVersion);
-  WriteDataSourceBlock(*this, stream);
-  Pages->SaveToStream(stream);
+void TkdReport::PrintJobStep(TObject* /*sender*/) { RunPrintJob(*this); }
+
+void TkdReport::DoPrintReport(int firstPage, int lastPage, int copies, bool collate, bool reverse) {
+  PrintPageRange(*this, firstPage, lastPage, copies, collate, reverse);
 }
 
-void TkdReport::DoDrawObject(TkdView* view) {
-  if (OnDrawObject) OnDrawObject(view);
+void TkdReport::ExportTo(TkdExportFilterClass filterClass, const AnsiString& fileName) {
+  ExportPreparedPages(*this, filterClass, fileName);
 }
 
-void TkdReport::DoDrawedObject(TkdView* view) {
-  if (OnDrawedObject) OnDrawedObject(view);
-}
-
-void TkdReport::DoProgress(int n) {
-  if (OnProgress) {
-    OnProgress(n);
-    return;
-  }
-  if (!ShowProgress) return;
-  EngineState& engine = Engine();
-  if (TProgressForm* form = engine.ProgressForm) {
-    AnsiString text = form->StepText + "  " + IntToStr(n);
-    const TkdReport* master = engine.MasterReport;
-    if (master && master->DoublePass != 0 && master->FinalPass) text += " di " + IntToStr(engine.TotalPageCount);
-    form->SetLabelText(text);
-  }
-  Application().ProcessMessages();
-}
-
-void TkdReport::DoBeginDoc() {
-  Application().ProcessMessages();
-  Engine().CurrentReport = this;
-  if (OnBeginDoc) OnBeginDoc();
-  BindValues();
-}
-
-void TkdReport::BindValues() {
-  EngineState& engine = Engine();
-  if (engine.BuildErrorFlag) return;
-  ValueBoundToBlob = false;
-  for (int i = 0; i < Values->Count(); ++i) {
-    TkdValue& value = *Values->Items(i);
-    if (value.Kind != vkDataField) continue;
-    // The binding reports a missing data set under its own text, so the
-    // lookup itself records nothing.
-    TDataSet* dataSet = LookupDataSetByPath(value.DataSetName);
-    value.BoundDataSet = dataSet;
-    value.BoundField = nullptr;
-    if (!dataSet) {
-      engine.CurrentView = nullptr;
-      ReportBuildError("Dataset non assegnato: " + value.DataSetName);
-      return;
-    }
-    if (!dataSet->Active()) continue;
-    TField* field = dataSet->FindField(value.FieldName);
-    value.BoundField = field;
-    if (!field) {
-      engine.CurrentView = nullptr;
-      ReportBuildError("Non \xE8" " stato possibile reperire il campo: " + dataSet->Name() + "." + value.FieldName);
-      return;
-    }
-    if (IsBlobFieldType(field->DataType())) ValueBoundToBlob = true;
-  }
-}
-
-void TkdReport::FreeDatasets() {
-  while (DataSources->Count() > 0) {
-    auto* source = static_cast<TComponent*>(DataSources->Objects(0));
-    DataSources->Delete(0);
-    if (source && !source->Owner()) delete source;
-  }
-}
+void TkdReport::ExportPages(TObject* /*sender*/) { RunExportPages(*this); }
 
 void TkdReport::ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) {
   ResolveReportIdentifier(*this, name, params, value);
-}
-
-bool CallFunctionLibrary(TkdFunctionLibrary& library, std::string_view name, const Variant& p1, const Variant& p2,
-                         const Variant& p3, Variant& val) {
-  const int index = library.List.IndexOf(name);
-  if (index < 0) return false;
-  library.DoFunction(index, p1, p2, p3, val);
-  return true;
-}
-
-void ReportBuildError(const AnsiString& text) {
-  EngineState& engine = Engine();
-  if (engine.BuildErrorFlag) return;
-  engine.BuildErrorFlag = 1;
-  AnsiString message = "Si \xE8" " verificato un errore durante la fase di preparazione";
-  if (!text.empty()) message += "\r" + text;
-  if (engine.CurrentView && engine.CurrentView->ParentBand == engine.CurrentBand)
-    message += "\rOggetto: " + engine.CurrentView->Name;
-  if (const TkdBand* band = engine.CurrentBand) {
-    message += "\rBanda: ";
-    if (band->Kind < engine.BandNames.size()) message += engine.BandNames[band->Kind];
-  }
-  message += "\rPagina: " + IntToStr(engine.TemplatePageNo);
-  engine.BuildErrorText = std::move(message);
-  if (engine.MasterReport) engine.MasterReport->Terminated = true;
 }
 
 TDateTime FileModifiedTime(const AnsiString& fileName) {

@@ -2,65 +2,34 @@
 // reports. It owns the template pages, the prepared pages, the named values,
 // the designer's list of value names and the data sources made from a loaded
 // template; it carries the report's settings and raises the events through
-// which the application takes part in a build.
+// which the application takes part in a build. The settings, events and the
+// working state of a job are those of TkdReportHost (engine/core), the report
+// as the engine's stages see it; each operation here hands the work to the
+// stage that does it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "engine/language/DataSources.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
 #include "engine/language/Expr.h"
 #include "platform/system/AnsiString.h"
-#include "platform/system/Component.h"
 #include "platform/system/Currency.h"
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Variant.h"
 
 class TkdPages;
-class TkdPage;
 class TkdEMFPages;
-class TkdValues;
-class TkdView;
-class TkdExportFilter;
-class TDataSet;
-
-// An export filter class: constructs a filter writing through the stream
-// (the same declaration as in engine/component/EngineState.h).
-using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
 
 // Designer options: a set of one member, kept as one byte (bit 1 << member).
 enum TkdDsgOption : uint8_t { doSaveConfirm = 0 };
 using TkdDsgOptions = uint8_t;
 constexpr TkdDsgOptions DsgOptionBit(TkdDsgOption o) { return TkdDsgOptions(1u << o); }
 
-// Events; each is raised only when assigned.
-using TBeginDocEvent = std::function<void()>;
-using TEndDocEvent = std::function<void()>;
-using TBeginPageEvent = std::function<void(int pg)>;
-using TEndPageEvent = std::function<void(int pg)>;
-using TOnDrawObject = std::function<void(TkdView* view)>;
-using TDetailEvent = std::function<void(const AnsiString& parName, Variant& parValue)>;
-using TFunctionEvent = std::function<void(const AnsiString& name, const Variant& p1, const Variant& p2,
-                                          const Variant& p3, Variant& val)>;
-using TProgressEvent = std::function<void(int n)>;
-using TOnBeforePrint = std::function<void(bool& continuePrinting)>;
-using TOnAfterPrint = std::function<void()>;
-using TDataSetWorkEvent = std::function<void(const AnsiString& bandName, TDataSet* dataSet, int& recordCount,
-                                             TkdDataSetOperation operation)>;
-
-// A function library an application can register: a sorted list of function
-// names and the routine that computes them.
-class TkdFunctionLibrary : public TObject {
- public:
-  TkdFunctionLibrary();
-  // fno: the name's index in List.
-  virtual void DoFunction(int fno, const Variant& p1, const Variant& p2, const Variant& p3, Variant& val) = 0;
-  TStringList List;
-};
-
-class TkdReport : public TComponent, public TkdIdentifierCallback {
+class TkdReport : public TkdReportHost, public TkdIdentifierCallback {
  public:
   explicit TkdReport(TComponent* owner = nullptr);
   ~TkdReport() override;
@@ -77,10 +46,7 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   void SetAutoLoad(const AnsiString& value);
   // Loads the template again when AutoLoad is set and the file's last-write
   // time has changed since it was loaded.
-  void CheckAutoLoad();
-
-  int32_t PixelsPerInch() const { return pixelsPerInch_; }
-  void SetPixelsPerInch(int32_t value) { pixelsPerInch_ = value; }
+  void CheckAutoLoad() override;
 
   // The form property "Data": a 32-bit line count, then each line as a length
   // byte and its bytes. A line longer than 255 characters is written as its
@@ -101,9 +67,10 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   // Reads a template from the stream's position: the template pages and
   // their objects are replaced; data sources are added to DataSources;
   // values and Data are replaced by a values record; the header flags as far
-  // as the header is read. A body that cannot be read is reported in the
-  // "Errore" box and leaves the data sources freed and one empty page. An
-  // invalid data-source name raises to the caller, leaving one empty page.
+  // as the header is read. A body that cannot be read is reported through
+  // the diagnostics (the "Errore" box unless the program takes them) and
+  // leaves the data sources freed and one empty page. An invalid data-source
+  // name raises to the caller, leaving one empty page.
   void LoadFromStream(TStream& stream);
   // Writes the template at the stream's position in the current version and
   // sets LoadedVersion to it.
@@ -115,8 +82,6 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   void LoadPreparedReport(const AnsiString& fileName);
   void SavePreparedReport(const AnsiString& fileName);
 
-  void DoDrawObject(TkdView* view);
-  void DoDrawedObject(TkdView* view);
   // Progress with the 1-based page number n: OnProgress when assigned,
   // otherwise (with ShowProgress) the progress dialog's label.
   void DoProgress(int n);
@@ -137,7 +102,7 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   // One pass and what follows it (the dialog's work routine).
   void BuildStep(TObject* sender);
   // One pass over every template page.
-  virtual void DoBuildReport();
+  void DoBuildReport() override;
 
   // Build, then the preview (or the error box); the prepared pages are
   // freed afterwards.
@@ -163,68 +128,25 @@ class TkdReport : public TComponent, public TkdIdentifierCallback {
   // The parser's identifier callback.
   void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) override;
 
-  // Published settings.
+  // What the stages below ask of the component (TkdReportHost): the pages
+  // it owns, a new report for a preview's private copy, the parser's names.
+  TkdPages* TemplatePages() const override { return Pages.get(); }
+  TkdEMFPages* PreparedPages() const override { return EMFPages.get(); }
+  std::unique_ptr<TkdReportHost> NewReport(TComponent* owner) const override;
+  void UseAsValueCallback() override { SetValueCallback(this); }
+
+  // Published settings (the others are the host's).
   TkdDsgOptions DesignerOptions = DsgOptionBit(doSaveConfirm);
-  AnsiString PathFromExe;
   AnsiString AutoLoadPath;
   TDateTime AutoLoadTime = 0;
-  bool Scaled = true;
-  bool DisableDataSetControls = true;
-  bool ModalPreview = true;
   std::unique_ptr<TkdPages> Pages;
   std::unique_ptr<TkdEMFPages> EMFPages;
-  // Value categories and names for the designer ("Categoria1", " Pagina").
-  std::unique_ptr<TStringList> Data;
-  std::unique_ptr<TkdValues> Values;
-  AnsiString Title;
-  bool ShowProgress = true;
-  AnsiString ReportDir;
   AnsiString TemplateDir;
-
-  TDataSetWorkEvent OnDataSetWork;
-  TBeginDocEvent OnBeginDoc;
-  TOnBeforePrint OnBeforePrint;
-  TOnAfterPrint OnAfterPrint;
-  TOnDrawObject OnDrawObject;
-  TOnDrawObject OnDrawedObject;
-  TEndDocEvent OnEndDoc;
-  TBeginPageEvent OnBeginPage;
-  TEndPageEvent OnEndPage;
-  TDetailEvent OnGetValue;
-  TProgressEvent OnProgress;
-  TFunctionEvent OnUserFunction;
-
-  // Working state.
-  TkdExportFilter* ExportFilter = nullptr;
-  int32_t PrintFirstPage = 0, PrintLastPage = 0, PrintCopies = 0;
-  bool PrintCollate = false;
-  bool PrintReverse = false;
-  TkdPage* BuildPage = nullptr;
-  // Data-source name -> TkdDataset; sorted, letter case ignored, duplicates ignored.
-  std::unique_ptr<TStringList> DataSources;
   AnsiString TemplateFileName;
-  bool ValueBoundToBlob = false;
-  bool Terminated = false;
-  // 16-bit truth values from the template (nonzero is true).
-  int16_t DoublePass = 0;
-  int16_t InterleavePages = 0;
-  int16_t InterleavedPageNumbers = 0;
-  bool FinalPass = false;
 
  private:
   AnsiString autoLoad_;
-  int32_t pixelsPerInch_ = 96;
 };
-
-// Asks a library for a function: true (and Val set) when the library knows
-// the name, false with Val left alone otherwise.
-bool CallFunctionLibrary(TkdFunctionLibrary& library, std::string_view name, const Variant& p1, const Variant& p2,
-                         const Variant& p3, Variant& val);
-
-// Records a build error; only the first error of a build is kept. The text
-// names the object, the band and the template page being built, and ends the
-// build.
-void ReportBuildError(const AnsiString& text);
 
 // A file's last-write time as a local date-time value, to the millisecond;
 // 0 when the file cannot be found.

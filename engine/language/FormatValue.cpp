@@ -3,14 +3,6 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/language/DataPaths.h"
-#include "engine/component/EngineState.h"
-#include "engine/language/Expr.h"
-#include "engine/model/MemoView.h"
-#include "engine/component/Report.h"
-#include "engine/component/Values.h"
-#include "engine/model/View.h"
-#include "platform/data/Field.h"
 #include "platform/system/Format.h"
 
 TkdDisplayFormat SplitDisplayFormat(uint32_t formatWord) {
@@ -140,44 +132,4 @@ AnsiString FormatValue(const Variant& value, uint32_t formatWord, std::string_vi
       return {};
     }
   }
-}
-
-void GetExpressionText(TkdReport& report, std::string_view text, AnsiString& result) {
-  EngineState& engine = Engine();
-  if (engine.BuildErrorFlag) return;
-  try {
-    Variant value;
-    report.ResolveIdentifier(text, nullptr, value);
-    if (value.IsEmpty()) EvaluateExpression(text, value);
-    if (engine.AggregateSourceBand) {
-      result = VarToStr(value);
-      return;
-    }
-    engine.CurrentValue = value;
-    TkdView* view = engine.CurrentView;
-    AnsiString formatted = view ? FormatValue(value, view->DisplayFormat, view->FormatText) : FormatValue(value, 0, {});
-    if (TkdCustomMemoView* memo = view ? view->AsCustomMemo() : nullptr; memo && formatted.find("\r\n") != AnsiString::npos)
-      memo->HasLineBreaks = 1;
-    result = std::move(formatted);
-  } catch (const Exception& e) {
-    ReportBuildError("Errore. " + e.Message());
-  } catch (const std::exception& e) {
-    ReportBuildError("Errore. " + Utf8ToAnsi(e.what()));
-  }
-}
-
-void LoadViewFromBlob(TkdReport& report, const TStringList& lines, TkdView& view) {
-  if (!report.ValueBoundToBlob || lines.Count() == 0) return;
-  const AnsiString& first = lines[0];
-  if (first.size() <= 2 || first[0] != '[') return;
-  const size_t close = first.rfind(']');
-  const std::string_view name =
-      close == AnsiString::npos ? std::string_view() : std::string_view(first).substr(1, close - 1);
-  TDataSet* dataSet = nullptr;
-  TField* field = nullptr;
-  if (const TkdValue* value = report.Values->FindValue(name))
-    field = value->Kind == vkDataField ? value->BoundField : nullptr;
-  else
-    ResolveFieldName(name, dataSet, field);
-  if (field && IsBlobFieldType(field->DataType())) view.LoadFromField(field);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/component/Constants.h"
+#include "engine/core/Constants.h"
 
 namespace {
 

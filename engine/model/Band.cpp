@@ -1,9 +1,10 @@
 #include "engine/model/Band.h"
 
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
-#include "engine/component/Report.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
 #include "platform/system/Exceptions.h"
 
 TkdBand::TkdBand(uint8_t kind, TkdPage* page) : Page(page), Kind(kind) {
@@ -40,14 +41,14 @@ void TkdBand::FinishDataSource() noexcept {
   } catch (const Exception& e) {
     // A failing finish (an application handler, a data set that cannot be
     // put back) must not keep the other bands from finishing theirs.
-    ReportBuildError("Errore. " + e.Message());
+    ReportBuildException(e);
   } catch (...) {
   }
 }
 
 void TkdBand::BindDataSource(const AnsiString& name) {
   if (Kind == bkGroupHeader) return;  // its text is the group condition
-  TkdReport* report = Engine().CurrentReport;
+  TkdReportHost* report = Engine().CurrentReport;
   TkdDataset* source = nullptr;
   if (report && report->Owner()) {
     if (TComponent* component = report->Owner()->FindComponent(name)) {

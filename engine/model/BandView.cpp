@@ -1,6 +1,6 @@
 #include "engine/model/BandView.h"
 
-TkdBandView::TkdBandView(TkdReport* report) : TkdView(report, "Band") {
+TkdBandView::TkdBandView(TkdReportHost* report) : TkdView(report, "Band") {
   ObjectKind = okBand;
   DisplayFormat = 0;
 }

@@ -29,15 +29,13 @@ inline constexpr uint32_t FillListKinds = 0x00000920;     // 5, 8, 11
 class TkdBandView : public TkdView {
  public:
   // Named Band followed by the first free number; no display format.
-  explicit TkdBandView(TkdReport* report);
+  explicit TkdBandView(TkdReportHost* report);
 
   // Kinds 5, 8, 11 and 19.
   bool IsDataBand() const override { return IsDataBandKind(BandKind()); }
   // Band objects print through the band made from them; their design look
   // is a designer's business, so nothing is drawn here.
   void Draw(TCanvas* canvas) override {}
-
-  uint8_t BandKind() const { return uint8_t(BorderLines & 0xFF); }
 
   // An option answers true only when its bit is set and the band kind is one
   // it counts for; every option is false for kinds above 31.

@@ -1,12 +1,15 @@
 #include "engine/model/MemoView.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/language/FormatValue.h"
-#include "engine/component/Report.h"
+#include "engine/model/ExpressionText.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/TemplateIO.h"
 #include "platform/data/Field.h"
 #include "platform/graphics/Canvas.h"
@@ -29,7 +32,7 @@ TFontStyles TemplateWordToFontStyles(uint16_t word) {
   return styles;
 }
 
-TkdMemoView::TkdMemoView(TkdReport* report) : TkdCustomMemoView(report, "Memo") {
+TkdMemoView::TkdMemoView(TkdReportHost* report) : TkdCustomMemoView(report, "Memo") {
   ObjectKind = okMemo;
   Font.SetColor(clBlack);
   Font.SetName("Arial");
@@ -80,7 +83,7 @@ void TkdMemoView::ExpandText() {
 }
 
 void TkdMemoView::ExpandVariables(AnsiString& line) {
-  TkdReport* report = Engine().CurrentReport;
+  TkdReportHost* report = Engine().CurrentReport;
   if (!report) return;
   int i = 1;  // 1-based, as the bracket scan counts
   for (;;) {
@@ -174,7 +177,7 @@ void TkdMemoView::Draw(TCanvas* canvas) {
 
   bool expand = !printing || laysOut;
   if (printing && laysOut) {
-    TkdReport* report = engine.CurrentReport;
+    TkdReportHost* report = engine.CurrentReport;
     if (report && report->ValueBoundToBlob) {
       WorkText.Assign(Lines);
       const AnsiString first = Lines.Count() > 0 ? Lines.Strings(0) : AnsiString();
@@ -203,11 +206,7 @@ void TkdMemoView::Draw(TCanvas* canvas) {
     if (Lines.Count() == 0 && IsStretched() && SavedHeight == Height && band && band->Stretch && band->Height != 0) {
       const int32_t own = Height;
       Height = int32_t(RoundHalfEven(double(Height) * band->ActualHeight / band->Height));
-      struct HeightBack {
-        TkdMemoView& m;
-        int32_t h;
-        ~HeightBack() { m.Height = h; }
-      } back{*this, own};
+      const auto heightBack = qScopeGuard([this, own] { Height = own; });
       PaintBackground();
       PaintBorder();
     } else {

@@ -77,7 +77,7 @@ class TkdMemoView : public TkdCustomMemoView {
  public:
   // Named Memo followed by the first free number; Arial 10 points, black, no
   // style; highlight bold, black on white.
-  explicit TkdMemoView(TkdReport* report);
+  explicit TkdMemoView(TkdReportHost* report);
 
   // The base fields, then the font (name, size, style, colour), Alignment,
   // the highlight, HighlightCondition and HighlightEnabled. The source must

@@ -3,16 +3,16 @@
 #include <utility>
 
 #include "engine/model/BandView.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/Diagnostics.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/PictureView.h"
 #include "engine/model/SubReportView.h"
-#include "platform/forms/Application.h"
 #include "platform/system/Exceptions.h"
 
 TkdView* CreateObjectByKind(uint8_t kind, std::string_view className) {
   EngineState& engine = Engine();
-  TkdReport* report = engine.CurrentReport;
+  TkdReportHost* report = engine.CurrentReport;
   switch (kind) {
     case okMemo:
       return new TkdMemoView(report);
@@ -29,15 +29,16 @@ TkdView* CreateObjectByKind(uint8_t kind, std::string_view className) {
         if (view) view->ObjectKind = okAddIn;
         return view;
       }
-      Ui().MessageBox(FactoryMessages::ObjectNotFound + AnsiString(className) + FactoryMessages::ObjectNotFoundTail,
-                      FactoryMessages::ErrorCaption, MB_OK | MB_ICONERROR);
+      ReportDiagnostic(TkdDiagnosticLevel::Error,
+                       FactoryMessages::ObjectNotFound + AnsiString(className) + FactoryMessages::ObjectNotFoundTail,
+                       FactoryMessages::ErrorCaption);
       throw EAbort();
     default:
       return nullptr;
   }
 }
 
-bool RegisterAddInObject(const AnsiString& className, std::function<TkdView*(TkdReport* report)> create) {
+bool RegisterAddInObject(const AnsiString& className, std::function<TkdView*(TkdReportHost* report)> create) {
   std::vector<TkdAddInObjectInfo>& registry = Engine().AddInRegistry;
   if (registry.size() >= size_t(MaxRegistryEntries)) return false;
   registry.push_back(TkdAddInObjectInfo{className, std::move(create)});

@@ -8,7 +8,7 @@
 
 #include "platform/system/AnsiString.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdView;
 
 // A new object of the kind a template record is tagged with, made for the
@@ -16,7 +16,8 @@ class TkdView;
 // - 0 text, 1 picture, 2 band, 3 sub-report;
 // - 10 an add-in object: the first registered class whose name equals
 //   className exactly (case included); its ObjectKind becomes 10. When no
-//   class of that name is registered, the user is told in an "Errore" box and
+//   class of that name is registered, the user is told through the
+//   diagnostics (an "Errore" box unless the application handles them) and
 //   the operation ends with the silent EAbort;
 // - any other kind: nullptr, without a message.
 TkdView* CreateObjectByKind(uint8_t kind, std::string_view className);
@@ -25,7 +26,7 @@ TkdView* CreateObjectByKind(uint8_t kind, std::string_view className);
 // it, e.g. "TkdChartView"); create makes a new object for a report. The
 // class's objects name themselves and answer ClassName() with that name.
 // False when the registry already holds its 32 entries.
-bool RegisterAddInObject(const AnsiString& className, std::function<TkdView*(TkdReport* report)> create);
+bool RegisterAddInObject(const AnsiString& className, std::function<TkdView*(TkdReportHost* report)> create);
 
 // The class name a template stores before an add-in object's record.
 AnsiString AddInClassName(const TkdView& view);

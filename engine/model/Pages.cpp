@@ -1,16 +1,18 @@
 #include "engine/model/Pages.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
 #include "engine/model/BandView.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/MemoView.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/View.h"
 #include "platform/system/Exceptions.h"
@@ -204,13 +206,13 @@ void TkdPage::CreateBands() {
   try {
     BuildBands();
   } catch (const Exception& e) {
-    ReportBuildError("Errore. " + e.Message());
+    ReportBuildException(e);
   }
   if (engine.BuildErrorFlag) return;
   try {
     PrepareObjects();
   } catch (const Exception& e) {
-    ReportBuildError("Errore. " + e.Message());
+    ReportBuildException(e);
   }
   BandsReady = 1;
   CurrentNo = 1;
@@ -225,7 +227,7 @@ void TkdPage::BuildBands() {
   for (void* item : Objects) {
     auto& v = *static_cast<TkdView*>(item);
     if (auto* bandView = dynamic_cast<TkdBandView*>(&v)) {
-      if (IsTableKind(bandView->BorderLines)) Bands[bandView->BorderLines]->View = bandView;
+      if (IsTableKind(bandView->BandKind())) Bands[bandView->BandKind()]->View = bandView;
       v.Selected = 0;
     } else {
       v.Selected = 1;
@@ -240,7 +242,7 @@ void TkdPage::BuildBands() {
 
   // A reference to no page is an error of the template (the list index
   // error).
-  if (TkdPages* pages = engine.CurrentReport ? engine.CurrentReport->Pages.get() : nullptr) {
+  if (TkdPages* pages = engine.CurrentReport ? engine.CurrentReport->TemplatePages() : nullptr) {
     for (void* item : Objects)
       if (auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item)))
         pages->Pages(subReport->SubPage)->UsedAsSubReport = 1;
@@ -261,11 +263,11 @@ void TkdPage::BuildBands() {
   bool anyTable = false;
   for (void* item : Objects) {
     auto* bandView = dynamic_cast<TkdBandView*>(static_cast<TkdView*>(item));
-    if (!bandView || !IsTableKind(bandView->BorderLines)) continue;
-    TkdBand* band = Bands[bandView->BorderLines];
+    if (!bandView || !IsTableKind(bandView->BandKind())) continue;
+    TkdBand* band = Bands[bandView->BandKind()];
     band->Left = bandView->Left;
     band->Width = bandView->Width;
-    bindLater(bandView->BorderLines, band);
+    bindLater(bandView->BandKind(), band);
     anyTable = true;
   }
   // Objects within a table band's x-span join it with a table-relative Left;
@@ -293,7 +295,7 @@ void TkdPage::BuildBands() {
     bool headTaken = false;
     for (void* item : Objects) {
       auto* bandView = dynamic_cast<TkdBandView*>(static_cast<TkdView*>(item));
-      if (!bandView || bandView->BorderLines != k) continue;
+      if (!bandView || bandView->BandKind() != k) continue;
       TkdBand* band = chain.front();
       if (headTaken) {
         // Linked at once: the chain owns it even if a later step fails.
@@ -356,14 +358,12 @@ void TkdPage::BuildBands() {
   // current object, so that a source's filter resolves unqualified field
   // names as an object of that band would.
   engine.CurrentPage = this;
-  struct ScratchObject {
-    std::unique_ptr<TkdMemoView> view = std::make_unique<TkdMemoView>(nullptr);
-    ~ScratchObject() { Engine().CurrentView = nullptr; }
-  } scratch;
-  engine.CurrentView = scratch.view.get();
+  const auto scratch = std::make_unique<TkdMemoView>(nullptr);
+  const auto noScratch = qScopeGuard([] { Engine().CurrentView = nullptr; });
+  engine.CurrentView = scratch.get();
   for (const auto& [key, band] : binding) {
     if (engine.BuildErrorFlag) break;
-    scratch.view->HostBandKind = band->View->BandKind();
+    scratch->HostBandKind = band->View->BandKind();
     band->BindDataSource(band->View->FormatText);
   }
 }
@@ -371,9 +371,7 @@ void TkdPage::BuildBands() {
 void TkdPage::PrepareObjects() {
   EngineState& engine = Engine();
   engine.CurrentPage = this;
-  struct ClearSourceBand {
-    ~ClearSourceBand() { Engine().AggregateSourceBand = nullptr; }
-  } clearSourceBand;
+  const auto noSourceBand = qScopeGuard([] { Engine().AggregateSourceBand = nullptr; });
   for (void* item : Objects) {
     if (engine.BuildErrorFlag) break;
     auto& v = *static_cast<TkdView*>(item);

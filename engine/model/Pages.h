@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/component/PrinterSettings.h"
+#include "engine/core/PrinterSettings.h"
 #include "platform/system/Lists.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdBand;
 class TkdView;
 class TStream;
@@ -116,7 +116,7 @@ class TkdPage : public TObject {
 
 class TkdPages : public TObject {
  public:
-  explicit TkdPages(TkdReport* report) : Report(report) {}
+  explicit TkdPages(TkdReportHost* report) : Report(report) {}
   ~TkdPages() override;
   TkdPages(const TkdPages&) = delete;
   TkdPages& operator=(const TkdPages&) = delete;
@@ -153,7 +153,7 @@ class TkdPages : public TObject {
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
 
-  TkdReport* const Report;
+  TkdReportHost* const Report;
 
  private:
   TList list_;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/component/EngineState.h"
-#include "engine/language/FormatValue.h"
-#include "engine/component/Report.h"
+#include "engine/core/EngineState.h"
+#include "engine/model/ExpressionText.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/TemplateIO.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -17,6 +17,7 @@
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/emf/Metafile.h"
 #include "platform/system/Exceptions.h"
+#include "platform/system/LittleEndian.h"
 
 TkdGraphicKind GraphicKindOf(const TGraphic* graphic) {
   if (dynamic_cast<const TBitmap*>(graphic)) return gkBitmap;
@@ -36,7 +37,7 @@ std::unique_ptr<TGraphic> CreateGraphicOfKind(uint8_t kind) {
   }
 }
 
-TkdPictureView::TkdPictureView(TkdReport* report)
+TkdPictureView::TkdPictureView(TkdReportHost* report)
     : TkdCustomPictureView(report, "Picture"), DrawBitmap(std::make_unique<TBitmap>()) {
   ObjectKind = okPicture;
   Options = poStretch | poKeepAspect;
@@ -107,7 +108,7 @@ class SavedDeviceState {
 // The little-endian word at offset, when the value holds its two bytes.
 std::optional<uint16_t> WordAt(std::string_view bytes, size_t offset) {
   if (bytes.size() < offset + 2) return std::nullopt;
-  return uint16_t(uint8_t(bytes[offset]) | (uint8_t(bytes[offset + 1]) << 8));
+  return GetLE<uint16_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class TkdPictureView : public TkdCustomPictureView {
  public:
   // Named Picture followed by the first free number; Options stretch and
   // keep aspect; no picture.
-  explicit TkdPictureView(TkdReport* report);
+  explicit TkdPictureView(TkdReportHost* report);
   ~TkdPictureView() override;
 
   // The base fields, then a copy of the stored picture. The source must be a

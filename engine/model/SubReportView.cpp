@@ -1,14 +1,14 @@
 #include "engine/model/SubReportView.h"
 
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 
-TkdSubReportView::TkdSubReportView(TkdReport* report) : TkdView(report, "SubReport") { ObjectKind = okSubReport; }
+TkdSubReportView::TkdSubReportView(TkdReportHost* report) : TkdView(report, "SubReport") { ObjectKind = okSubReport; }
 
 TkdSubReportView::~TkdSubReportView() {
   if (PageDeleted || !FreedByPage) return;
   PageDeleted = 1;
-  TkdPages* pages = OwnerReport ? OwnerReport->Pages.get() : nullptr;
+  TkdPages* pages = OwnerReport ? OwnerReport->TemplatePages() : nullptr;
   if (!pages || SubPage < 0 || SubPage >= pages->Count()) return;
   try {
     pages->Delete(SubPage, this);

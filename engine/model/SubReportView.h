@@ -10,7 +10,7 @@
 class TkdSubReportView : public TkdView {
  public:
   // Named SubReport followed by the first free number; names page 0.
-  explicit TkdSubReportView(TkdReport* report);
+  explicit TkdSubReportView(TkdReportHost* report);
   // When its page frees it (FreedByPage) and its target page is not already
   // gone, deletes that page from its own report's pages. While the report's
   // page list is cleared as a whole, or when SubPage names no page, nothing

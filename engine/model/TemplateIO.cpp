@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/language/DataPaths.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/Band.h"
+#include "engine/model/DataPaths.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/Diagnostics.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/ObjectFactory.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
-#include "engine/component/Values.h"
+#include "engine/core/ReportHost.h"
+#include "engine/core/Values.h"
 #include "engine/model/View.h"
 #include "platform/data/DataSet.h"
 #include "platform/forms/Application.h"
@@ -79,8 +81,6 @@ bool IsEnterableFolder(const AnsiString& folder) {
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-bool IsDataBandKind(uint8_t kind) { return kind == 5 || kind == 8 || kind == 11 || kind == 19; }
-
 void WriteInt32(TStream& stream, int32_t v) { stream.WriteValue(v); }
 
 }  // namespace
@@ -133,7 +133,7 @@ AnsiString ReadShortStringPlain(TStream& stream) {
 // ---------------------------------------------------------------------------
 // Texts and folder rules
 
-AnsiString ReportDisplayName(const TkdReport& report) {
+AnsiString ReportDisplayName(const TkdReportHost& report) {
   return report.Owner() ? report.Owner()->Name() + "." + report.Name() : report.Name();
 }
 
@@ -147,7 +147,7 @@ AnsiString MissingFileMessage(const AnsiString& reportName, const AnsiString& fi
          "' \xE8" " inesistente";
 }
 
-AnsiString ResolveTemplateFileName(const TkdReport& report, const AnsiString& fileName) {
+AnsiString ResolveTemplateFileName(const TkdReportHost& report, const AnsiString& fileName) {
   AnsiString name = fileName;
   // A point anywhere, folder part included, counts as an extension.
   if (name.find('.') == AnsiString::npos) name += ".kdf";
@@ -179,7 +179,7 @@ AnsiString ResolveTemplateFileName(const TkdReport& report, const AnsiString& fi
 // ---------------------------------------------------------------------------
 // Data-source block
 
-void ReadDataSourceBlock(TkdReport& report, TStream& stream) {
+void ReadDataSourceBlock(TkdReportHost& report, TStream& stream) {
   const uint8_t version = Engine().LoadedVersion;
   int32_t count = 0;
   stream.ReadPlain(count);
@@ -207,8 +207,8 @@ void ReadDataSourceBlock(TkdReport& report, TStream& stream) {
         }
         source = std::move(db);
       } else {
-        Ui().MessageBox(TemplateMessages::DataSetNotFound + path, TemplateMessages::WarningCaption,
-                        MB_OK | MB_ICONWARNING);
+        ReportDiagnostic(TkdDiagnosticLevel::Warning, TemplateMessages::DataSetNotFound + path,
+                         TemplateMessages::WarningCaption);
       }
     }
     const AnsiString name = ReadShortStringPlain(stream);
@@ -234,7 +234,7 @@ void ReadDataSourceBlock(TkdReport& report, TStream& stream) {
   }
 }
 
-void WriteDataSourceBlock(const TkdReport& report, TStream& stream) {
+void WriteDataSourceBlock(const TkdReportHost& report, TStream& stream) {
   const TStringList& sources = *report.DataSources;
   WriteInt32(stream, sources.Count());
   for (int i = 0; i < sources.Count(); ++i) {
@@ -261,13 +261,13 @@ void WriteDataSourceBlock(const TkdReport& report, TStream& stream) {
   }
 }
 
-void CheckOldTemplateDataBands(const TkdReport& report) {
-  const TkdPages& pages = *report.Pages;
+void CheckOldTemplateDataBands(const TkdReportHost& report) {
+  const TkdPages& pages = *report.TemplatePages();
   for (int p = 0; p < pages.Count(); ++p) {
     const TkdPage& page = *pages.Pages(p);
     for (int i = 0; i < page.ObjectCount(); ++i) {
       const TkdView& view = *page.Object(i);
-      if (view.ObjectKind != okBand || !IsDataBandKind(uint8_t(view.BorderLines & 0xFF))) continue;
+      if (view.ObjectKind != okBand || !IsDataBandKind(view.BandKind())) continue;
       const AnsiString& name = view.FormatText;
       TComponent* found = report.Owner() ? report.Owner()->FindComponent(name) : nullptr;
       if (!found) found = FindContainerByName(name);
@@ -275,8 +275,8 @@ void CheckOldTemplateDataBands(const TkdReport& report) {
         if (!dynamic_cast<TkdDataset*>(found)) throw EInvalidCast(SysMessages::InvalidCast);
         continue;
       }
-      Ui().MessageBox(TemplateMessages::DataSetNotFound + name, TemplateMessages::WarningCaption,
-                      MB_OK | MB_ICONWARNING);
+      ReportDiagnostic(TkdDiagnosticLevel::Warning, TemplateMessages::DataSetNotFound + name,
+                       TemplateMessages::WarningCaption);
     }
   }
 }

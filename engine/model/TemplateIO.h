@@ -14,7 +14,7 @@
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdPages;
 
 // Versions of the template stream. Every stream is written at the current
@@ -67,28 +67,28 @@ AnsiString ReadShortStringPlain(TStream& stream);
 // texts for a name outside report.ReportDir and for a missing file. The
 // process's current folder is never changed: the program's folder (or
 // PathFromExe) is searched by building the candidate path explicitly.
-AnsiString ResolveTemplateFileName(const TkdReport& report, const AnsiString& fileName);
+AnsiString ResolveTemplateFileName(const TkdReportHost& report, const AnsiString& fileName);
 
 // The report's name in the loader's texts: "Owner.Name", or its own name
 // when it has no owner.
-AnsiString ReportDisplayName(const TkdReport& report);
+AnsiString ReportDisplayName(const TkdReportHost& report);
 
 // The data-source block: a 32-bit count, then per entry its kind (0 a plain
 // source, otherwise one bound to a platform data set found by its
 // "Container.DataSet" path, with Filtered and Filter from version 27), its
 // name, its range and a record count. A source is listed in the report's
 // DataSources unless a source of that name is listed already (the new one is
-// then freed). An entry whose data set cannot be found is shown in the
-// "Attenzione" box and dropped. An invalid name raises the platform's
+// then freed). An entry whose data set cannot be found is reported as a
+// warning through the diagnostics ("Attenzione") and dropped. An invalid name raises the platform's
 // invalid-name error.
-void ReadDataSourceBlock(TkdReport& report, TStream& stream);
-void WriteDataSourceBlock(const TkdReport& report, TStream& stream);
+void ReadDataSourceBlock(TkdReportHost& report, TStream& stream);
+void WriteDataSourceBlock(const TkdReportHost& report, TStream& stream);
 
 // Templates older than the data-source block name form components in their
 // data bands: each such name must be a TkdDataset of the report's owner or of
 // the application (another class raises the invalid-cast error); a name that
-// nothing answers to is shown in the "Attenzione" box.
-void CheckOldTemplateDataBands(const TkdReport& report);
+// nothing answers to is reported as a warning through the diagnostics.
+void CheckOldTemplateDataBands(const TkdReportHost& report);
 
 // Object records carry their page's number in one byte: a template whose
 // objects lie beyond the 256th page cannot be written (EWriteError).

@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontMetrics.h"
 #include "platform/system/Exceptions.h"
@@ -60,7 +60,7 @@ void TkdMemoView::PrepareCanvasFont() {
   canvas.Brush().SetStyle(bsClear);
   canvas.SetFont(Font);
   const EngineState& engine = Engine();
-  const TkdReport* report = OwnerReport;
+  const TkdReportHost* report = OwnerReport;
   if (report && report->Scaled && engine.ScreenPixelsPerInch > 0 &&
       report->PixelsPerInch() != engine.ScreenPixelsPerInch) {
     const double ratio = double(report->PixelsPerInch()) / double(engine.ScreenPixelsPerInch);

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
-#include "engine/component/Report.h"
+#include "engine/core/ReportHost.h"
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Format.h"
 
-TkdView::TkdView(TkdReport* report, std::string_view baseName) : OwnerReport(report) {
+TkdView::TkdView(TkdReportHost* report, std::string_view baseName) : OwnerReport(report) {
   // Text category, 2 decimals, the regional decimal separator.
   DisplayFormat = 0x200u | uint8_t(FormatSettings().DecimalSeparator);
   Name = UniqueObjectName(report, baseName, this);
@@ -24,8 +24,8 @@ TkdView::~TkdView() {
   if (EngineState& engine = Engine(); engine.CurrentView == this) engine.CurrentView = nullptr;
   // Only the object's own report: freeing an object of one report while
   // another is current must not take a source of the same name from it.
-  TkdReport* report = OwnerReport;
-  if (!report || !report->DataSources || ObjectKind != okBand || !IsDataBandKind(BorderLines & 0xFF) ||
+  TkdReportHost* report = OwnerReport;
+  if (!report || !report->DataSources || ObjectKind != okBand || !IsDataBandKind(BandKind()) ||
       FormatText.empty())
     return;
   TStringList& sources = *report->DataSources;
@@ -192,9 +192,9 @@ void TkdView::AttachCanvas(TCanvas* canvas) {
   Engine().CurrentView = this;
 }
 
-TkdView* FindObjectByName(const TkdReport* report, std::string_view name, const TkdView* except) {
-  if (!report || !report->Pages) return nullptr;
-  const TkdPages& pages = *report->Pages;
+TkdView* FindObjectByName(const TkdReportHost* report, std::string_view name, const TkdView* except) {
+  if (!report || !report->TemplatePages()) return nullptr;
+  const TkdPages& pages = *report->TemplatePages();
   for (int p = 0; p < pages.Count(); ++p) {
     for (void* item : pages.Pages(p)->Objects) {
       auto* view = static_cast<TkdView*>(item);
@@ -241,10 +241,10 @@ void CollectTakenNumbers(std::string_view base, std::string_view name, std::vect
 
 }  // namespace
 
-AnsiString UniqueObjectName(const TkdReport* report, std::string_view baseName, const TkdView* except) {
+AnsiString UniqueObjectName(const TkdReportHost* report, std::string_view baseName, const TkdView* except) {
   std::vector<int64_t> taken;
-  if (report && report->Pages) {
-    const TkdPages& pages = *report->Pages;
+  if (report && report->TemplatePages()) {
+    const TkdPages& pages = *report->TemplatePages();
     for (int p = 0; p < pages.Count(); ++p)
       for (void* item : pages.Pages(p)->Objects) {
         auto* view = static_cast<const TkdView*>(item);

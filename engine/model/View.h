@@ -18,7 +18,7 @@
 #include "platform/system/Lists.h"
 #include "platform/system/Streams.h"
 
-class TkdReport;
+class TkdReportHost;
 class TkdBand;
 class TCanvas;
 class TField;
@@ -97,13 +97,18 @@ class TkdView : public TObject {
   // ObjectKind and need none.
   virtual AnsiString ClassName() const { return {}; }
 
+  // A band object's band kind: the low byte of BorderLines (the one way the
+  // engine reads it). Meaningless for other objects, whose BorderLines holds
+  // frame lines.
+  uint8_t BandKind() const { return uint8_t(BorderLines & 0xFF); }
+
   // Sets Canvas and makes this object the current one of the build, so that
   // expressions resolve in its context and an error names it.
   void AttachCanvas(TCanvas* canvas);
 
   // At most 255 characters; unique within the report when generated.
   AnsiString Name;
-  TkdReport* OwnerReport = nullptr;
+  TkdReportHost* OwnerReport = nullptr;
   TkdBand* ParentBand = nullptr;
   TCanvas* Canvas = nullptr;
   TRect InnerRect;
@@ -112,7 +117,8 @@ class TkdView : public TObject {
   int32_t SavedLeft = 0, SavedTop = 0, SavedHeight = -1, SavedWidth = 0;
   int32_t PushedFromTop = 0;
   uint8_t HostBandKind = 0;
-  // Frame lines (frRight ...); a band object keeps its band kind in the low byte.
+  // Frame lines (frRight ...); a band object keeps its band kind in the low
+  // byte, which BandKind() reads.
   uint16_t BorderLines = 0;
   uint8_t ObjectKind = okMemo;
   uint8_t Selected = 0;
@@ -133,19 +139,19 @@ class TkdView : public TObject {
  protected:
   // baseName: the kind's part of generated names ("Memo" gives Memo1, Memo2
   // ...). The object is on no page yet.
-  TkdView(TkdReport* report, std::string_view baseName);
+  TkdView(TkdReportHost* report, std::string_view baseName);
 };
 
 // The first object of the report's template pages, other than except, whose
 // name equals name when only the letters a-z are folded; nullptr when none
 // (and always with no report).
-TkdView* FindObjectByName(const TkdReport* report, std::string_view name, const TkdView* except);
+TkdView* FindObjectByName(const TkdReportHost* report, std::string_view name, const TkdView* except);
 
 // The first free name baseName + n (n = 1, 2, ...) among the objects on the
 // report's pages, other than except, found in one pass over their names. A
 // base name too long for the number is shortened so that the whole name keeps
 // to 255 characters.
-AnsiString UniqueObjectName(const TkdReport* report, std::string_view baseName, const TkdView* except);
+AnsiString UniqueObjectName(const TkdReportHost* report, std::string_view baseName, const TkdView* except);
 
 // A logical font for text turned by 90 degrees (running upwards from its
 // start point): the font's record with escapement and orientation 900. The

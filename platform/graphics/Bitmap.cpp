@@ -4,17 +4,13 @@
 #include <cstring>
 
 #include "platform/graphics/PainterDevice.h"
+#include "platform/system/LittleEndian.h"
 
 namespace {
 
 [[noreturn]] void Bad(const char* why) {
   throw EInvalidGraphic(AnsiString(GraphicMessages::InvalidBitmap) + ": " + why);
 }
-
-inline uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 TPixelFormat FormatOfBits(int bits) {
   switch (bits) {
@@ -44,7 +40,7 @@ struct DibLayout {
 
 DibLayout Layout(const uint8_t* h, size_t available) {
   DibLayout l;
-  l.headerSize = Le32(h);
+  l.headerSize = GetLE<uint32_t>(h);
   if (!IsKnownDibHeaderSize(l.headerSize)) Bad("intestazione di dimensione errata");
   if (l.headerSize > available) Bad("intestazione troncata");
   int64_t width, height;
@@ -52,17 +48,17 @@ DibLayout Layout(const uint8_t* h, size_t available) {
   uint32_t compression = BI_RGB, clrUsed = 0, sizeImage = 0;
   size_t entry = 4;
   if (l.headerSize == 12) {
-    width = Le16(h + 4);
-    height = int16_t(Le16(h + 6));
-    bits = Le16(h + 10);
+    width = GetLE<uint16_t>(h + 4);
+    height = int16_t(GetLE<uint16_t>(h + 6));
+    bits = GetLE<uint16_t>(h + 10);
     entry = 3;
   } else {
-    width = int32_t(Le32(h + 4));
-    height = int32_t(Le32(h + 8));
-    bits = Le16(h + 14);
-    compression = Le32(h + 16);
-    sizeImage = Le32(h + 20);
-    clrUsed = Le32(h + 32);
+    width = int32_t(GetLE<uint32_t>(h + 4));
+    height = int32_t(GetLE<uint32_t>(h + 8));
+    bits = GetLE<uint16_t>(h + 14);
+    compression = GetLE<uint32_t>(h + 16);
+    sizeImage = GetLE<uint32_t>(h + 20);
+    clrUsed = GetLE<uint32_t>(h + 32);
   }
   if (height < 0) height = -height;
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || width * height > kMaxDibPixels)
@@ -214,9 +210,9 @@ void TBitmap::LoadFromDib(const TDibView& dib, uint32_t usage) {
   format_ = FormatOfBits(bits);
   palette_.clear();
   if (bits <= 8 && usage == DIB_RGB_COLORS) {
-    uint32_t headerSize = Le32(dib.info);
+    uint32_t headerSize = GetLE<uint32_t>(dib.info);
     size_t entry = headerSize == 12 ? 3 : 4;
-    uint32_t clrUsed = headerSize >= 40 ? Le32(dib.info + 32) : 0;
+    uint32_t clrUsed = headerSize >= 40 ? GetLE<uint32_t>(dib.info + 32) : 0;
     uint32_t n = clrUsed == 0 || clrUsed > (1u << bits) ? (1u << bits) : clrUsed;
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* e = dib.info + headerSize + size_t(i) * entry;
@@ -246,14 +242,14 @@ void TBitmap::LoadFromStream(TStream& stream) {
   if (file) {
     uint8_t rest[12];
     ReadExact(stream, rest, 12, "intestazione del file troncata");
-    offBits = Le32(rest + 8);
+    offBits = GetLE<uint32_t>(rest + 8);
     base = start + 14;
   } else {
     stream.SetPosition(start);
   }
   uint8_t hs[4];
   ReadExact(stream, hs, 4, "intestazione troncata");
-  uint32_t headerSize = Le32(hs);
+  uint32_t headerSize = GetLE<uint32_t>(hs);
   if (!IsKnownDibHeaderSize(headerSize)) Bad("formato non riconosciuto");
   int64_t avail = stream.Size() - base;
   if (int64_t(headerSize) > avail) Bad("intestazione troncata");

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Graphic.h"
 #include "platform/system/Exceptions.h"
+#include "platform/system/LittleEndian.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ namespace {
   throw EInvalidGraphic(AnsiString(GraphicMessages::InvalidBitmap) + ": " + why);
 }
 
-inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-inline void Put16(std::vector<uint8_t>& v, size_t off, uint16_t x) { v[off] = uint8_t(x); v[off + 1] = uint8_t(x >> 8); }
-inline void Put32(std::vector<uint8_t>& v, size_t off, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[off + size_t(i)] = uint8_t(x >> (8 * i));
-}
 
 // The 16 colours a palette index falls back on when a DIB gives indexes
 // into a logical palette that does not exist here.
@@ -176,35 +171,35 @@ bool ImageSizeIsSane(int64_t width, int64_t height, uint64_t dataBytes, int64_t 
   return pixels <= kFreeImagePixels || uint64_t(pixels) / uint64_t(pixelsPerByte) <= dataBytes;
 }
 
-int TDib::Width() const { return info.size() >= 8 ? int(Le32(info.data() + 4)) : 0; }
+int TDib::Width() const { return info.size() >= 8 ? int(GetLE<uint32_t>(info.data() + 4)) : 0; }
 int TDib::Height() const {
   if (info.size() < 12) return 0;
-  int32_t h = int32_t(Le32(info.data() + 8));
+  int32_t h = int32_t(GetLE<uint32_t>(info.data() + 8));
   return h < 0 ? -h : h;
 }
 
 QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
   if (!dib.info || dib.infoSize < 12) Bad("intestazione mancante");
   const uint8_t* h = dib.info;
-  uint32_t headerSize = Le32(h);
+  uint32_t headerSize = GetLE<uint32_t>(h);
   int64_t width, height;
   int bitCount;
   uint32_t compression = BI_RGB, clrUsed = 0;
   bool core = false;
   if (headerSize == 12) {
     core = true;
-    width = Le16(h + 4);
-    height = int16_t(Le16(h + 6));
-    bitCount = Le16(h + 10);
+    width = GetLE<uint16_t>(h + 4);
+    height = int16_t(GetLE<uint16_t>(h + 6));
+    bitCount = GetLE<uint16_t>(h + 10);
   } else {
     if (!IsKnownDibHeaderSize(headerSize) || headerSize > dib.infoSize) Bad("intestazione di dimensione errata");
-    width = int32_t(Le32(h + 4));
-    height = int32_t(Le32(h + 8));
-    bitCount = Le16(h + 14);
-    compression = Le32(h + 16);
-    clrUsed = Le32(h + 32);
+    width = int32_t(GetLE<uint32_t>(h + 4));
+    height = int32_t(GetLE<uint32_t>(h + 8));
+    bitCount = GetLE<uint16_t>(h + 14);
+    compression = GetLE<uint32_t>(h + 16);
+    clrUsed = GetLE<uint32_t>(h + 32);
   }
-  if (Le16(h + (core ? 8 : 12)) != 1) Bad("numero di piani diverso da 1");
+  if (GetLE<uint16_t>(h + (core ? 8 : 12)) != 1) Bad("numero di piani diverso da 1");
   bool topDown = height < 0;
   if (topDown) height = -height;
   if (width <= 0 || height <= 0) Bad("dimensioni non valide");
@@ -234,9 +229,9 @@ QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
   if (compression == BI_BITFIELDS) {
     size_t maskOff = headerSize >= 52 ? 40 : headerSize;
     if (dib.infoSize < maskOff + 12) Bad("maschere di colore mancanti");
-    rMask = Mask(Le32(h + maskOff));
-    gMask = Mask(Le32(h + maskOff + 4));
-    bMask = Mask(Le32(h + maskOff + 8));
+    rMask = Mask(GetLE<uint32_t>(h + maskOff));
+    gMask = Mask(GetLE<uint32_t>(h + maskOff + 4));
+    bMask = Mask(GetLE<uint32_t>(h + maskOff + 8));
     if (headerSize < 52) tableOff += 12;
   } else if (bitCount == 16) {
     rMask = Mask(0x7C00); gMask = Mask(0x03E0); bMask = Mask(0x001F);
@@ -250,7 +245,7 @@ QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
     if (usage == DIB_PAL_COLORS) {
       if (tableOff + size_t(n) * 2 > dib.infoSize) Bad("tavolozza troncata");
       for (uint32_t i = 0; i < n; ++i) {
-        uint16_t idx = Le16(h + tableOff + 2 * i);
+        uint16_t idx = GetLE<uint16_t>(h + tableOff + 2 * i);
         pal.push_back(idx < 16 ? kVgaPalette[idx] : qRgb(idx & 0xFF, idx & 0xFF, idx & 0xFF));
       }
     } else {
@@ -293,7 +288,7 @@ QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
         break;
       case 16:
         for (int64_t x = 0; x < width; ++x) {
-          uint32_t px = Le16(s + 2 * x);
+          uint32_t px = GetLE<uint16_t>(s + 2 * x);
           d[x] = qRgb(rMask.Get(px), gMask.Get(px), bMask.Get(px));
         }
         break;
@@ -305,7 +300,7 @@ QImage DecodeDib(const TDibView& dib, uint32_t usage, int* bitCountOut) {
           for (int64_t x = 0; x < width; ++x) d[x] = qRgb(s[4 * x + 2], s[4 * x + 1], s[4 * x]);
         } else {
           for (int64_t x = 0; x < width; ++x) {
-            uint32_t px = Le32(s + 4 * x);
+            uint32_t px = GetLE<uint32_t>(s + 4 * x);
             d[x] = qRgb(rMask.Get(px), gMask.Get(px), bMask.Get(px));
           }
         }
@@ -362,17 +357,17 @@ TDib EncodeDib(const QImage& source, int bitCount, const std::vector<QRgb>* pale
   TDib dib;
   size_t tableBytes = pal.size() * 4;
   dib.info.assign(40 + tableBytes, 0);
-  Put32(dib.info, 0, 40);
-  Put32(dib.info, 4, uint32_t(w));
-  Put32(dib.info, 8, uint32_t(hgt));
-  Put16(dib.info, 12, 1);
-  Put16(dib.info, 14, uint16_t(bitCount));
-  Put32(dib.info, 16, BI_RGB);
+  PutLE<uint32_t>(dib.info.data() + 0, 40);
+  PutLE<uint32_t>(dib.info.data() + 4, uint32_t(w));
+  PutLE<uint32_t>(dib.info.data() + 8, uint32_t(hgt));
+  PutLE<uint16_t>(dib.info.data() + 12, 1);
+  PutLE<uint16_t>(dib.info.data() + 14, uint16_t(bitCount));
+  PutLE<uint32_t>(dib.info.data() + 16, BI_RGB);
   uint64_t stride = ((uint64_t(w) * uint64_t(bitCount) + 31) / 32) * 4;
-  Put32(dib.info, 20, uint32_t(stride * uint64_t(hgt)));
-  Put32(dib.info, 24, 3780);  // 96 pixels per inch
-  Put32(dib.info, 28, 3780);
-  Put32(dib.info, 32, bitCount <= 8 ? uint32_t(pal.size()) : 0);
+  PutLE<uint32_t>(dib.info.data() + 20, uint32_t(stride * uint64_t(hgt)));
+  PutLE<uint32_t>(dib.info.data() + 24, 3780);  // 96 pixels per inch
+  PutLE<uint32_t>(dib.info.data() + 28, 3780);
+  PutLE<uint32_t>(dib.info.data() + 32, bitCount <= 8 ? uint32_t(pal.size()) : 0);
   for (size_t i = 0; i < pal.size(); ++i) {
     dib.info[40 + 4 * i] = uint8_t(qBlue(pal[i]));
     dib.info[40 + 4 * i + 1] = uint8_t(qGreen(pal[i]));

@@ -5,16 +5,12 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
+#include "platform/system/LittleEndian.h"
 
 namespace {
 
 [[noreturn]] void Bad(const char* why) {
   throw EInvalidGraphic(AnsiString(GraphicMessages::InvalidIcon) + ": " + why);
-}
-
-inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 inline uint32_t Be32(const uint8_t* p) {
@@ -41,14 +37,14 @@ QImage DecodeImage(const uint8_t* p, size_t n) {
     return img.convertToFormat(QImage::Format_ARGB32);
   }
   if (n < 40) Bad("immagine troncata");
-  uint32_t headerSize = Le32(p);
+  uint32_t headerSize = GetLE<uint32_t>(p);
   if (headerSize == 12 || !IsKnownDibHeaderSize(headerSize) || headerSize > n)
     Bad("intestazione dell'immagine non valida");
-  int32_t width = int32_t(Le32(p + 4));
-  int32_t fullHeight = int32_t(Le32(p + 8));
-  int bits = Le16(p + 14);
-  uint32_t compression = Le32(p + 16);
-  uint32_t clrUsed = Le32(p + 32);
+  int32_t width = int32_t(GetLE<uint32_t>(p + 4));
+  int32_t fullHeight = int32_t(GetLE<uint32_t>(p + 8));
+  int bits = GetLE<uint16_t>(p + 14);
+  uint32_t compression = GetLE<uint32_t>(p + 16);
+  uint32_t clrUsed = GetLE<uint32_t>(p + 32);
   if (width <= 0 || fullHeight <= 0 || width > 1024 || fullHeight > 2048) Bad("dimensioni non valide");
   if (compression != BI_RGB && compression != BI_BITFIELDS) Bad("compressione non supportata");
   int32_t height = fullHeight / 2;
@@ -67,8 +63,7 @@ QImage DecodeImage(const uint8_t* p, size_t n) {
   uint64_t xorSize = xorStride * uint64_t(height);
   if (n - infoSize < xorSize) Bad("dati dei pixel troncati");
   std::vector<uint8_t> info(p, p + infoSize);
-  uint32_t h = uint32_t(height);
-  std::memcpy(info.data() + 8, &h, 4);  // little-endian host
+  PutLE(info.data() + 8, uint32_t(height));
   std::memset(info.data() + 20, 0, 4);
   QImage colour = DecodeDib(TDibView{info.data(), info.size(), p + infoSize, size_t(xorSize)});
   QImage img = colour.convertToFormat(QImage::Format_ARGB32);
@@ -109,8 +104,8 @@ void TIcon::LoadFromStream(TStream& stream) {
   }
   uint8_t head[6];
   if (remaining < 6 || stream.Read(head, 6) != 6) Bad("file troppo corto");
-  uint16_t type = Le16(head + 2), count = Le16(head + 4);
-  if (Le16(head) != 0 || (type != 1 && type != 2)) Bad("formato non riconosciuto");
+  uint16_t type = GetLE<uint16_t>(head + 2), count = GetLE<uint16_t>(head + 4);
+  if (GetLE<uint16_t>(head) != 0 || (type != 1 && type != 2)) Bad("formato non riconosciuto");
   if (count == 0) Bad("nessuna immagine");
   int64_t dirEnd = 6 + int64_t(count) * 16;
   if (dirEnd > remaining) Bad("elenco delle immagini troncato");
@@ -123,9 +118,9 @@ void TIcon::LoadFromStream(TStream& stream) {
     Entry en;
     en.width = e[0] ? e[0] : 256;
     en.height = e[1] ? e[1] : 256;
-    en.bits = type == 1 ? Le16(e + 6) : 0;
-    en.size = Le32(e + 8);
-    en.offset = Le32(e + 12);
+    en.bits = type == 1 ? GetLE<uint16_t>(e + 6) : 0;
+    en.size = GetLE<uint32_t>(e + 8);
+    en.offset = GetLE<uint32_t>(e + 12);
     if (en.size == 0 || int64_t(en.offset) < dirEnd || int64_t(en.offset) + int64_t(en.size) > remaining)
       Bad("posizione o dimensione di un'immagine non valida");
     total = std::max<int64_t>(total, int64_t(en.offset) + en.size);

@@ -16,10 +16,11 @@
 #include "demos/continued_total/Unit2.h"
 #include "demos/demo_folder.h"
 #include "demos/footer/Unit1.h"
-#include "engine/component/EngineState.h"
-#include "engine/component/PrinterSettings.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 
 #ifndef VORTA_DEMO_TEMPLATE_DIR
 #error "the folder of the demo templates is given by the build"

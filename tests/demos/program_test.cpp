@@ -30,9 +30,10 @@
 #include <vector>
 
 #include "demos/common/Program.h"
-#include "engine/component/EngineState.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
 #include "engine/component/Report.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "preview/StandardPreview.h"

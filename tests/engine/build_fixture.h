@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/build/Build.h"
-#include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
-#include "engine/component/Values.h"
+#include "engine/fill/Build.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/core/Values.h"
 #include "platform/forms/Application.h"
 
 class BuildDriverFixture : public BuildStateTest {

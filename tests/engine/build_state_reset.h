@@ -2,7 +2,7 @@
 // sharing the one engine never see each other's leftovers.
 #pragma once
 
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 
 inline void ResetEngineBuildState() {
   EngineState& e = Engine();

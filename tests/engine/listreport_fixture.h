@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/data/ClientDataSet.h"
 #include "shown_texts.h"
 

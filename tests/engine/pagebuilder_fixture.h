@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/build/BandPrinting.h"
-#include "engine/build/PageBuilder.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/PageBuilder.h"
+#include "engine/pages/PreparedPages.h"
 
 // One object drawn: its name, the prepared page, its place and size.
 struct DrawnObject {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "build_state_reset.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"

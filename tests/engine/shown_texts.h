@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/graphics/emf/EmfEnumerate.h"
 
 struct ShownText {

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component/EngineState.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
 #include "platform/forms/Application.h"
 #include "platform/system/AnsiString.h"
 

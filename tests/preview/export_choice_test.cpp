@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component/EngineState.h"
-#include "engine/output/Export.h"
+#include "engine/core/EngineState.h"
+#include "engine/delivery/Export.h"
 #include "preview_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/PainterDevice.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/output/PreparedPages.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"

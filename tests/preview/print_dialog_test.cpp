@@ -23,8 +23,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/component/EngineState.h"
-#include "engine/output/PreparedPages.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/pages/PreparedPages.h"
 #include "engine/component/Report.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"

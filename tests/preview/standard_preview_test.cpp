@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "preview_fixture.h"
 
 namespace {

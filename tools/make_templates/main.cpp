@@ -22,15 +22,16 @@
 #include <tuple>
 #include <string>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/FormatValue.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Component.h"
 #include "platform/system/Exceptions.h"

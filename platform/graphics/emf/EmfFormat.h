@@ -5,15 +5,12 @@
 // record starting with its type and its size in bytes (a multiple of 4).
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
 
 #include "platform/graphics/GraphicsObjects.h"
-
-static_assert(std::endian::native == std::endian::little,
-              "the metafile layer reads and writes record fields in place");
+#include "platform/system/LittleEndian.h"
 
 // Record types.
 enum : uint32_t {
@@ -171,17 +168,18 @@ inline constexpr uint32_t kExtCreatePenFixed = 52;
 inline constexpr uint32_t kRgnDataHeaderSize = 32;
 inline constexpr uint32_t kEofSize = 20;
 
-// Little-endian field access. Callers have checked the bounds.
-inline uint32_t U32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-inline int32_t I32(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
-inline uint16_t U16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-inline int16_t I16(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }
-inline float F32(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
-inline void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-inline void PutU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline void PutI16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
-inline void PutF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
+// The record fields by their EMF types (LittleEndian.h). Callers have checked
+// the bounds.
+inline uint32_t U32(const uint8_t* p) { return GetLE<uint32_t>(p); }
+inline int32_t I32(const uint8_t* p) { return GetLE<int32_t>(p); }
+inline uint16_t U16(const uint8_t* p) { return GetLE<uint16_t>(p); }
+inline int16_t I16(const uint8_t* p) { return GetLE<int16_t>(p); }
+inline float F32(const uint8_t* p) { return GetLE<float>(p); }
+inline void PutU32(uint8_t* p, uint32_t v) { PutLE(p, v); }
+inline void PutI32(uint8_t* p, int32_t v) { PutLE(p, v); }
+inline void PutU16(uint8_t* p, uint16_t v) { PutLE(p, v); }
+inline void PutI16(uint8_t* p, int16_t v) { PutLE(p, v); }
+inline void PutF32(uint8_t* p, float v) { PutLE(p, v); }
 
 // Rectangles as records store them (left, top, right, bottom). Record bounds
 // are inclusive of their right and bottom edges; {0, 0, -1, -1} is "nothing".

@@ -2,10 +2,11 @@
 
 #include <QImage>
 
-#include "engine/component/Constants.h"
-#include "engine/component/EngineState.h"
-#include "engine/output/Preview.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/Constants.h"
+#include "engine/core/EngineState.h"
+#include "engine/delivery/Preview.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/component/Report.h"
 #include "platform/graphics/Bitmap.h"
 

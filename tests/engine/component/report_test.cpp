@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/model/DataSources.h"
+#include "engine/core/EngineState.h"
 #include "engine/language/Expr.h"
 #include "engine/model/Pages.h"
-#include "engine/output/PreparedPages.h"
-#include "engine/build/ProgressForm.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/fill/ProgressForm.h"
 #include "engine/component/Report.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "engine/model/View.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"

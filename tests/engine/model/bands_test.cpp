@@ -291,14 +291,31 @@ TEST_F(BuildBandsTest, SeveralTableBandObjectsOfOneKindMakeOneBandBoundOnce) {
 TEST_F(BuildBandsTest, BandKindsWithoutABandMakeNone) {
   TkdBandView* none = AddBand(Page(), bkNone, 100, 50);
   TkdBandView* beyond = AddBand(Page(), 40, 100, 50);
-  TkdBandView* highByte = AddBand(Page(), 0x0105, 100, 50);
   TkdMemoView* memo = AddMemo(Page(), 0, 110);
   Pages().CreateBands();
   EXPECT_EQ(memo->ParentBand, Page().Bands[bkNone]);
   EXPECT_THAT(ObjectsOf(*Page().Bands[bkNone]), ElementsAre(memo));
   EXPECT_EQ(Page().Bands[bkMasterData]->View, nullptr);
-  for (TkdBandView* view : {none, beyond, highByte}) EXPECT_EQ(view->Selected, 0);
+  for (TkdBandView* view : {none, beyond}) EXPECT_EQ(view->Selected, 0);
   Pages().FreeBands();
+}
+
+TEST_F(BuildBandsTest, ABandObjectsKindIsTheLowByteOfItsBorderLinesHereAsEverywhere) {
+  // Templates keep the high byte 0. One that does not is read by its low
+  // byte when the bands are built, as when the object releases its source,
+  // raises OnDataSetWork and answers for its options.
+  LoggingSource* source = AddSource("Dati");
+  TkdBandView* highByte = AddBand(Page(), 0x0100 | bkMasterData, 100, 50, "Dati");
+  TkdMemoView* memo = AddMemo(Page(), 0, 110);
+  Pages().CreateBands();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  EXPECT_EQ(highByte->BandKind(), bkMasterData);
+  EXPECT_TRUE(highByte->IsDataBand());
+  EXPECT_EQ(Page().Bands[bkMasterData]->View, highByte);
+  EXPECT_EQ(memo->ParentBand, Page().Bands[bkMasterData]);
+  EXPECT_EQ(source->Started, 1);
+  Pages().FreeBands();
+  EXPECT_EQ(source->Finished, 1);
 }
 
 TEST_F(BuildBandsTest, BandOptionsAreCopiedAndASubReportPageNeverBreaks) {

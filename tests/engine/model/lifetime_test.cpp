@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "build_fixture.h"
-#include "engine/component/EngineState.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/SubReportView.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bands_fixture.h"
-#include "engine/component/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "engine/model/Pages.h"
 #include "engine/component/Report.h"
 #include "engine/model/View.h"

@@ -6,7 +6,7 @@
 
 #include "engine/model/PictureView.h"
 #include "memo_fixture.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Bitmap.h"

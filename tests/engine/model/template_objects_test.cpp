@@ -10,7 +10,7 @@
 #include "engine/model/PictureView.h"
 #include "engine/component/Report.h"
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"

@@ -1,8 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Diagnostics.h"
 #include "engine/model/BandView.h"
-#include "engine/language/DataSources.h"
+#include "engine/model/DataSources.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/ObjectFactory.h"
 #include "engine/model/Pages.h"
@@ -10,7 +11,7 @@
 #include "engine/component/Report.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/graphics/Bitmap.h"
 #include "template_fixture.h"
@@ -568,6 +569,38 @@ TEST_F(TemplateStreamTest, DataSourceNotFoundIsShownAndOnlyItsEntryDropped) {
   ASSERT_EQ(report.Pages->Count(), 1);
 }
 
+TEST_F(TemplateStreamTest, AProgramsDiagnosticsHandlerHearsWhatTheBoxesWouldSay) {
+  // A missing data set (a warning), then an object class the program lacks,
+  // which makes the body unreadable (two errors): all reach the handler, in
+  // order, and no box opens.
+  struct Heard {
+    TkdDiagnosticLevel level;
+    AnsiString text, caption;
+  };
+  std::vector<Heard> heard;
+  TkdDiagnosticsHandler previous = SetDiagnosticsHandler(
+      [&heard](TkdDiagnosticLevel level, const AnsiString& text, const AnsiString& caption) {
+        heard.push_back({level, text, caption});
+      });
+  TkdReport report;
+  LoadBytes(report, DataSourceBlock({BoundEntry("Form1.Manca", "Primo")}) +
+                        ByteBuilder().I16(0).I16(0).I16(0).Raw(PageRecord29()).U8(10).List({"TkdGrafico"}, 29).U8(0).Bytes());
+  const TkdDiagnosticsHandler ours = SetDiagnosticsHandler(std::move(previous));
+  EXPECT_TRUE(ours);
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[0].level, TkdDiagnosticLevel::Warning);
+  EXPECT_EQ(heard[0].text, "Non \xE8 stato trovato il kdDataset: Form1.Manca");
+  EXPECT_EQ(heard[0].caption, "Attenzione");
+  EXPECT_EQ(heard[1].level, TkdDiagnosticLevel::Error);
+  EXPECT_EQ(heard[1].text.rfind("Oggetto non trovato : TkdGrafico.", 0), 0u) << heard[1].text;
+  EXPECT_EQ(heard[1].caption, "Errore");
+  EXPECT_EQ(heard[2].level, TkdDiagnosticLevel::Error);
+  EXPECT_EQ(heard[2].text, LoadFailedText);
+  EXPECT_EQ(heard[2].caption, "Errore");
+  ExpectOneEmptyA4Page(report);
+}
+
 TEST_F(TemplateStreamTest, ASourceAlreadyListedStaysAndTheNewOneIsDropped) {
   TkdReport report;
   auto* listed = new TkdDataset;
@@ -719,7 +752,7 @@ class LoggingUi : public RecordingUiServices {
 
 class LoggedView : public TkdView {
  public:
-  LoggedView(TkdReport* report, std::vector<std::string>* log) : TkdView(report, "Logged"), log_(log) {}
+  LoggedView(TkdReportHost* report, std::vector<std::string>* log) : TkdView(report, "Logged"), log_(log) {}
   ~LoggedView() override { log_->push_back("freed " + Name); }
   void Draw(TCanvas*) override {}
   AnsiString ClassName() const override { return "TkdLoggedView"; }
@@ -735,7 +768,7 @@ TEST_F(TemplateStreamTest, SubReportRecordForAPageNotReadIsRefusedBeforeItExists
   // add-in object with it before the failure is reported.
   std::vector<std::string> log;
   std::unique_ptr<UiServices> recording = SetUiServices(std::make_unique<LoggingUi>(&log));
-  ASSERT_TRUE(RegisterAddInObject("TkdLoggedView", [&log](TkdReport* r) { return new LoggedView(r, &log); }));
+  ASSERT_TRUE(RegisterAddInObject("TkdLoggedView", [&log](TkdReportHost* r) { return new LoggedView(r, &log); }));
   TkdReport report;
   Engine().CurrentReport = &report;
   LoggedView addIn(&report, &log);

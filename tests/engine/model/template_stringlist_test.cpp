@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/model/TemplateIO.h"
-#include "engine/component/Values.h"
+#include "engine/core/Values.h"
 #include "template_fixture.h"
 
 namespace {

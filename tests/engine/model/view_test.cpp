@@ -505,7 +505,7 @@ class Factory : public BuildStateTest {
 // An application's own object class.
 class ChartView : public TkdView {
  public:
-  explicit ChartView(TkdReport* report) : TkdView(report, "Chart") {}
+  explicit ChartView(TkdReportHost* report) : TkdView(report, "Chart") {}
   void Draw(TCanvas*) override {}
   AnsiString ClassName() const override { return "TkdChartView"; }
 };
@@ -533,7 +533,7 @@ TEST_F(Factory, MakesTheBuiltInKindsForTheCurrentReport) {
 }
 
 TEST_F(Factory, AddInObjectsComeFromTheRegistryByExactClassName) {
-  ASSERT_TRUE(RegisterAddInObject("TkdChartView", [](TkdReport* r) -> TkdView* { return new ChartView(r); }));
+  ASSERT_TRUE(RegisterAddInObject("TkdChartView", [](TkdReportHost* r) -> TkdView* { return new ChartView(r); }));
   std::unique_ptr<TkdView> view(CreateObjectByKind(okAddIn, "TkdChartView"));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->ObjectKind, okAddIn);

@@ -1,0 +1,18 @@
+#include "engine/core/Diagnostics.h"
+
+#include <utility>
+
+#include "engine/core/EngineState.h"
+#include "platform/forms/Application.h"
+
+TkdDiagnosticsHandler SetDiagnosticsHandler(TkdDiagnosticsHandler handler) {
+  return std::exchange(Engine().Diagnostics, std::move(handler));
+}
+
+void ReportDiagnostic(TkdDiagnosticLevel level, const AnsiString& text, const AnsiString& caption) {
+  if (const TkdDiagnosticsHandler& handler = Engine().Diagnostics) {
+    handler(level, text, caption);
+    return;
+  }
+  Ui().MessageBox(text, caption, MB_OK | (level == TkdDiagnosticLevel::Error ? MB_ICONERROR : MB_ICONWARNING));
+}

@@ -1,0 +1,448 @@
+#include "engine/fill/PageBuilder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/fill/SubReports.h"
+#include "engine/language/Expr.h"
+#include "engine/model/Aggregates.h"
+#include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/model/DataSources.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/Pages.h"
+#include "engine/model/View.h"
+#include "engine/pages/PreparedPages.h"
+#include "platform/data/DataSet.h"
+#include "platform/forms/Application.h"
+#include "platform/system/Exceptions.h"
+
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void NoReportInPreparation() {
+  throw Exception("Nessun report in preparazione");
+}
+
+// The report whose prepared pages a build fills.
+TkdReportHost& MasterReport() {
+  EngineState& engine = Engine();
+  TkdReportHost* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
+  if (!report) NoReportInPreparation();
+  return *report;
+}
+
+TkdEMFPages& PreparedPages() { return *MasterReport().PreparedPages(); }
+
+bool IsBlank(const AnsiString& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+// The band kinds of data level 1..3.
+uint8_t HeaderKind(int level) { return uint8_t(bkMasterHeader + 3 * (level - 1)); }
+uint8_t DataKind(int level) { return uint8_t(bkMasterData + 3 * (level - 1)); }
+uint8_t FooterKind(int level) { return uint8_t(bkMasterFooter + 3 * (level - 1)); }
+
+bool AtEnd(TkdBand& band) { return band.DataSource->Eof(); }
+
+// The group headers of a chain, in chain order.
+std::vector<TkdBand*> ChainFrom(TkdBand* head) {
+  std::vector<TkdBand*> chain;
+  for (TkdBand* b = head; b; b = b->NextBand) chain.push_back(b);
+  return chain;
+}
+
+// One FormPage call: its page, its pending stack and what its levels hold.
+class PageRun {
+ public:
+  explicit PageRun(TkdPage& page) : page_(page) {}
+
+  void Run() {
+    pending_.clear();
+    deepestLevel_ = 0;
+    for (int level = 1; level <= 3; ++level)
+      if (HasObjects(page_.Bands[DataKind(level)])) deepestLevel_ = level;
+    hasGroups_ = HasObjects(page_.Bands[bkGroupHeader]);
+    RunLevel(1);
+  }
+
+ private:
+  bool Recording() const { return page_.RecordSteps != 0; }
+
+  void PushPending(TkdBand* band) {
+    if (band) pending_.push_back(band);
+  }
+
+  void FlushPending() {
+    for (TkdBand* band : pending_)
+      if (HasObjects(band)) ShowBand(page_, band);
+    pending_.clear();
+  }
+
+  void ShowLevelHeaders(int level, TkdBand& b, bool show) {
+    const int32_t lower = b.PrevBand ? b.PrevBand->Top : 0;
+    const int32_t upper = b.Top;
+    for (TkdBand* q = page_.Bands[HeaderKind(level)]; q; q = q->NextBand) {
+      if (q->Top > lower && q->Top < upper) {
+        if (show)
+          ShowBand(page_, q);
+        else
+          PushPending(q);
+      }
+    }
+  }
+
+  void ShowLevelFooters(int level, TkdBand& b, bool show) {
+    const int32_t lower = b.Top;
+    const int32_t upper = b.NextBand ? b.NextBand->Top : 2147483647;
+    for (TkdBand* q = page_.Bands[FooterKind(level)]; q; q = q->NextBand) {
+      if (q->Top > lower && q->Top < upper) {
+        if (show)
+          ShowBand(page_, q);
+        else
+          PushPending(q);
+      }
+    }
+  }
+
+  void StartGroups(TkdBand* header) {
+    if (!header) return;
+    InitGroupValues(*header);
+    for (TkdBand* g = header; g; g = g->NextBand) {
+      ++g->LineNo;
+      ++g->LineThroughNo;
+      ShowBand(page_, g);
+    }
+  }
+
+  // Filler rows of b while the footers measured by room stay free.
+  void FillRows(TkdBand& b, int32_t room) {
+    b.FillingEmpty = 1;
+    while (page_.BottomLimit - page_.CurY - room >= b.Height) {
+      const int32_t before = page_.CurY;
+      ShowBand(page_, &b);
+      if (page_.CurY <= before) break;
+    }
+    b.FillingEmpty = 0;
+  }
+
+  // After Next on b's source: ends the groups whose value changed (all of
+  // them at the end of the data). True when a group changed.
+  bool GroupTest(int level, TkdBand& b, bool& fillDone) {
+    const std::vector<TkdBand*> headers = ChainFrom(page_.Bands[bkGroupHeader]);
+    for (size_t hi = 0; hi < headers.size(); ++hi) {
+      TkdBand* h = headers[hi];
+      if (IsBlank(h->GroupCondition)) continue;
+      const Variant value = EvaluateExpression(h->GroupCondition);
+      if (VarEquals(value, h->GroupValue) && !AtEnd(b)) continue;
+
+      if (b.FillList && !Recording()) {
+        TkdBand* levelFooter = page_.Bands[FooterKind(level)];
+        int32_t room = levelFooter ? MeasureBand(*levelFooter) : 0;
+        for (size_t gi = headers.size() - 1; gi > hi; --gi)
+          if (headers[gi]->GroupFooter) room += MeasureBand(*headers[gi]->GroupFooter);
+        if (h->GroupFooter) room += MeasureBand(*h->GroupFooter);
+        FillRows(b, room);
+        fillDone = true;
+      }
+      ShowLevelFooters(level, b, true);
+      for (size_t gi = headers.size() - 1; gi > hi; --gi) {
+        ShowBand(page_, headers[gi]->GroupFooter);
+        headers[gi]->LineNo = 0;
+      }
+      ShowBand(page_, h->GroupFooter);
+      bool changed = false;
+      if (!AtEnd(b)) {
+        if (h->NewPageAfter) NewPage(page_);
+        StartGroups(h);
+        if (TkdBand* master = page_.Bands[bkMasterData]) {
+          ResetAggregates(*master, h->GroupLevel);
+          AccumulateAggregates(*master);
+        }
+        changed = true;
+        ShowLevelHeaders(level, b, true);
+      }
+      b.LineNo = 0;
+      return changed;
+    }
+    return false;
+  }
+
+  void RunLevel(int level) {
+    EngineState& engine = Engine();
+    engine.CurrentLevel = level;
+    bool fillDone = false;
+    for (TkdBand* b = page_.Bands[DataKind(level)]; b && b->DataSource; b = b->NextBand) {
+      engine.CurrentBand = b;
+      b->DataSource->First();
+      DoDataSetWork(b, dwoFirst);
+      UpdateAggregates(*b, dwoFirst);
+      if (Recording())
+        AddStep(page_, b, saFirstRecord);
+      else
+        b->LineNo = 1;
+      for (TkdBand* g = page_.Bands[bkGroupHeader]; g; g = g->NextBand) {
+        g->LineNo = 0;
+        g->LineThroughNo = 0;
+      }
+      if (AtEnd(*b)) continue;
+      const bool groups = level == 1 && hasGroups_;
+      if (groups) StartGroups(page_.Bands[bkGroupHeader]);
+      ShowLevelHeaders(level, *b, false);
+
+      while (!AtEnd(*b)) {
+        Application().ProcessMessages();
+        if (BuildTerminated()) break;
+        PushPending(b);
+        bool printed = true;
+        if (deepestLevel_ > level) {
+          RunLevel(level + 1);
+          if (!pending_.empty()) {
+            if (b->PrintIfEmpty) {
+              FlushPending();
+            } else {
+              pending_.pop_back();
+              printed = false;
+            }
+          }
+        } else {
+          FlushPending();
+        }
+        if (groups)
+          for (TkdBand* f = page_.Bands[bkGroupFooter]; f; f = f->NextBand) RefreshGroupFooter(*f);
+        b->DataSource->Next();
+        DoDataSetWork(b, dwoNext);
+        const bool groupChanged = groups && GroupTest(level, *b, fillDone);
+        if (!groupChanged) UpdateAggregates(*b, dwoNext);
+        if (Recording()) {
+          AddStep(page_, b, saNextRecord);
+        } else if (printed) {
+          ++page_.CurrentNo;
+          ++b->LineThroughNo;
+          ++b->LineNo;
+          if (!AtEnd(*b) && b->NewPageAfter) NewPage(page_);
+        }
+        if (BuildTerminated()) break;
+      }
+      // Stopped: the record the source stands on is in the totals, and it
+      // will not print.
+      if (BuildTerminated()) DropUnprintedRecords(page_);
+
+      if (pending_.empty()) {
+        if (!Recording() && !fillDone && b->FillList) {
+          FillEmptyRows(page_, *b);
+          fillDone = true;
+        }
+        ShowLevelFooters(level, *b, true);
+      } else {
+        pending_.pop_back();
+      }
+    }
+  }
+
+  TkdPage& page_;
+  // Header and data bands waiting for the next printed record; grows as a
+  // template's levels need.
+  std::vector<TkdBand*> pending_;
+  int deepestLevel_ = 0;
+  bool hasGroups_ = false;
+};
+
+// The page flow band printing and sub-reports see: this page builder, and
+// the sub-reports and table rows it prints inside bands.
+class PageBuilderFlow final : public TkdPageFlow {
+ public:
+  void ShowBand(TkdPage& page, TkdBand* band) override { ::ShowBand(page, band); }
+  void NewPage(TkdPage& page) override { ::NewPage(page); }
+  void FormPage(TkdPage& page) override { ::FormPage(page); }
+  void FillEmptyRows(TkdPage& page, TkdBand& band) override { ::FillEmptyRows(page, band); }
+  void PrintSubReports(TkdBand& band) override {
+    StartSubReports(band);
+    RunSubReports(band);
+  }
+  void PrintTableRow(TkdBand& band) override {
+    if (HasTableObjects(band)) DrawTableRow(band);
+  }
+};
+
+}  // namespace
+
+TkdPageFlow& PageFlow() {
+  static PageBuilderFlow flow;
+  return flow;
+}
+
+void ShowBand(TkdPage& page, TkdBand* band) {
+  if (!band) return;
+  if (page.RecordSteps)
+    AddStep(page, band, saDrawBand);
+  else
+    DrawBand(*band);
+}
+
+bool IsLastRecord(TkdDataset* source) {
+  if (!source) return false;
+  if (source->RangeEnd == reCount) return source->RecordIndex >= source->RangeEndCount - 1;
+  if (auto* db = dynamic_cast<TkdDBDataSet*>(source)) {
+    const TDataSet* data = db->DataSet();
+    const int count = data ? data->RecordCount() : 0;
+    return source->RecordIndex >= count - 1;
+  }
+  return false;
+}
+
+void FillEmptyRows(TkdPage& page, TkdBand& band) {
+  int32_t room = 0;
+  const int32_t deepest = std::min(Engine().CurrentLevel, 3);
+  for (int level = 1; level <= deepest; ++level) {
+    TkdBand* data = page.Bands[DataKind(level)];
+    if (data && IsLastRecord(data->DataSource))
+      if (TkdBand* footer = page.Bands[FooterKind(level)]) room += MeasureBand(*footer);
+  }
+  band.FillingEmpty = 1;
+  while (page.BottomLimit - page.CurY - room >= band.Height) {
+    const int32_t before = page.CurY;
+    DrawBand(band);
+    if (page.CurY <= before) break;
+  }
+  band.FillingEmpty = 0;
+}
+
+void FinishPages(TkdPage& page, bool close) {
+  EngineState& engine = Engine();
+  page.ColumnIndex = 0;
+  page.ColumnLeft = page.LeftEdge();
+  TkdEMFPages& pages = PreparedPages();
+  while (engine.PageNo < pages.Count()) {
+    TkdPreparedPage* prepared = pages.Pages(engine.PageNo);
+    engine.CurrentCanvas = prepared->RecordingCanvas.get();
+    if (!(engine.ContinueOnPrevPage && engine.FooterDrawnAtEnd)) ShowBand(page, page.Bands[bkPageFooter]);
+    if (close) {
+      prepared->CloseRecording();
+      engine.CurrentCanvas = nullptr;
+    }
+    ++engine.PageNo;
+  }
+}
+
+void NewPage(TkdPage& page) {
+  EngineState& engine = Engine();
+  {
+    // The footers of the page left show the totals of the records printed
+    // before the break.
+    TkdPrintedTotalsScope totals(page);
+    // The bands a break prints are placed without a fit check of their own.
+    TkdPageBreakScope scope(page);
+    ShowBuildProgress(MasterReport(), engine.PageNo + 1);
+    ShowBand(page, page.Bands[bkColumnFooter]);
+    FinishPages(page, true);
+    page.BottomLimit = page.BottomEdge();
+    PreparedPages().Add(&page);
+    engine.ContinueOnPrevPage = 0;
+    ShowBand(page, page.Bands[bkBackground]);
+    page.CurY = page.TopEdge();
+    ShowBand(page, page.Bands[bkPageHeader]);
+    ShowBand(page, page.Bands[bkColumnHeader]);
+  }
+  MarkFlowStart(page, true);
+}
+
+void FormPage(TkdPage& page) {
+  EngineState& engine = Engine();
+  if (!page.RecordSteps) {
+    if (engine.ContinueOnPrevPage && engine.SavedCurY == engine.SavedBottomLimit) {
+      engine.ContinueOnPrevPage = 0;
+      engine.FooterDrawnAtEnd = 0;
+      TkdEMFPages& pages = PreparedPages();
+      while (engine.PageNo < pages.Count()) {
+        pages.Pages(engine.PageNo)->CloseRecording();
+        ++engine.PageNo;
+      }
+      engine.CurrentCanvas = nullptr;
+    }
+    page.BottomLimit = (engine.ContinueOnPrevPage && engine.FooterDrawnAtEnd) ? engine.SavedBottomLimit
+                                                                                : page.BottomEdge();
+    if (!engine.ContinueOnPrevPage) {
+      PreparedPages().Add(&page);
+      page.CurY = page.TopEdge();
+      // A title that does not fit at the top of the first page would fit
+      // on no later page either.
+      MarkFlowStart(page, false);
+      ShowBand(page, page.Bands[bkBackground]);
+      ShowBand(page, page.Bands[bkNone]);
+    } else {
+      page.CurY = engine.SavedCurY;
+    }
+    page.ColumnIndex = 0;
+    page.ColumnLeft = page.LeftEdge();
+
+    // A table printed above the first master data band shows the master's
+    // first record.
+    if (HasObjects(page.Bands[bkTableData]) && engine.CurrentPage && engine.CurrentBand) {
+      TkdPage& current = *engine.CurrentPage;
+      TkdBand* table = current.Bands[bkTableData];
+      TkdBand* master = current.Bands[bkMasterData];
+      if (table && table->DataSource && master && master->DataSource && engine.CurrentBand->Kind != bkMasterData &&
+          engine.CurrentBand->Top < master->Top)
+        master->DataSource->First();
+    }
+
+    ShowBand(page, page.Bands[bkReportTitle]);
+    if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
+    ShowBand(page, page.Bands[bkColumnHeader]);
+    if (!engine.ContinueOnPrevPage) MarkFlowStart(page, false);
+  }
+
+  PageRun(page).Run();
+  if (page.RecordSteps) return;
+
+  ShowBand(page, page.Bands[bkColumnFooter]);
+  ShowBand(page, page.Bands[bkReportFooter]);
+  engine.SavedCurY = page.ColumnIndex > 0 ? page.BottomEdge() : page.CurY;
+  engine.SavedBottomLimit = page.BottomLimit;
+  page.ColumnIndex = 0;
+  page.ColumnLeft = page.LeftEdge();
+  const int32_t p = engine.PageNo;
+  engine.FooterDrawnAtEnd = 0;
+  if (page.PageFooterOnLast) {
+    engine.FooterDrawnAtEnd = HasObjects(page.Bands[bkPageFooter]) ? 1 : 0;
+    if (engine.FooterDrawnAtEnd) FinishPages(page, false);
+  }
+  engine.PageNo = p + 1;
+}
+
+void InitGroupValues(TkdBand& header) {
+  Engine().CurrentBand = &header;
+  for (TkdBand* g = &header; g; g = g->NextBand) {
+    if (g->GroupFooter) g->GroupFooter->AggregateLines.Clear();
+    try {
+      g->GroupValue = EvaluateExpression(g->GroupCondition);
+    } catch (const Exception& e) {
+      ReportBuildException(e);
+    }
+  }
+}
+
+void RefreshGroupFooter(TkdBand& footer) {
+  TStringList& lines = footer.AggregateLines;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const AnsiString line = lines[i];
+    const size_t eq = line.find('=');
+    if (eq == AnsiString::npos || eq + 1 >= line.size()) continue;
+    lines.SetString(i, line.substr(0, eq) + "=0" + line.substr(eq + 2, 255));
+  }
+  EngineState& engine = Engine();
+  engine.CurrentBand = &footer;
+  for (int i = 0; i < footer.Objects.Count(); ++i) {
+    auto* object = static_cast<TkdView*>(footer.Objects.Get(i));
+    engine.CurrentView = object;
+    if (auto* memo = dynamic_cast<TkdMemoView*>(object)) {
+      const bool enabled = memo->HighlightEnabled != 0;
+      memo->ExpandText();
+      memo->HighlightEnabled = enabled ? -1 : 0;
+    }
+  }
+}

@@ -1,0 +1,63 @@
+// The page flow: what printing one band hands on to the building of the page
+// it stands on. Band printing lies below sub-reports and the page builder;
+// when a band needs the next band shown, a new prepared page, its
+// sub-reports run or its table row printed, it asks through this interface,
+// which the page builder implements (PageBuilder.cpp). Sub-reports run their
+// template pages through it too: a page printed as a sub-report is built by
+// the same page builder in step-recording mode and its steps are replayed.
+// So the recursion of a sub-report (a page run inside a band) goes through
+// this interface, and the files of this stage include each other one way:
+// band printing, then sub-reports, then the page builder.
+#pragma once
+
+#include <cstdint>
+
+class TkdPage;
+class TkdBand;
+
+// One entry of a page's StepList (a page printed as a sub-report records its
+// band prints instead of drawing them). The list owns its records.
+enum TkdStepAction : uint8_t {
+  saDrawBand = 0,     // draw the band
+  saFirstRecord = 1,  // move the band's data source to its first record
+  saNextRecord = 2,   // move it to the next record
+};
+
+struct TkdBandStep {
+  TkdBand* Band = nullptr;  // not owned
+  uint8_t Action = saDrawBand;
+};
+
+class TkdPageFlow {
+ public:
+  // Prints a band (DrawBand) or, on a page that records steps, notes a draw
+  // step. A null band does nothing.
+  virtual void ShowBand(TkdPage& page, TkdBand* band) = 0;
+  // Starts the next prepared page of the page.
+  virtual void NewPage(TkdPage& page) = 0;
+  // Runs a template page through its data: on a page that records steps
+  // (a sub-report's page) only its record loop, noting its steps.
+  virtual void FormPage(TkdPage& page) = 0;
+  // Prints empty filler rows of a data band with FillList.
+  virtual void FillEmptyRows(TkdPage& page, TkdBand& band) = 0;
+  // The band's objects from its FirstSubReport on are sub-report objects:
+  // they print the rest of the band.
+  virtual void PrintSubReports(TkdBand& band) = 0;
+  // Prints the band's table row when one of its objects belongs to a table
+  // band.
+  virtual void PrintTableRow(TkdBand& band) = 0;
+
+ protected:
+  ~TkdPageFlow() = default;
+};
+
+// The page builder's page flow.
+TkdPageFlow& PageFlow();
+
+// Step list of a page that records steps.
+void AddStep(TkdPage& page, TkdBand* band, uint8_t action);
+void ClearSteps(TkdPage& page);
+TkdBandStep* StepAt(const TkdPage& page, int i);
+
+// The band's Objects list is not empty (a null band holds none).
+bool HasObjects(const TkdBand* band);

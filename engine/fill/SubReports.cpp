@@ -1,0 +1,365 @@
+#include "engine/fill/SubReports.h"
+
+#include <algorithm>
+
+#include "engine/core/EngineState.h"
+#include "engine/core/ReportHost.h"
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/fill/PageFlow.h"
+#include "engine/model/Aggregates.h"
+#include "engine/model/Band.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/model/DataSources.h"
+#include "engine/model/MemoView.h"
+#include "engine/model/Pages.h"
+#include "engine/model/SubReportView.h"
+#include "engine/model/View.h"
+#include "engine/pages/PreparedPages.h"
+#include "platform/system/Exceptions.h"
+
+namespace {
+
+// The report whose prepared pages the build fills.
+TkdReportHost* BuildReport() {
+  const EngineState& engine = Engine();
+  return engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
+}
+
+// The report whose template pages the sub-report objects name.
+TkdReportHost& TemplateReport() {
+  const EngineState& engine = Engine();
+  TkdReportHost* report = engine.CurrentReport ? engine.CurrentReport : engine.MasterReport;
+  if (!report) throw Exception("Nessun report in preparazione");
+  return *report;
+}
+
+TkdView* ObjectAt(const TkdBand& band, int i) { return static_cast<TkdView*>(band.Objects.Get(i)); }
+
+TkdSubReportView* SubReportAt(const TkdBand& band, int i) {
+  auto* view = dynamic_cast<TkdSubReportView*>(ObjectAt(band, i));
+  if (!view) throw EInvalidCast(SysMessages::InvalidCast);
+  return view;
+}
+
+TkdPage& SubPageOf(const TkdSubReportView& view) { return *TemplateReport().TemplatePages()->Pages(view.SubPage); }
+
+bool IsTableKind(uint8_t kind) { return kind == bkTableHeader || kind == bkTableData || kind == bkTableFooter; }
+
+// The lowest y the band's sub-reports may reach: the page and column
+// headers and footers, which every page or column repeats, keep them inside
+// their own area; any other band may take them down to the bottom limit.
+int32_t SubReportLimit(const TkdBand& band) {
+  switch (band.Kind) {
+    case bkPageHeader:
+    case bkPageFooter:
+    case bkColumnHeader:
+    case bkColumnFooter:
+      return band.Top + band.Height;
+    default:
+      return band.Page->BottomLimit;
+  }
+}
+
+// The sub-reports of the band may go on on a new prepared page. Not for the
+// bands a page break prints itself or that stand at a fixed place: they are
+// on every page, so what does not fit there is dropped.
+bool MayBreakPageFor(const TkdBand& band) {
+  switch (band.Kind) {
+    case bkPageHeader:
+    case bkPageFooter:
+    case bkBackground:
+    case bkColumnHeader:
+    case bkColumnFooter:
+    case bkNone:
+      return false;
+    default:
+      return !TkdPageBreakScope::Covers(*band.Page);
+  }
+}
+
+// Replays the page's steps; with force, the first band that does not fit is
+// drawn all the same (it stands at the top of a fresh prepared page, where
+// no further break could give it more room).
+bool Replay(TkdPage& page, bool force) {
+  TkdBand* fillBand = nullptr;
+  bool drewSome = false;
+  while (page.StepIndex < page.StepList.Count()) {
+    const TkdBandStep& step = *StepAt(page, page.StepIndex);
+    TkdBand* band = step.Band;
+    switch (step.Action) {
+      case saDrawBand: {
+        if (page.PendingSubReportBand) {
+          RunSubReports(*page.PendingSubReportBand);
+          if (page.PendingSubReportBand) return true;
+          // The pending band's own objects were drawn before its
+          // sub-reports broke off, and its sub-reports are now complete:
+          // drawing it again would repeat both, so its step is done.
+          drewSome = true;
+          break;
+        }
+        if (fillBand && !band->FillList) {
+          PageFlow().FillEmptyRows(page, *fillBand);
+          fillBand = nullptr;
+        }
+        if (band->FillList && !fillBand) fillBand = band;
+        if (DrawBand(*band)) {
+          if (!force || drewSome || page.PendingSubReportBand) return true;
+          // Nothing could ever make room for it: it is drawn cut off at the
+          // bottom limit rather than asked for again on every new page.
+          if (DrawBandHere(*band)) return true;
+        }
+        drewSome = true;
+        break;
+      }
+      case saFirstRecord:
+        band->DataSource->First();
+        DoDataSetWork(band, dwoFirst);
+        UpdateAggregates(*band, dwoFirst);
+        band->LineNo = 1;
+        break;
+      case saNextRecord:
+        band->DataSource->Next();
+        DoDataSetWork(band, dwoNext);
+        UpdateAggregates(*band, dwoNext);
+        ++page.CurrentNo;
+        ++band->LineThroughNo;
+        ++band->LineNo;
+        break;
+      default:
+        break;
+    }
+    ++page.StepIndex;
+  }
+  if (fillBand) PageFlow().FillEmptyRows(page, *fillBand);
+  return false;
+}
+
+// Runs the sub-reports of the band; force as for Replay.
+void RunBandSubReports(TkdBand& band) {
+  EngineState& engine = Engine();
+  TkdPage& parent = *band.Page;
+  const int first = band.FirstSubReport;
+  const int count = band.Objects.Count() - first;
+  bool nextColumn = false;
+  bool freshPage = false;
+  int32_t maxY = -1;
+  do {
+    if (!band.SubReportsDone) {
+      // Resumed after a break: the next column starts level with the
+      // object, a new prepared page below its page header.
+      for (int i = 0; i < count; ++i) {
+        const TkdSubReportView* view = SubReportAt(band, first + i);
+        TkdPage& sub = SubPageOf(*view);
+        sub.CurY = nextColumn ? view->Top + band.Top : parent.CurY;
+        sub.BottomLimit = SubReportLimit(band);
+      }
+    }
+    band.SubReportsDone = 1;
+    band.SubReportBottom = parent.CurY;
+    for (int i = 0; i < count; ++i) {
+      if (band.SubReportDone[i]) continue;
+      TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
+      if (Replay(sub, freshPage)) {
+        band.SubReportsDone = 0;
+      } else {
+        band.SubReportDone[i] = 1;
+        if (sub.ColumnIndex > 0)
+          band.SubReportBottom = maxY;
+        else
+          maxY = -1;
+        band.SubReportBottom = std::max(band.SubReportBottom, sub.CurY);
+      }
+      // The replay drew on the sub-report page; the band's own page is the
+      // one being built again.
+      engine.CurrentPage = &parent;
+      engine.CurrentBand = &band;
+    }
+    if (band.SubReportsDone) break;
+
+    if (parent.UsedAsSubReport) {
+      // The replay of this page stops too; its own parent breaks the column
+      // or page and resumes these sub-reports through the page's replay.
+      parent.PendingSubReportBand = &band;
+      return;
+    }
+    TkdPage& lead = SubPageOf(*SubReportAt(band, first));
+    if (lead.ColumnIndex < lead.ColumnCount - 1) {
+      maxY = std::max(maxY, lead.CurY);
+      NextColumn(lead);
+      nextColumn = true;
+      freshPage = false;
+    } else if (!MayBreakPageFor(band)) {
+      // There is no further room for a band that every page repeats: the
+      // rest is dropped.
+      band.SubReportsDone = 1;
+    } else {
+      PageFlow().NewPage(parent);
+      engine.CurrentPage = &parent;
+      engine.CurrentBand = &band;
+      lead.ColumnIndex = 0;
+      if (lead.ColumnCount > 1) lead.ColumnLeft = lead.LeftEdge();
+      nextColumn = false;
+      freshPage = true;
+    }
+  } while (!band.SubReportsDone && !BuildTerminated());
+
+  for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
+  parent.CurY = band.SubReportBottom;
+  parent.PendingSubReportBand = nullptr;
+}
+
+// Continues the table row on the next prepared page when the column about
+// to be drawn does not fit; x moves to where the column goes.
+void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
+  if (page.RightEdge() >= x + column.Width) return;
+  EngineState& engine = Engine();
+  x = page.LeftEdge();
+  ++engine.PageNo;
+  TkdReportHost* report = BuildReport();
+  TkdEMFPages& prepared = *report->PreparedPages();
+  if (engine.PageNo >= prepared.Count()) {
+    prepared.Add(&page);
+    const int32_t savedY = page.CurY;
+    {
+      // Placed where they belong, without asking for a break of their own.
+      TkdPageBreakScope scope(page);
+      PageFlow().ShowBand(page, page.Bands[bkBackground]);
+      page.CurY = page.TopEdge();
+      PageFlow().ShowBand(page, page.Bands[bkPageHeader]);
+    }
+    page.CurY = savedY;
+    engine.CurrentPage = &page;
+    engine.CurrentBand = &row;
+    ShowBuildProgress(*report, engine.PageNo);
+  } else {
+    engine.CurrentCanvas = prepared.Pages(engine.PageNo)->RecordingCanvas.get();
+  }
+  TkdBand* header = page.Bands[bkTableHeader];
+  if (page.RepeatTableHeader && HasObjects(header)) {
+    DrawTableCell(*header, row, page.LeftEdge());
+    x = page.LeftEdge() + header->Width;
+  }
+}
+
+}  // namespace
+
+void StartSubReports(TkdBand& band) {
+  TkdPage& parent = *band.Page;
+  const int first = band.FirstSubReport;
+  const int count = std::max(0, band.Objects.Count() - first);
+  band.SubReportDone.assign(count, 0);
+  for (int i = 0; i < count; ++i) {
+    const TkdSubReportView* view = SubReportAt(band, first + i);
+    TkdPage& sub = SubPageOf(*view);
+    ClearSteps(sub);
+    sub.RecordSteps = 1;
+    PageFlow().FormPage(sub);
+    sub.CurY = view->Top + band.Top;
+    sub.BottomLimit = SubReportLimit(band);
+    sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
+    sub.ColumnIndex = parent.ColumnIndex;
+    sub.StepIndex = 0;
+  }
+  parent.PendingSubReportBand = nullptr;
+  Engine().CurrentPage = &parent;
+  Engine().CurrentBand = &band;
+}
+
+void RunSubReports(TkdBand& band) { RunBandSubReports(band); }
+
+bool PlaySteps(TkdPage& page) { return Replay(page, false); }
+
+bool HasTableObjects(const TkdBand& band) {
+  for (int i = 0; i < band.Objects.Count(); ++i) {
+    const TkdBand* owner = ObjectAt(band, i)->ParentBand;
+    if (owner && owner != &band && IsTableKind(owner->Kind)) return true;
+  }
+  return false;
+}
+
+void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
+  EngineState& engine = Engine();
+  if (engine.BuildErrorFlag || engine.SuppressOutput) return;
+  TkdReportHost* report = engine.CurrentReport;
+  for (int i = 0; i < table.Objects.Count(); ++i) {
+    TkdView* o = ObjectAt(table, i);
+    if (row.Objects.IndexOf(o) < 0) continue;
+    const int32_t savedLeft = o->Left;
+    const int32_t savedTop = o->Top;
+    o->Left += x;
+    o->Top += row.Top;
+    o->ParentBand = &row;
+    engine.CurrentView = o;
+    engine.CurrentBand = &row;
+    try {
+      if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o)) memo->RenderPass = rpDraw;
+      if (report) report->DoDrawObject(o);
+      o->Draw(engine.CurrentCanvas);
+      if (report) report->DoDrawedObject(o);
+    } catch (const Exception& e) {
+      o->ParentBand = &table;
+      o->Left = savedLeft;
+      o->Top = savedTop;
+      ReportBuildException(e);
+      return;
+    }
+    o->ParentBand = &table;
+    o->Left = savedLeft;
+    o->Top = savedTop;
+  }
+}
+
+void DrawTableRow(TkdBand& row) {
+  EngineState& engine = Engine();
+  if (engine.InTableRow) return;
+  engine.InTableRow = 1;
+  TkdPage& page = *row.Page;
+  page.ColumnNo = 1;
+  int32_t x = 0;
+  const int32_t pageNo = engine.PageNo;
+
+  if (TkdBand* header = page.Bands[bkTableHeader]; HasObjects(header)) {
+    DrawTableCell(*header, row, header->Left);
+    x = header->Left + header->Width;
+  }
+
+  if (TkdBand* data = page.Bands[bkTableData]; HasObjects(data)) {
+    if (x == 0) x = data->Left;
+    if (TkdDataset* source = data->DataSource) {
+      source->First();
+      DoDataSetWork(data, dwoFirst);
+      UpdateAggregates(*data, dwoFirst);
+      engine.TableColumn = 1;
+      TkdBand* master = engine.CurrentPage ? engine.CurrentPage->Bands[bkMasterData] : nullptr;
+      if (TkdDataset* masterSource = master ? master->DataSource : nullptr) {
+        for (;;) {
+          const bool masterEnded = masterSource->Eof();
+          const bool more = masterEnded ? data->AggregateMaxCount >= engine.TableColumn : !source->Eof();
+          if (!more) break;
+          CheckTableBreak(page, row, *data, x);
+          DrawTableCell(*data, row, x);
+          x += data->Width;
+          ++page.ColumnNo;
+          source->Next();
+          DoDataSetWork(data, dwoNext);
+          UpdateAggregates(*data, dwoNext);
+          if (BuildTerminated()) break;
+          ++engine.TableColumn;
+        }
+      }
+    }
+  }
+
+  if (TkdBand* footer = page.Bands[bkTableFooter]; HasObjects(footer)) {
+    if (x == 0) x = footer->Left;
+    CheckTableBreak(page, row, *footer, x);
+    DrawTableCell(*footer, row, x);
+  }
+
+  engine.PageNo = pageNo;
+  TkdEMFPages& prepared = *BuildReport()->PreparedPages();
+  if (pageNo < prepared.Count()) engine.CurrentCanvas = prepared.Pages(pageNo)->RecordingCanvas.get();
+  engine.CurrentBand = &row;
+  engine.InTableRow = 0;
+}

@@ -1,0 +1,424 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTemporaryDir>
+
+#include "build_fixture.h"
+#include "support/pdf_tools.h"
+#include "engine/model/BuildErrors.h"
+#include "engine/delivery/Preview.h"
+#include "engine/core/PrinterSettings.h"
+#include "engine/delivery/Show.h"
+#include "platform/graphics/PainterDevice.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include "platform/printers/Printer.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+TEST(ScaleToPrinterTest, RoundsToTheNearestWithTiesToEven) {
+  struct Case {
+    int pixels, ppi, want;
+  };
+  const Case cases[] = {
+      {793, 600, 4956},   // 4956.25
+      {1122, 600, 7012},  // 7012.5, the even neighbour
+      {1, 144, 2},        // 1.5 -> 2
+      {3, 144, 4},        // 4.5 -> 4
+      {5, 144, 8},        // 7.5 -> 8
+      {96, 96, 96},
+      {0, 600, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScaleToPrinter(c.pixels, c.ppi), c.want) << c.pixels << "@" << c.ppi;
+}
+
+TEST(PrintSheetOrderTest, CopiesCollationAndReverseOrder) {
+  struct Case {
+    int first, last, copies;
+    bool collate, reverse;
+    std::vector<int> want;
+  };
+  const Case cases[] = {
+      {1, 2, 2, true, false, {1, 2, 1, 2}},
+      {1, 2, 2, false, false, {1, 1, 2, 2}},
+      {1, 2, 2, true, true, {2, 1, 2, 1}},
+      {1, 2, 2, false, true, {2, 2, 1, 1}},
+      {0, 3, 1, false, true, {3, 2, 1, 0}},
+      {0, 0, 3, true, false, {0, 0, 0}},
+      {3, 2, 2, true, false, {}},
+      {3, 2, 2, false, true, {}},
+      {0, 4, 0, false, false, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PrintSheetOrder(c.first, c.last, c.copies, c.collate, c.reverse), c.want)
+        << c.first << ".." << c.last << " x" << c.copies << (c.collate ? " collated" : "")
+        << (c.reverse ? " reversed" : "");
+}
+
+// A preview that stands in for the user: a modal showing notes what it shows
+// and closes at once; every page drawn is noted.
+struct PreviewLog {
+  std::vector<std::string> shown;
+  std::vector<int> drawn;
+  std::vector<TRect> rects;
+  int failOnDraw = -1;
+  bool play = false;  // pages are also drawn, as the base window draws them
+};
+
+class TestPreview : public TkdPreview {
+ public:
+  TestPreview(TComponent* owner, PreviewLog* log) : TkdPreview(owner), log_(log) {}
+  void DrawPage(TDeviceContext* dc, int pageIndex, const TRect& rect) override {
+    if (int(log_->drawn.size()) == log_->failOnDraw) throw Exception("stampa fallita");
+    log_->drawn.push_back(pageIndex);
+    log_->rects.push_back(rect);
+    if (log_->play) TkdPreview::DrawPage(dc, pageIndex, rect);
+  }
+  void ShowModal() override {
+    log_->shown.push_back(Caption() + " " + std::to_string(Report->PreparedPages()->Count()));
+    show();
+    close();
+  }
+
+ private:
+  PreviewLog* log_;
+};
+
+class ShowTest : public BuildDriverFixture {
+ protected:
+  void SetUp() override {
+    BuildDriverFixture::SetUp();
+    InitPrinterSettings();
+    previews_ = PreviewLog{};
+    previousClass_ = Engine().PreviewClass;
+    SetPreviewClass([this](TComponent* owner) { return new TestPreview(owner, &previews_); });
+    ASSERT_TRUE(dir_.isValid());
+    Printer().SetOutputFileName(FromQString(dir_.filePath("job.pdf")));
+  }
+  void TearDown() override {
+    Printer().SetOutputFileName("");
+    // A window a failed test left open goes with the test.
+    while (!Engine().PreviewList.empty()) delete Engine().PreviewList.back();
+    // Windows released on hiding go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetPreviewClass(previousClass_);
+    BuildDriverFixture::TearDown();
+  }
+
+  // Prepared pages without a build: count pages of the report's first
+  // template page, orientation by page as given, each saying "Pagina n".
+  void PreparedPages(int count, const std::vector<uint8_t>& orientations = {}) {
+    report_->EMFPages->Clear();
+    for (int i = 0; i < count; ++i) {
+      TkdPage& page = Page();
+      if (!orientations.empty()) page.ChangePaper(9, 0, 0, orientations[size_t(i)]);
+      TkdPreparedPage* prepared = report_->EMFPages->Add(&page);
+      prepared->RecordingCanvas->Font().SetName("Arial");
+      prepared->RecordingCanvas->TextOut(40, 40, "Pagina " + std::to_string(i + 1));
+      prepared->CloseRecording();
+    }
+    Engine().CurrentCanvas = nullptr;
+  }
+
+  QString PdfFile() const { return dir_.filePath("job.pdf"); }
+
+  PreviewLog previews_;
+  TkdPreviewClass previousClass_;
+  QTemporaryDir dir_;
+};
+
+TEST_F(ShowTest, PrintsTheRangeWithCopiesAndReportsProgress) {
+  struct Case {
+    bool collate, reverse;
+    std::vector<int> drawn;
+    std::vector<int> progress;
+  };
+  const Case cases[] = {
+      {true, false, {1, 2, 1, 2}, {2, 25, 3, 50, 2, 75, 3, 100}},
+      {false, false, {1, 1, 2, 2}, {2, 25, 2, 50, 3, 75, 3, 100}},
+      // Last page first: pages 3, 2, 3, 2 collated, 3, 3, 2, 2 not.
+      {true, true, {2, 1, 2, 1}, {3, 25, 2, 50, 3, 75, 2, 100}},
+      {false, true, {2, 2, 1, 1}, {3, 25, 3, 50, 2, 75, 2, 100}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PreparedPages(5);
+    std::vector<int> progress;
+    int after = 0;
+    report_->OnProgress = [&](int n) { progress.push_back(n); };
+    report_->OnAfterPrint = [&] { ++after; };
+    report_->PrintPreparedReport(2, 3, 2, c.collate, c.reverse);
+    EXPECT_EQ(previews_.drawn, c.drawn) << "collate " << c.collate << " reverse " << c.reverse;
+    EXPECT_EQ(progress, c.progress) << "collate " << c.collate << " reverse " << c.reverse;
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(Engine().PrintingToPrinter, 0);
+    EXPECT_EQ(Printer().Title(), "VortaReport- Nessun nome");
+    TearDown();
+  }
+}
+
+TEST_F(ShowTest, PageIsLaidOverTheWholeSheetAtThePrintersResolution) {
+  PreparedPages(1);
+  report_->Title = "Vendite";
+  report_->ShowProgress = false;
+  report_->PrintPreparedReport(1, 1, 1, true);
+  ASSERT_EQ(previews_.rects.size(), 1u);
+  const TkdPrintArea& area = report_->EMFPages->Pages(0)->PrintArea;
+  const TRect& r = previews_.rects[0];
+  EXPECT_EQ(r.Left, -Printer().PhysicalOffsetX());
+  EXPECT_EQ(r.Top, -Printer().PhysicalOffsetY());
+  EXPECT_EQ(r.Width(), ScaleToPrinter(area.PageWidth, Printer().PixelsPerInchX()));
+  EXPECT_EQ(r.Height(), ScaleToPrinter(area.PageHeight, Printer().PixelsPerInchY()));
+  EXPECT_EQ(Printer().Title(), "VortaReport- Vendite");
+}
+
+TEST_F(ShowTest, RangesBeyondTheLastPageOrEmptyAndPapersThatChange) {
+  struct Case {
+    int first, last;
+    std::vector<uint8_t> orientations;
+    std::vector<int> drawn;
+  };
+  const Case cases[] = {
+      {4, 99, {}, {3, 4}},
+      // A range with no page in it prints no sheet and makes no file; the
+      // job still counts as done (OnAfterPrint).
+      {3, 2, {}, {}},
+      {7, 9, {}, {}},
+      {1, 4, {0, 1, 1, 0}, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PreparedPages(c.orientations.empty() ? 5 : int(c.orientations.size()), c.orientations);
+    report_->ShowProgress = false;
+    int after = 0;
+    report_->OnAfterPrint = [&] { ++after; };
+    QFile::remove(PdfFile());  // an earlier case's
+    report_->PrintPreparedReport(c.first, c.last, 1, true);
+    EXPECT_EQ(previews_.drawn, c.drawn) << c.first << ".." << c.last;
+    EXPECT_EQ(after, 1);
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_EQ(QFile::exists(PdfFile()), !c.drawn.empty()) << c.first << ".." << c.last;
+    if (!c.drawn.empty()) { EXPECT_EQ(pdf::PageSizes(PdfFile()).size(), c.drawn.size()); }
+    TearDown();
+  }
+}
+
+TEST_F(ShowTest, JobThatDoesNotFinishRaisesNoAfterPrint) {
+  struct Case {
+    const char* what;
+    bool refuse;
+    bool cancelOnFirst;
+    int failOnDraw;
+    bool diskFull;  // the file takes no byte
+    std::vector<int> drawn;
+    const char* error;  // what reaches the caller
+  };
+  const Case cases[] = {
+      {"OnBeforePrint says no", true, false, -1, false, {}, nullptr},
+      {"cancelled after the first sheet", false, true, -1, false, {0}, nullptr},
+      {"a sheet fails", false, false, 1, false, {0}, "stampa fallita"},
+      {"the disk is full", false, false, -1, true, {0, 1, 2}, "Impossibile completare la stampa su /dev/full"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.diskFull) Printer().SetOutputFileName("/dev/full");
+    PreparedPages(3);
+    previews_.failOnDraw = c.failOnDraw;
+    int after = 0;
+    report_->OnBeforePrint = [&](bool& proceed) { proceed = !c.refuse; };
+    report_->OnAfterPrint = [&] { ++after; };
+    report_->OnProgress = [&](int) {
+      if (c.cancelOnFirst) report_->Terminated = true;
+    };
+    std::string error;
+    try {
+      report_->PrintPreparedReport(1, 3, 1, true);
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error ? c.error : "") << c.what;
+    EXPECT_EQ(previews_.drawn, c.drawn) << c.what;
+    EXPECT_EQ(after, 0) << c.what;
+    EXPECT_FALSE(Printer().Printing()) << c.what;
+    EXPECT_FALSE(QFile::exists(PdfFile())) << c.what;
+    EXPECT_EQ(Engine().PrintingToPrinter, 0) << c.what;
+    EXPECT_FALSE(report_->Terminated) << c.what;
+    TearDown();
+  }
+}
+
+// Under the dialog a failing sheet is shown in the error box and the dialog
+// closes by itself; nothing waits for Cancel.
+TEST_F(ShowTest, FailureUnderTheDialogIsShownAndTheDialogCloses) {
+  PreparedPages(3);
+  report_->ShowProgress = true;
+  previews_.failOnDraw = 1;
+  int after = 0;
+  report_->OnAfterPrint = [&] { ++after; };
+  bool waitedForCancel = false;
+  QTimer watchdog;
+  watchdog.setInterval(50);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    // Up after its error has been shown: waiting for Cancel.
+    if (Form().isVisible() && !ui_->exceptions.empty()) {
+      waitedForCancel = true;
+      Form().Button1()->click();
+    }
+  });
+  watchdog.start();
+  EXPECT_NO_THROW(report_->PrintPreparedReport(1, 3, 1, true));
+  watchdog.stop();
+  EXPECT_THAT(ui_->exceptions, ElementsAre("stampa fallita"));
+  EXPECT_FALSE(waitedForCancel);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_THAT(previews_.drawn, ElementsAre(0));
+  EXPECT_EQ(after, 0);
+  EXPECT_FALSE(Printer().Printing());
+  EXPECT_EQ(Engine().PrintingToPrinter, 0);
+  EXPECT_FALSE(EngineJobRunning());
+}
+
+// The printer is put on the paper of the first sheet printed, even when the
+// printer was left on another paper; later changes of paper go into the same
+// file, each page on its own paper.
+TEST_F(ShowTest, EachPrintedPageIsOnItsOwnPaperInOneFile) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> orientations;
+    int first, last;
+    std::vector<QString> sizes, texts;
+  };
+  const QString portrait = QStringLiteral("595x842"), landscape = QStringLiteral("842x595");
+  const Case cases[] = {
+      {"pages 2-3, landscape, of a report that starts portrait", {0, 1, 1}, 2, 3,
+       {landscape, landscape}, {"Pagina 2", "Pagina 3"}},
+      {"portrait, landscape, portrait", {0, 1, 0}, 1, 3,
+       {portrait, landscape, portrait}, {"Pagina 1", "Pagina 2", "Pagina 3"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PreparedPages(int(c.orientations.size()), c.orientations);
+    previews_.play = true;
+    report_->ShowProgress = false;
+    // Another paper on the printer, as a dialog or an earlier job may leave.
+    AnsiString device, driver, port;
+    TDeviceMode mode;
+    Printer().GetPrinter(device, driver, port, mode);
+    mode.dmPaperSize = DMPAPER_LETTER;
+    mode.dmOrientation = DMORIENT_LANDSCAPE;
+    Printer().SetPrinter(device, driver, port, &mode);
+    report_->PrintPreparedReport(c.first, c.last, 1, true);
+    EXPECT_EQ(pdf::PageSizes(PdfFile()), c.sizes) << c.what;
+    EXPECT_EQ(pdf::PageTexts(PdfFile()), c.texts) << c.what;
+    TearDown();
+  }
+}
+
+TEST_F(ShowTest, PrintingUnderTheDialogShowsThePrintStep) {
+  PreparedPages(2);
+  report_->ShowProgress = true;
+  report_->Title = "Vendite";
+  std::vector<std::string> labels;
+  report_->OnAfterPrint = [&] { labels.push_back(Form().Caption() + " | " + Form().LabelText()); };
+  report_->PrintPreparedReport(1, 2, 1, true);
+  EXPECT_THAT(labels, ElementsAre("Report in preparazione - Vendite | Pagina in stampa:  2"));
+  EXPECT_THAT(previews_.drawn, ElementsAre(0, 1));
+  EXPECT_FALSE(Form().isVisible());
+}
+
+TEST_F(ShowTest, ModalPreviewShowsTheCallersPagesAndThenTheyAreFreed) {
+  struct Case {
+    const char* title;
+    std::string shown;
+  };
+  const Case cases[] = {{"Vendite", "Anteprima - Vendite 2"}, {"", "Anteprima 2"}};
+  for (const Case& c : cases) {
+    SetUp();
+    PagePerRecord(0, "A", 2, "MemoA");
+    report_->Title = c.title;
+    report_->ShowReport();
+    EXPECT_THAT(previews_.shown, ElementsAre(c.shown));
+    EXPECT_EQ(report_->EMFPages->Count(), 0);
+    EXPECT_TRUE(Engine().PreviewList.empty());
+    TearDown();
+  }
+}
+
+TEST_F(ShowTest, NonModalPreviewKeepsItsOwnCopyUntilClosed) {
+  PagePerRecord(0, "A", 3, "MemoA");
+  report_->ModalPreview = false;
+  report_->ShowReport();
+  EXPECT_EQ(report_->EMFPages->Count(), 0);
+  ASSERT_EQ(Engine().PreviewList.size(), 1u);
+  TkdPreview* window = Engine().PreviewList[0];
+  ASSERT_NE(window->Report, nullptr);
+  EXPECT_NE(window->Report, report_.get());
+  EXPECT_EQ(window->Report->PreparedPages()->Count(), 3);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Caption(), "Anteprima");
+  EXPECT_TRUE(previews_.shown.empty());
+
+  window->close();
+  EXPECT_EQ(window->Report, nullptr);
+  EXPECT_TRUE(Engine().PreviewList.empty());
+}
+
+TEST_F(ShowTest, BuildErrorIsShownInsteadOfThePreview) {
+  PagePerRecord(0, "A", 2, "MemoA");
+  report_->OnEndPage = [](int) { ReportBuildError("fermo"); };
+  report_->ShowReport();
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_EQ(ui_->boxes[0].caption, "Errore");
+  EXPECT_EQ(ui_->boxes[0].text.substr(0, 15), "Si \xE8 verificato");
+  EXPECT_NE(ui_->boxes[0].flags & MB_ICONERROR, 0u);
+  EXPECT_TRUE(previews_.shown.empty());
+  EXPECT_EQ(report_->EMFPages->Count(), 0);
+  EXPECT_FALSE(Engine().BuildErrorFlag);
+}
+
+// The base window plays the whole page stretched onto the rectangle, which
+// is in the device's logical units.
+TEST_F(ShowTest, BaseDrawPagePlaysThePageIntoTheLogicalRectangle) {
+  struct Case {
+    int originX;  // viewport origin of the device
+    QPoint inside, outside;
+  };
+  const Case cases[] = {
+      {0, {30, 30}, {70, 30}},
+      {40, {70, 30}, {30, 30}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    report_->EMFPages->Clear();
+    TkdPreparedPage* page = report_->EMFPages->Add(&Page());
+    TCanvas& canvas = *page->RecordingCanvas;
+    canvas.Brush().SetColor(clBlack);
+    canvas.Rectangle(0, 0, page->Metafile->Width(), page->Metafile->Height());
+    page->CloseRecording();
+    Engine().CurrentCanvas = nullptr;
+
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      TPainterDevice device(&painter, TSize{100, 100});
+      device.SetViewportOrgEx(c.originX, 0);
+      TkdPreview window;
+      window.Report = report_.get();
+      window.DrawPage(&device, 0, TRect(10, 10, 50, 50));
+    }
+    EXPECT_EQ(QColor(image.pixel(c.inside)), QColor(Qt::black)) << "origin " << c.originX;
+    EXPECT_EQ(QColor(image.pixel(c.outside)), QColor(Qt::white)) << "origin " << c.originX;
+    TearDown();
+  }
+}
+
+}  // namespace

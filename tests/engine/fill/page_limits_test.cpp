@@ -1,0 +1,336 @@
+// Small list reports at the limits of the page: bands that no page has room
+// for, headers and footers taller than the page, long runs of columns, and
+// the totals a report shows after Cancel. Each is built for real and read
+// back from what its prepared pages show, with what PrepareReport answered.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/fill/BandPrinting.h"
+#include "engine/fill/ProgressForm.h"
+#include "listreport_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// What a build error reads for a band of kind caption named name on the
+// first template page that no page has room for.
+std::string NoRoomError(const std::string& name, const std::string& caption) {
+  return "Si \xE8 verificato un errore durante la fase di preparazione\r"
+         "Nessuna pagina ha spazio per la banda: " + name + "\rBanda: " + caption + "\rPagina: 1";
+}
+
+class PageLimitsTest : public ListReportTest {
+ protected:
+  void SetUp() override {
+    ListReportTest::SetUp();
+    drawn_.clear();
+    report_->OnDrawObject = [this](TkdView* view) { NoteDrawn(view); };
+  }
+  // The keys of the texts drawn on the prepared pages, in order: what a
+  // build that ends in an error had printed by then.
+  void NoteDrawn(const TkdView* view) {
+    const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+    if (!memo || memo->RenderPass == rpMeasure || !report_->FinalPass || memo->Lines.Count() == 0) return;
+    const std::string& line = memo->Lines.Strings(0);
+    drawn_.push_back(line.substr(0, line.find('=')));
+  }
+  // The height between the top margin and the bottom limit of a page.
+  int Room() {
+    Pages().CreateBands();
+    const int room = Page().BottomEdge() - Page().TopEdge();
+    Pages().FreeBands();
+    return room;
+  }
+  // The keys the page shows, each as often as it shows it.
+  int Shown(int page, const std::string& key) const {
+    const std::vector<std::string> keys = Keys(page);
+    return int(std::count(keys.begin(), keys.end(), key));
+  }
+
+  std::vector<std::string> drawn_;
+};
+
+// A page header that reaches the bottom limit leaves the rows no room on any
+// page or column: the build stops with an error naming the data band, where
+// a split band used to be left out and a plain one drawn wholly cut off,
+// while the report footer's total still counted their rows.
+TEST_F(PageLimitsTest, ABandThatNoPageHasRoomForEndsTheBuildNamingIt) {
+  struct Case {
+    const char* name;
+    int options;
+    int columns;
+  } cases[] = {
+      {"split band", boSplit, 1},
+      {"plain band", 0, 1},
+      {"stretched band", boStretch, 1},
+      {"split band in three columns", boSplit, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Rows({5, 7, 9});
+    Page().ColumnCount = c.columns;
+    const int room = Room();
+    Band(bkPageHeader, 20, room);
+    Text(20, 0, "H", "PAGE#");
+    TkdBandView* rows = Band(bkMasterData, room + 40, 20, "Dati");
+    rows->Name = "Righe";
+    rows->Options = uint16_t(c.options);
+    Text(room + 40, 0, "R", "Prezzo");
+    Band(bkReportFooter, room + 80, 20);
+    Text(room + 80, 0, "F", "SUM([Prezzo])");
+
+    EXPECT_FALSE(report_->PrepareReport());
+    EXPECT_EQ(Engine().BuildErrorText, NoRoomError("Righe", "Dati principali"));
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_THAT(drawn_, ElementsAre("H"));
+    TearDown();
+  }
+}
+
+// A band that every page repeats, taller than the room of the page, prints
+// once per page where it stands, cut off at the limit: no blank first page
+// before it, no second copy below it. A band after it then finds no room
+// and ends the build (a column footer keeps its room below every other
+// band, so even a title finds none); with nothing after it the report is
+// built.
+TEST_F(PageLimitsTest, AHeaderOrFooterTallerThanThePagePrintsOncePerPageCutOff) {
+  struct Case {
+    const char* name;
+    int kind;
+    bool title, rows;
+    const char* named;  // the band the build error names; none when built
+    const char* caption;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      {"page header alone", bkPageHeader, true, false, nullptr, nullptr, {"T", "H", "B"}},
+      {"page header above rows", bkPageHeader, true, true, "Righe", "Dati principali", {"T", "H", "B"}},
+      {"column header alone", bkColumnHeader, true, false, nullptr, nullptr, {"T", "H", "B"}},
+      {"column header above rows", bkColumnHeader, true, true, "Righe", "Dati principali", {"T", "H", "B"}},
+      {"column footer alone", bkColumnFooter, false, false, nullptr, nullptr, {"H", "B"}},
+      {"column footer below a title", bkColumnFooter, true, false, "Titolo", "Titolo report", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Rows({5, 7, 9});
+    const int room = Room();
+    const int limit = BottomLimit();
+    if (c.title) {
+      Band(bkReportTitle, 20, 20)->Name = "Titolo";
+      Text(20, 0, "T", "PAGE#");
+    }
+    Band(c.kind, 60, room + 200);
+    Text(60, 0, "H", "PAGE#");
+    Text(60 + room + 150, 0, "B", "PAGE#");  // at its foot, below any page
+    if (c.rows) {
+      Band(bkMasterData, room + 300, 20, "Dati")->Name = "Righe";
+      Text(room + 300, 0, "R", "Prezzo");
+    }
+
+    EXPECT_EQ(report_->PrepareReport(), c.named == nullptr) << Engine().BuildErrorText;
+    if (c.named) { EXPECT_EQ(Engine().BuildErrorText, NoRoomError(c.named, c.caption)); }
+    EXPECT_EQ(drawn_, c.drawn);
+    ASSERT_EQ(PageCount(), 1);
+    if (!c.named) {
+      EXPECT_EQ(Shown(0, "H"), 1);
+      EXPECT_LE(LowestInk(0), limit);
+      for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(0)))
+        if (!emf::IsEmptyBounds(t.bounds)) { EXPECT_LE(t.bounds.Bottom, limit) << t.text; }
+    }
+    TearDown();
+  }
+}
+
+// A page header that does not fit below what stands on the page, but that a
+// new page holds whole, goes to the new page, which prints it once: not cut
+// off at the foot of this page, not twice on the next.
+TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
+  for (const bool continuing : {false, true}) {
+    SCOPED_TRACE(continuing ? "continuing an earlier template page" : "below a title");
+    SetUp();
+    const int room = Room();
+    // The first template page leaves 30 pixels below its title.
+    Band(bkReportTitle, 20, room - 30);
+    Text(20, 0, "T", "PAGE#");
+    TkdPage* page = &Page();
+    if (continuing) {
+      page = Pages().Add();
+      page->ContinuePrevPage = -1;
+    }
+    AddBand(*page, bkPageHeader, room + 100, 50);
+    AddMemo(*page, 0, room + 100, 110, 20)->Lines.Add("H=[PAGE#]");
+    LoggingSource* source = AddSource("Righe");
+    source->RangeEnd = reCount;
+    source->RangeEndCount = 2;
+    AddBand(*page, bkMasterData, room + 200, 20, "Righe");
+    AddMemo(*page, 0, room + 200, 110, 20)->Lines.Add("R=[LINETHROUGH#]");
+
+    EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    EXPECT_THAT(drawn_, ElementsAre("T", "H", "R", "R"));
+    ASSERT_EQ(PageCount(), 2);
+    EXPECT_THAT(Keys(0), ElementsAre("T"));
+    EXPECT_THAT(Values(1), ElementsAre(std::pair<std::string, long long>("H", 2),
+                                       std::pair<std::string, long long>("R", 1),
+                                       std::pair<std::string, long long>("R", 2)));
+    TearDown();
+  }
+}
+
+// Puts the engine's build limits back when a test that lowered them ends.
+class LimitsScope {
+ public:
+  LimitsScope(int32_t pages, int32_t columnsPerPage) : saved_(Engine().BuildLimits) {
+    Engine().BuildLimits = {pages, columnsPerPage};
+  }
+  ~LimitsScope() { Engine().BuildLimits = saved_; }
+  LimitsScope(const LimitsScope&) = delete;
+  LimitsScope& operator=(const LimitsScope&) = delete;
+
+ private:
+  TkdBuildLimits saved_;
+};
+
+// A run of three columns a page, one row a column, takes two column breaks a
+// page: counted over the whole build, the column limit used to stop it at
+// half the page limit with a message about columns. Counted per page, the
+// page limit is the one such a report meets. The limits are lowered here, as
+// far as the shipped ones stand apart (both 100,000), to keep the build
+// small.
+TEST_F(PageLimitsTest, AThreeColumnRunReachesThePageLimitNotTheColumnLimit) {
+  const TkdBuildLimits shipped;
+  EXPECT_EQ(shipped.Pages, 100000);
+  EXPECT_EQ(shipped.ColumnsPerPage, 100000);
+
+  struct Case {
+    int pages;  // of rows, three a page
+    bool built;
+    const char* error;
+  } cases[] = {
+      {30, true, ""},  // past half the page limit
+      {40, true, ""},  // the page limit itself
+      {41, false, "\rErrore. Il report supera il limite di 40 pagine\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    SetUp();
+    LimitsScope limits(40, 40);
+    Page().ColumnCount = 3;
+    LoggingSource* source = AddSource("Righe");
+    source->RangeEnd = reCount;
+    source->RangeEndCount = 3 * c.pages;
+    const int room = Room();
+    Band(bkMasterData, 100, room, "Righe");
+    Text(100, 0, "R", "LINETHROUGH#");
+
+    EXPECT_EQ(report_->PrepareReport(), c.built) << Engine().BuildErrorText;
+    if (c.built) {
+      EXPECT_EQ(Engine().BuildErrorFlag, 0) << Engine().BuildErrorText;
+    } else {
+      EXPECT_THAT(Engine().BuildErrorText, HasSubstr(c.error));
+    }
+    ASSERT_EQ(PageCount(), std::min(c.pages, 40));
+    // Every page holds its three rows, one a column.
+    for (int p = 0; p < PageCount(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      const std::vector<ShownText> texts = ShownTexts(*report_->EMFPages->Pages(p));
+      ASSERT_EQ(texts.size(), 3u);
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_EQ(texts[size_t(col)].text, "R=" + std::to_string(3 * p + col + 1));
+        if (col > 0) { EXPECT_GT(texts[size_t(col)].bounds.Left, texts[size_t(col - 1)].bounds.Left); }
+      }
+    }
+    TearDown();
+  }
+}
+
+// Columns are counted per prepared page: a page that asks for more columns
+// than a page may hold stops at the limit, with a message naming it.
+TEST_F(PageLimitsTest, APageOfEndlessColumnsStopsAtTheColumnLimit) {
+  LimitsScope limits(40, 5);
+  Page().ColumnCount = 1000;
+  LoggingSource* source = AddSource("Righe");
+  source->RangeEnd = reCount;
+  source->RangeEndCount = 100;
+  Band(bkMasterData, 100, Room(), "Righe");
+  Text(100, 0, "R", "LINETHROUGH#");
+  EXPECT_FALSE(report_->PrepareReport());
+  EXPECT_THAT(Engine().BuildErrorText, HasSubstr("\rErrore. Il report supera il limite di 5 colonne per pagina\r"));
+  EXPECT_EQ(PageCount(), 1);
+  EXPECT_THAT(drawn_, ElementsAre("R", "R", "R", "R", "R"));
+}
+
+// Cancel while rows remain: the page footer of the last page and the report
+// footer print whole and count only the rows that were printed, not the
+// record the data stood on when the build stopped. A single pass under the
+// dialog answers False; a double pass answers True whatever happened.
+TEST_F(PageLimitsTest, TotalsPrintedAfterCancelCountOnlyThePrintedRows) {
+  struct Case {
+    const char* name;
+    bool doublePass;
+    int cancelAtRow;
+  } cases[] = {
+      {"single pass, first page", false, 3},
+      {"single pass, later page", false, 40},
+      {"double pass, later page", true, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<int> prices;
+    for (int k = 1; k <= 100; ++k) prices.push_back(k * 10 + k % 7);
+    Rows(prices);
+    Band(bkPageHeader, 20, 20);
+    Text(20, 0, "H", "PAGE#");
+    Band(bkMasterData, 100, 30, "Dati");
+    TkdMemoView* row = Text(100, 0, "R", "Prezzo");
+    Band(bkPageFooter, 300, 20);
+    Text(300, 0, "S", "SUM([Prezzo])");
+    Text(300, 120, "N", "COUNT()");
+    Band(bkReportFooter, 400, 20);
+    Text(400, 0, "F", "SUM([Prezzo])");
+    Text(400, 120, "C", "COUNT()");
+    Page().PageFooterOnLast = -1;
+    report_->DoublePass = c.doublePass ? -1 : 0;
+    report_->ShowProgress = true;
+    int drawn = 0;
+    report_->OnDrawObject = [&](TkdView* view) {
+      if (view == row && report_->FinalPass && ++drawn == c.cancelAtRow) Engine().ProgressForm->Button1()->click();
+      NoteDrawn(view);
+    };
+
+    EXPECT_EQ(report_->PrepareReport(), c.doublePass);
+    EXPECT_EQ(Engine().BuildErrorFlag, 0) << Engine().BuildErrorText;
+    ASSERT_GE(PageCount(), 1);
+    long long sum = 0;
+    int rows = 0;
+    for (int p = 0; p < PageCount(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      for (const auto& [key, value] : Values(p)) {
+        if (key == "R") {
+          sum += value;
+          ++rows;
+        } else if (key == "S" || key == "F") {
+          EXPECT_EQ(value, sum) << key << " after row " << rows;
+        } else if (key == "N" || key == "C") {
+          EXPECT_EQ(value, rows) << key;
+        }
+      }
+    }
+    EXPECT_EQ(rows, c.cancelAtRow);
+    // The footers printed after Cancel are whole.
+    const int last = PageCount() - 1;
+    for (const char* key : {"S", "N", "F", "C"}) EXPECT_EQ(Shown(last, key), 1) << key;
+    TearDown();
+  }
+}
+
+}  // namespace

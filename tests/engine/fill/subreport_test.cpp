@@ -1,0 +1,286 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/model/SubReportView.h"
+#include "engine/fill/SubReports.h"
+#include "pagebuilder_fixture.h"
+
+using ::testing::Each;
+using ::testing::ElementsAre;
+
+namespace {
+
+// Page 0 prints a report title whose band holds the sub-report object; page 1
+// is the sub-report page, one master data band of 20 pixels per record.
+class SubReportTest : public PageBuildTest {
+ protected:
+  static constexpr int kObjLeft = 200;
+  static constexpr int kObjTop = 20;  // below the band's top
+
+  TkdPage& MakeSubPage(const AnsiString& source, int records, const AnsiString& memo) {
+    TkdPage& sub = *Pages().Add();
+    CountedSource(source, records);
+    Band(sub, bkMasterData, 50, 20, "SD" + source, source);
+    Memo(sub, memo, sub.LeftEdge(), 50);
+    return sub;
+  }
+  // Title band at 100 of the given height holding memo "t" and the
+  // sub-report object; a report footer with "after" below it.
+  // With a source, the band is a master data band of one record.
+  void MakeParent(int titleHeight, int subPage = 1, const AnsiString& source = "") {
+    TkdPage& page = Page();
+    if (source.empty()) {
+      Band(page, bkReportTitle, 100, titleHeight, "Title");
+    } else {
+      CountedSource(source, 1);
+      Band(page, bkMasterData, 100, titleHeight, "Parent", source);
+    }
+    Memo(page, "t", 40, 100);
+    AddSubReport(page, subPage, kObjLeft, 100 + kObjTop);
+    Band(page, bkReportFooter, 100 + titleHeight + 50, 20, "RF");
+    Memo(page, "after", 40, 100 + titleHeight + 50);
+  }
+  std::vector<const DrawnObject*> All(const std::string& name) const {
+    std::vector<const DrawnObject*> found;
+    for (const DrawnObject& d : drawn_)
+      if (d.name == name) found.push_back(&d);
+    return found;
+  }
+};
+
+TEST_F(SubReportTest, RecordsThatFitPrintFromTheObjectDownAndTheParentGoesOnAtTheirEnd) {
+  MakeParent(200);
+  MakeSubPage("S", 3, "s");
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  const int y = topEdge_ + kObjTop;
+  const int x = Page().LeftEdge() + kObjLeft;
+  EXPECT_THAT(DrawnNames(), ElementsAre("t", "s", "s", "s", "after"));
+  EXPECT_EQ(*Find("s", 0), (DrawnObject{"s", 0, x, y, 20}));
+  EXPECT_EQ(*Find("s", 2), (DrawnObject{"s", 0, x, y + 40, 20}));
+  // The lowest y the sub-report reached, not the bottom of the taller band.
+  EXPECT_EQ(Find("after")->top, y + 60);
+  EXPECT_EQ(PreparedCount(), 1);
+  // The replay's record moves count as the recording's did.
+  EXPECT_THAT(lineNo_, ElementsAre(1, 1, 2, 3, 1));
+}
+
+TEST_F(SubReportTest, LongSubReportContinuesBelowThePageHeaderOfTheNextPage) {
+  TkdPage& page = Page();
+  Band(page, bkPageHeader, 20, 30, "PH");
+  Memo(page, "ph", 40, 20);
+  Band(page, bkPageFooter, 900, 25, "PF");
+  Memo(page, "pf", 40, 900);
+  MakeParent(40, 1, "P");
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  const int records = room / 20 + 10;
+  MakeSubPage("S", records, "s");
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  const auto subs = All("s");
+  ASSERT_EQ(int(subs.size()), records);
+  const int x = Page().LeftEdge() + kObjLeft;
+  EXPECT_EQ(subs[0]->top, topEdge_ + 30 + kObjTop);
+  int firstOnNext = -1;
+  for (int i = 0; i < records; ++i) {
+    EXPECT_EQ(subs[i]->left, x) << i;
+    EXPECT_LE(subs[i]->top + 20, bottomEdge_) << i;
+    if (subs[i]->page == 1 && firstOnNext < 0) firstOnNext = i;
+  }
+  ASSERT_GT(firstOnNext, 0);
+  EXPECT_EQ(subs[firstOnNext]->top, topEdge_ + 30);  // below the page header
+  EXPECT_EQ(subs[firstOnNext - 1]->page, 0);
+  // The parent band's own objects are not printed again.
+  EXPECT_EQ(All("t").size(), 1u);
+  EXPECT_EQ(All("ph").size(), 2u);
+  EXPECT_EQ(All("pf").size(), 2u);
+  EXPECT_EQ(Find("pf", 0)->page, 0);
+  EXPECT_EQ(Find("ph", 1)->page, 1);
+  EXPECT_EQ(Find("after")->top, subs.back()->top + 20);
+  EXPECT_EQ(Find("after")->page, 1);
+}
+
+TEST_F(SubReportTest, TwoColumnSubReportFillsItsSecondColumnThenBreaksThePage) {
+  MakeParent(40);
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  const int perColumn = (room - kObjTop) / 20;
+  const int records = 2 * perColumn + 3;
+  TkdPage& sub = MakeSubPage("S", records, "s");
+  sub.ColumnCount = 2;
+  sub.ColumnGap = 10;
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  const auto subs = All("s");
+  ASSERT_EQ(int(subs.size()), records);
+  const int x = Page().LeftEdge() + kObjLeft;
+  const int y = topEdge_ + kObjTop;
+  const int step = Page(1).ColumnWidth + 10;
+  struct Case {
+    int index, page, left, top;
+  };
+  const Case cases[] = {
+      {0, 0, x, y},
+      {perColumn - 1, 0, x, y + 20 * (perColumn - 1)},
+      {perColumn, 0, x + step, y},  // second column, level with the object
+      {2 * perColumn - 1, 0, x + step, y + 20 * (perColumn - 1)},
+      {2 * perColumn, 1, Page(1).LeftEdge(), topEdge_},  // first column of the next page
+      {records - 1, 1, Page(1).LeftEdge(), topEdge_ + 40},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(*subs[c.index], (DrawnObject{"s", c.page, c.left, c.top, 20})) << "record " << c.index;
+  }
+}
+
+TEST_F(SubReportTest, SideBySideSubReportsBothStartAtTheirObjectsAndTheLowerEndCounts) {
+  struct Case {
+    int first, second;
+  };
+  for (const Case c : {Case{2, 4}, Case{5, 1}}) {
+    SetUp();
+    TkdPage& page = Page();
+    Band(page, bkReportTitle, 100, 40, "Title");
+    AddSubReport(page, 1, 100, 100);
+    AddSubReport(page, 2, 400, 100);
+    Band(page, bkReportFooter, 300, 20, "RF");
+    Memo(page, "after", 40, 300);
+    MakeSubPage("A", c.first, "a");
+    MakeSubPage("B", c.second, "b");
+    Build();
+    ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+    ASSERT_EQ(int(All("a").size()), c.first);
+    ASSERT_EQ(int(All("b").size()), c.second);
+    EXPECT_EQ(Find("a")->top, topEdge_);
+    EXPECT_EQ(Find("b")->top, topEdge_);
+    EXPECT_EQ(Find("b")->left, Page().LeftEdge() + 400);
+    EXPECT_EQ(Find("after")->top, topEdge_ + 20 * std::max(c.first, c.second)) << c.first << "/" << c.second;
+    TearDown();
+  }
+}
+
+// A sub-report in a band that every page repeats (page footer, column footer,
+// page header) prints on every page the rows that fit inside that band, from
+// the object down, and nothing below it; what does not fit is dropped, and
+// the data of the page goes on as without it.
+TEST_F(SubReportTest, SubReportInARepeatedBandPrintsWhatFitsInsideItOnEveryPage) {
+  struct Case {
+    const char* name;
+    int kind;
+    int top;
+  };
+  for (const Case c : {Case{"page footer", bkPageFooter, 900}, Case{"column footer", bkColumnFooter, 700},
+                       Case{"page header", bkPageHeader, 20}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TkdPage& page = Page();
+    constexpr int kBandHeight = 75;  // the object at 10: three rows of 20
+    Band(page, c.kind, c.top, kBandHeight, "Holder");
+    Memo(page, "h", 40, c.top);
+    AddSubReport(page, 1, 300, c.top + 10);
+    CountedSource("M", 90);
+    Band(page, bkMasterData, 400, 20, "MD", "M");
+    Memo(page, "md", 40, 400);
+    MakeSubPage("S", 50, "s");
+    Build();
+    ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+    ASSERT_GE(PreparedCount(), 2);
+    EXPECT_EQ(All("md").size(), 90u);
+    for (int p = 0; p < PreparedCount(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      std::vector<const DrawnObject*> holder, rows;
+      for (const DrawnObject& d : drawn_) {
+        if (d.page != p) continue;
+        if (d.name == "h") holder.push_back(&d);
+        if (d.name == "s") rows.push_back(&d);
+      }
+      ASSERT_EQ(holder.size(), 1u);
+      ASSERT_EQ(rows.size(), 3u);
+      for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k]->top, holder[0]->top + 10 + 20 * int(k));
+      EXPECT_LE(rows.back()->top + rows.back()->height, holder[0]->top + kBandHeight);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(SubReportTest, FillerRowsFollowTheLastRecordOfTheSubReport) {
+  MakeParent(40);
+  TkdPage& sub = MakeSubPage("S", 2, "s");
+  static_cast<TkdBandView*>(sub.Objects.Get(0))->Options = boFillList;
+  Band(sub, bkMasterFooter, 100, 20, "SF");
+  Memo(sub, "sf", sub.LeftEdge(), 100);
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  // Filler rows paint no text: the records, then the footer after the
+  // empty rows, down at the page's end.
+  const auto subs = All("s");
+  ASSERT_EQ(subs.size(), 2u);
+  const DrawnObject* footer = Find("sf");
+  ASSERT_NE(footer, nullptr);
+  EXPECT_GT(footer->top, subs.back()->top + 20);
+  EXPECT_LE(footer->top + 20, bottomEdge_);
+  EXPECT_GT(footer->top + 40, bottomEdge_);
+}
+
+// A sub-report page whose band itself holds a sub-report object: the inner
+// one runs out of room, the outer parent breaks the page and the inner one
+// goes on where it stopped; the middle band is not printed a second time.
+TEST_F(SubReportTest, InterruptedNestedSubReportGoesOnWithoutRepeatingItsBand) {
+  MakeParent(40);
+  TkdPage& middle = *Pages().Add();
+  CountedSource("M", 1);
+  Band(middle, bkMasterData, 50, 20, "MD", "M");
+  Memo(middle, "m", middle.LeftEdge(), 50);
+  AddSubReport(middle, 2, 0, 55);
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  const int records = room / 20 + 5;
+  MakeSubPage("I", records, "i");
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  EXPECT_EQ(All("m").size(), 1u);
+  const auto inner = All("i");
+  ASSERT_EQ(int(inner.size()), records);
+  for (size_t k = 1; k < inner.size(); ++k) {
+    if (inner[k]->page == inner[k - 1]->page)
+      EXPECT_EQ(inner[k]->top, inner[k - 1]->top + 20) << k;
+    else
+      EXPECT_EQ(inner[k]->top, topEdge_) << k;
+  }
+  EXPECT_EQ(inner.back()->page, 1);
+}
+
+TEST_F(SubReportTest, AnObjectAfterASubReportIsRefused) {
+  MakeParent(40);
+  MakeSubPage("S", 1, "s");
+  Pages().CreateBands();
+  TkdBand& title = *Page().Bands[bkReportTitle];
+  TkdMemoView intruder(report_.get());
+  title.Objects.Add(&intruder);
+  title.FirstSubReport = title.Objects.Count() - 2;
+  EXPECT_THROW(StartSubReports(title), EInvalidCast);
+  title.Objects.Remove(&intruder);
+  for (int i = 1; i < Pages().Count(); ++i) ClearSteps(Page(i));
+  Pages().FreeBands();
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-report band taller than a whole page cannot be helped by any break:
+// it is drawn once at the top of the fresh page instead of opening page
+// after page.
+TEST_F(SubReportTest, BandTallerThanAPageIsDrawnOnceOnTheFreshPage) {
+  MakeParent(40);
+  TkdPage& sub = *Pages().Add();
+  CountedSource("S", 1);
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  Band(sub, bkMasterData, 50, room + 50, "Tall", "S");
+  Memo(sub, "s", sub.LeftEdge(), 50);
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  ASSERT_EQ(All("s").size(), 1u);
+  EXPECT_EQ(Find("s")->page, 1);
+  EXPECT_EQ(Find("s")->top, topEdge_);
+  EXPECT_LE(PreparedCount(), 3);
+}
+
+}  // namespace
