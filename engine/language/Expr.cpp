@@ -292,6 +292,36 @@ struct TArgumentSplit {
   size_t next = 0;
 };
 
+// How the split of a call's arguments reads a text, a character at a time:
+// a square bracket hides everything up to the next "]" (quotes included), and
+// a quote hides commas and parentheses up to its partner. Next answers the
+// character when it counts (a parenthesis or comma that splits), else 0.
+class TArgumentScanner {
+ public:
+  char Next(char c) {
+    if (bracket_) {
+      if (c == ']') bracket_ = false;
+      return 0;
+    }
+    if (c == '[') {
+      bracket_ = true;
+      return 0;
+    }
+    if (c == '"') {
+      dq_ = !dq_;
+      return 0;
+    }
+    if (c == '\'') {
+      sq_ = !sq_;
+      return 0;
+    }
+    return dq_ || sq_ ? 0 : c;
+  }
+
+ private:
+  bool bracket_ = false, dq_ = false, sq_ = false;
+};
+
 // Splits at the commas of the outer level, from just after the call's "(" to
 // the ")" that closes it or the end of the text. Square brackets protect
 // everything up to the next "]", quotes protect commas and parentheses.
@@ -299,34 +329,24 @@ struct TArgumentSplit {
 void SplitArguments(std::string_view text, size_t from, TArgumentSplit& out) {
   out.args.clear();
   int nesting = 1;
-  bool bracket = false, dq = false, sq = false;
+  TArgumentScanner scanner;
   size_t argStart = from;
   auto add = [&](size_t end) {
     if (end > argStart) out.args.emplace_back(argStart, end);
   };
   for (size_t p = from; p < text.size(); ++p) {
-    char c = text[p];
-    if (bracket) {
-      if (c == ']') bracket = false;
-    } else if (c == '[') {
-      bracket = true;
-    } else if (c == '"') {
-      dq = !dq;
-    } else if (c == '\'') {
-      sq = !sq;
-    } else if (!dq && !sq) {
-      if (c == '(') {
-        ++nesting;
-      } else if (c == ')') {
-        if (--nesting == 0) {
-          add(p);
-          out.next = p + 1;
-          return;
-        }
-      } else if (c == ',' && nesting == 1) {
+    const char c = scanner.Next(text[p]);
+    if (c == '(') {
+      ++nesting;
+    } else if (c == ')') {
+      if (--nesting == 0) {
         add(p);
-        argStart = p + 1;
+        out.next = p + 1;
+        return;
       }
+    } else if (c == ',' && nesting == 1) {
+      add(p);
+      argStart = p + 1;
     }
   }
   add(text.size());
@@ -412,26 +432,16 @@ class TTextIndex {
     };
     std::vector<Open> open;
     open.push_back({from, {}});
-    bool bracket = false, dq = false, sq = false;
+    TArgumentScanner scanner;
     for (size_t p = from; p < text_.size() && !open.empty(); ++p) {
-      const char c = text_[p];
-      if (bracket) {
-        if (c == ']') bracket = false;
-      } else if (c == '[') {
-        bracket = true;
-      } else if (c == '"') {
-        dq = !dq;
-      } else if (c == '\'') {
-        sq = !sq;
-      } else if (!dq && !sq) {
-        if (c == '(') {
-          open.push_back({p + 1, {}});
-        } else if (c == ')') {
-          groups_.emplace(open.back().from, Group{p, std::move(open.back().commas)});
-          open.pop_back();
-        } else if (c == ',') {
-          open.back().commas.push_back(p);
-        }
+      const char c = scanner.Next(text_[p]);
+      if (c == '(') {
+        open.push_back({p + 1, {}});
+      } else if (c == ')') {
+        groups_.emplace(open.back().from, Group{p, std::move(open.back().commas)});
+        open.pop_back();
+      } else if (c == ',') {
+        open.back().commas.push_back(p);
       }
     }
     for (Open& o : open) groups_.emplace(o.from, Group{std::string_view::npos, std::move(o.commas)});
