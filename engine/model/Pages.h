@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/PrinterSettings.h"
 #include "platform/system/Lists.h"
@@ -14,6 +15,20 @@ class TkdReportHost;
 class TkdBand;
 class TkdView;
 class TStream;
+
+// One entry of a page's StepList: a page printed as a sub-report records its
+// band prints and record moves instead of drawing them, and the steps are
+// replayed into the parent page.
+enum TkdStepAction : uint8_t {
+  saDrawBand = 0,     // draw the band
+  saFirstRecord = 1,  // move the band's data source to its first record
+  saNextRecord = 2,   // move it to the next record
+};
+
+struct TkdBandStep {
+  TkdBand* Band = nullptr;
+  uint8_t Action = saDrawBand;
+};
 
 class TkdPage : public TObject {
  public:
@@ -75,7 +90,9 @@ class TkdPage : public TObject {
   int32_t ColumnIndex = 0;
   int32_t ColumnTop = 0;
   int32_t ColumnLeft = 0;
-  TList StepList;
+  // Recorded while the page is built as a sub-report; replayed from
+  // StepIndex.
+  std::vector<TkdBandStep> StepList;
   uint8_t RecordSteps = 0;
   int32_t StepIndex = 0;
   TkdBand* PendingSubReportBand = nullptr;
