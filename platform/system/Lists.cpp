@@ -32,8 +32,12 @@ void TList::Exchange(int a, int b) {
   std::swap(items_[size_t(a)], items_[size_t(b)]);
 }
 
+int ListsDetail::CompareLines(std::string_view a, std::string_view b, bool caseSensitive) {
+  return caseSensitive ? CompareStr(a, b) : AnsiCompareText(a, b);
+}
+
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
-  return caseSensitive_ ? CompareStr(a, b) : AnsiCompareText(a, b);
+  return ListsDetail::CompareLines(a, b, caseSensitive_);
 }
 
 void TStringList::SetString(int i, const AnsiString& s) {
@@ -97,23 +101,7 @@ int TStringList::IndexOfObject(const TObject* obj) const {
 }
 
 bool TStringList::Find(std::string_view s, int& index) const {
-  bool found = false;
-  int l = 0, h = Count() - 1;
-  while (l <= h) {
-    int i = (l + h) >> 1;
-    int c = CompareStrings(items_[size_t(i)].s, s);
-    if (c < 0) {
-      l = i + 1;
-    } else {
-      h = i - 1;
-      if (c == 0) {
-        found = true;
-        if (duplicates_ != dupAccept) l = i;
-      }
-    }
-  }
-  index = l;
-  return found;
+  return ListsDetail::FindLine(items_, s, caseSensitive_, duplicates_, index);
 }
 
 void TStringList::SetSorted(bool v) {
@@ -127,10 +115,7 @@ void TStringList::SetCaseSensitive(bool v) {
   if (sorted_) Sort();
 }
 
-void TStringList::Sort() {
-  std::stable_sort(items_.begin(), items_.end(),
-                   [this](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
-}
+void TStringList::Sort() { ListsDetail::SortLines(items_, caseSensitive_); }
 
 AnsiString TStringList::Text() const {
   AnsiString out;
