@@ -1,8 +1,8 @@
 // The build-time band. For every band object of a template page a build pass
 // makes one TkdBand (CreateBands), places the page's objects in it, binds its
-// data source and, at the end of the pass, frees it again (FreeBands). Bands
-// of one kind form a chain ordered by Top; the chain head is the page's
-// Bands[kind] and owns the rest of the chain. A band also carries what the
+// data source and, at the end of the pass, frees it again (FreeBands); the
+// page holds its bands. Bands of one kind form a chain ordered by Top; the
+// chain head is the page's Bands[kind]. A band also carries what the
 // printing keeps per band: record counters, the group value, the aggregate
 // accumulators and the sub-report bookkeeping.
 #pragma once
@@ -71,11 +71,7 @@ class TkdBand : public TObject {
  public:
   // LineNo and LineThroughNo start at 1; everything else is zero or empty.
   TkdBand(uint8_t kind, TkdPage* page);
-  // Frees the rest of the chain (from its last band back to this one's
-  // successor), then finishes this band's data source (FinishRun and the
-  // dwoFinish notice) and disposes of the accumulators. The data source
-  // itself is not freed. A failure while a source finishes is recorded as a
-  // build error; it never stops the other bands from being freed.
+  // Finishes the data source unless that was done already.
   ~TkdBand() override;
   TkdBand(const TkdBand&) = delete;
   TkdBand& operator=(const TkdBand&) = delete;
@@ -87,10 +83,14 @@ class TkdBand : public TObject {
   // is recorded as a build error; an empty name is no error. A component of
   // that name that is no data source raises the invalid-cast error.
   void BindDataSource(const AnsiString& name);
+  // Finishes the band's data source (FinishRun and the dwoFinish notice),
+  // once; the band keeps no source afterwards. The source itself is not
+  // freed. A failure is recorded as a build error and goes no further, so
+  // that the other bands still finish theirs.
+  void FinishDataSource() noexcept;
 
   TkdPage* Page;
   uint8_t Kind;
-  // Owned: freeing a band frees the rest of its chain.
   TkdBand* NextBand = nullptr;
   TkdBand* PrevBand = nullptr;
   int32_t FirstSubReport = 0;
@@ -145,7 +145,4 @@ class TkdBand : public TObject {
   // Row key -> TkdColumnAccumulators (owned).
   TStringList RowAggregates;
   AnsiString GroupCondition;
-
- private:
-  void FinishDataSource() noexcept;
 };

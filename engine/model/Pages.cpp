@@ -128,10 +128,7 @@ TkdPage::~TkdPage() {
   EngineState& engine = Engine();
   if (engine.CurrentPage == this) engine.CurrentPage = nullptr;
   // A page freed while a pass still holds its bands takes them along.
-  for (TkdBand*& band : Bands) {
-    delete band;
-    band = nullptr;
-  }
+  ReleaseBands();
   ClearObjects();
 }
 
@@ -202,7 +199,7 @@ int32_t TkdPage::BottomEdge() const {
 void TkdPage::CreateBands() {
   EngineState& engine = Engine();
   FreeBands();  // what a pass that never ended left behind
-  for (int k = 0; k < BandKindCount; ++k) Bands[size_t(k)] = new TkdBand(uint8_t(k), this);
+  for (int k = 0; k < BandKindCount; ++k) Bands[size_t(k)] = NewBand(uint8_t(k));
   try {
     BuildBands();
   } catch (const Exception& e) {
@@ -298,8 +295,7 @@ void TkdPage::BuildBands() {
       if (!bandView || bandView->BandKind() != k) continue;
       TkdBand* band = chain.front();
       if (headTaken) {
-        // Linked at once: the chain owns it even if a later step fails.
-        band = new TkdBand(uint8_t(k), this);
+        band = NewBand(uint8_t(k));
         band->PrevBand = chain.back();
         chain.back()->NextBand = band;
         chain.push_back(band);
@@ -390,12 +386,26 @@ void TkdPage::PrepareObjects() {
   }
 }
 
-void TkdPage::FreeBands() {
-  // Freeing a head frees its chain and finishes the bands' data sources.
-  for (TkdBand*& band : Bands) {
-    delete band;
-    band = nullptr;
+TkdBand* TkdPage::NewBand(uint8_t kind) {
+  bands_.push_back(std::make_unique<TkdBand>(kind, this));
+  return bands_.back().get();
+}
+
+void TkdPage::ReleaseBands() noexcept {
+  std::vector<TkdBand*> chain;
+  for (TkdBand*& head : Bands) {
+    if (!head) continue;
+    chain.clear();
+    for (TkdBand* b = head; b; b = b->NextBand) chain.push_back(b);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->FinishDataSource();
+    head = nullptr;
   }
+  // A band no chain reached finishes its source as it goes.
+  bands_.clear();
+}
+
+void TkdPage::FreeBands() {
+  ReleaseBands();
   if (geometrySaved_) {
     // Undoes the band-relative coordinates and any growth while printing.
     for (void* item : Objects) {

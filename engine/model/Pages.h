@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/PrinterSettings.h"
@@ -36,7 +37,7 @@ class TkdPage : public TObject {
   // page defaults: header on the first page and footer on the last page,
   // margins 38, 38, 38, 57, scale 100 %.
   TkdPage(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
-  // Frees the page's objects (not its bands: a build pass frees those).
+  // Frees the page's objects, and the bands of a pass still under way.
   ~TkdPage() override;
   TkdPage(const TkdPage&) = delete;
   TkdPage& operator=(const TkdPage&) = delete;
@@ -80,8 +81,12 @@ class TkdPage : public TObject {
   // and gives every object its template geometry back. Harmless on a page
   // whose bands were never built.
   void FreeBands();
+  // A new band of the page for the running pass; the page holds it until
+  // FreeBands.
+  TkdBand* NewBand(uint8_t kind);
 
-  // Build state.
+  // Build state. The page holds every band of the pass; Bands[k] is the
+  // head of the chain of kind k, and the bands of a chain link each other.
   std::array<TkdBand*, 22> Bands{};
   uint8_t UsedAsSubReport = 0;
   uint8_t BandsReady = 0;
@@ -125,6 +130,10 @@ class TkdPage : public TObject {
  private:
   void BuildBands();
   void PrepareObjects();
+  // Finishes the bands' data sources, kind by kind and each chain from its
+  // last band back to its head, then frees every band.
+  void ReleaseBands() noexcept;
+  std::vector<std::unique_ptr<TkdBand>> bands_;
   // The objects' template geometry is saved and must be put back.
   bool geometrySaved_ = false;
   // While ClearObjects runs: set when the page is destroyed under it.

@@ -93,7 +93,7 @@ class BuildWorld : public ::testing::Test {
     source->SetDataSet(data);
 
     page = report->Pages->Pages(0);
-    for (int k = 0; k < BandKindCount; ++k) page->Bands[size_t(k)] = new TkdBand(uint8_t(k), page);
+    for (int k = 0; k < BandKindCount; ++k) page->Bands[size_t(k)] = page->NewBand(uint8_t(k));
     memo = new TkdMemoView(report);
     memo->Left = memo->SavedLeft = 10;
     memo->Top = memo->SavedTop = 10;
@@ -111,12 +111,7 @@ class BuildWorld : public ::testing::Test {
     ResetBuildState();
   }
 
-  void FreeBands() {
-    for (auto& band : page->Bands) {
-      delete band;
-      band = nullptr;
-    }
-  }
+  void FreeBands() { page->FreeBands(); }
 
   TkdBand& Band(int kind) { return *page->Bands[size_t(kind)]; }
 
