@@ -17,8 +17,6 @@ TkdBand::~TkdBand() {
   if (engine.CurrentBand == this) engine.CurrentBand = nullptr;
   if (engine.AggregateSourceBand == this) engine.AggregateSourceBand = nullptr;
   FinishDataSource();
-  for (int i = 0; i < Aggregates.Count(); ++i) delete Aggregates.Objects(i);
-  for (int i = 0; i < RowAggregates.Count(); ++i) delete RowAggregates.Objects(i);
 }
 
 void TkdBand::FinishDataSource() noexcept {

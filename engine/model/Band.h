@@ -52,7 +52,7 @@ constexpr bool IsDataBandKind(unsigned kind) {
   return kind == bkMasterData || kind == bkDetailData || kind == bkSubDetailData || kind == bkTableData;
 }
 
-// One aggregate accumulator; a band's Aggregates list owns them.
+// One aggregate accumulator; a band's Aggregates list holds them.
 class TkdAccumulator : public TObject {
  public:
   TkdAccumulator() = default;
@@ -61,7 +61,7 @@ class TkdAccumulator : public TObject {
 };
 
 // The per-column accumulators of one table-row aggregate (column n at index
-// n - 1); a band's RowAggregates list owns them.
+// n - 1); a band's RowAggregates list holds them.
 class TkdColumnAccumulators : public TObject {
  public:
   std::vector<Variant> Columns;
@@ -140,9 +140,10 @@ class TkdBand : public TObject {
   uint8_t RecordPending = 0;
   // The totals read as they stood before that record (a page break prints).
   uint8_t TotalsRolledBack = 0;
-  // Aggregate key -> TkdAccumulator (owned); sorted, letter case ignored.
-  TStringList Aggregates;
-  // Row key -> TkdColumnAccumulators (owned).
-  TStringList RowAggregates;
+  // Aggregate key -> its accumulator, which the list holds; sorted, letter
+  // case ignored.
+  TObjectStringList<TkdAccumulator> Aggregates;
+  // Row key -> its per-column accumulators, which the list holds.
+  TObjectStringList<TkdColumnAccumulators> RowAggregates;
   AnsiString GroupCondition;
 };

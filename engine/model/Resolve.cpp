@@ -174,7 +174,7 @@ void LookupAggregate(const AnsiString& uname, const AnsiString& argument, Varian
     if (!lookup) return;
     const int i = lookup->RowAggregates.IndexOf(RowKey(uname, argument, view->Name));
     if (i < 0) return;
-    const auto* list = static_cast<const TkdColumnAccumulators*>(lookup->RowAggregates.Objects(i));
+    const TkdColumnAccumulators* list = lookup->RowAggregates.Objects(i);
     if (!list) return;
     const std::vector<Variant>& columns = list->Columns;
     if (!crossTotal) {
@@ -199,7 +199,7 @@ void LookupAggregate(const AnsiString& uname, const AnsiString& argument, Varian
   const TkdBand& holder = view->ParentBand ? *view->ParentBand : *engine.CurrentBand;
   int index = 0;
   if (!lookup->Aggregates.Find(AggregateKey(uname, argument, view->Name, AggregateLevel(holder)), index)) return;
-  if (const auto* accumulator = static_cast<const TkdAccumulator*>(lookup->Aggregates.Objects(index)))
+  if (const TkdAccumulator* accumulator = lookup->Aggregates.Objects(index))
     value = accumulator->Value;
 }
 

@@ -328,7 +328,7 @@ TEST_F(AggregateResolveTest, KeysOfSumAndTheirSharing) {
   EXPECT_TRUE(Register(bkMasterData, "SUM", {"[Prezzo]"}).SameAs(Variant(1)));
   EXPECT_TRUE(Register(bkMasterData, "sum", {"[Prezzo]"}).SameAs(Variant(1)));
   Register(bkMasterData, "SUM", {" [Prezzo] "});
-  const TStringList& keys = Band(bkMasterData).Aggregates;
+  const TObjectStringList<TkdAccumulator>& keys = Band(bkMasterData).Aggregates;
   ASSERT_EQ(keys.Count(), 2);
   EXPECT_GE(keys.IndexOf(AnsiString("SUM([Prezzo])Memo3\x05", 19) + '\0'), 0);
   EXPECT_GE(keys.IndexOf(AnsiString("SUM( [Prezzo] )Memo3\x05", 21) + '\0'), 0);
@@ -407,7 +407,7 @@ TEST_F(AggregateResolveTest, TableColumnsAndCrossTotals) {
 
   // Columns holding 2, 4 and 6.
   for (int i = 0; i < table.RowAggregates.Count(); ++i) {
-    auto* columns = static_cast<TkdColumnAccumulators*>(table.RowAggregates.Objects(i));
+    TkdColumnAccumulators* columns = table.RowAggregates.Objects(i);
     columns->Columns = {Variant(2), Variant(4), Variant(6)};
   }
   table.AggregateMaxCount = 3;
