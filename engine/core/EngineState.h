@@ -37,7 +37,7 @@ class TComponent;
 // constructs an object for a report.
 struct TkdAddInObjectInfo {
   AnsiString ClassName;
-  std::function<TkdView*(TkdReportHost* report)> Create;
+  std::function<std::unique_ptr<TkdView>(TkdReportHost* report)> Create;
 };
 
 class TkdExportFilter;

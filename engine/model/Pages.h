@@ -47,15 +47,18 @@ class TkdPage : public TObject {
   // the paper, it is tried once more as custom paper of the same size; only a
   // failure of that second try reaches the caller.
   void ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
-  // Frees every object, last first. When a sub-report object among them
-  // deletes this page itself (directly or through a circle of references),
-  // the page's destruction frees the rest and the clearing ends there.
+  // Frees every object, last first (see DeleteObject). When a sub-report
+  // object among them has this very page deleted (it prints it, or a circle
+  // of references leads back to it), the page is gone with its remaining
+  // objects and the clearing ends there.
   void ClearObjects();
-  // Removes object i from Objects and frees it; failures are swallowed. A
-  // sub-report object freed here deletes the page it prints.
+  // Takes object i off the page and frees it; failures are swallowed. For a
+  // sub-report object its report's page list then deletes the page it
+  // prints (TkdPages::Delete), which may be this page: nothing of the page
+  // may be touched after the call then.
   void DeleteObject(int i);
   int ObjectCount() const { return Objects.Count(); }
-  TkdView* Object(int i) const { return static_cast<TkdView*>(Objects.Get(i)); }
+  TkdView* Object(int i) const { return Objects.Get(i); }
   // The page record of a template.
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
@@ -124,32 +127,32 @@ class TkdPage : public TObject {
   int32_t ColumnCount = 0;
   int32_t ColumnWidth = 0;
   int32_t ColumnGap = 0;
-  // Owned TkdView objects in template order.
-  TList Objects;
+  // The page's objects in template order; the page holds them.
+  TObjectList<TkdView> Objects;
 
  private:
   void BuildBands();
   void PrepareObjects();
+  // DeleteObject; true when the pages deleted for a sub-report object took
+  // this page along.
+  bool FreeObject(int i);
   // Finishes the bands' data sources, kind by kind and each chain from its
   // last band back to its head, then frees every band.
   void ReleaseBands() noexcept;
   std::vector<std::unique_ptr<TkdBand>> bands_;
   // The objects' template geometry is saved and must be put back.
   bool geometrySaved_ = false;
-  // While ClearObjects runs: set when the page is destroyed under it.
-  bool* freedWhileClearing_ = nullptr;
 };
 
 class TkdPages : public TObject {
  public:
   explicit TkdPages(TkdReportHost* report) : Report(report) {}
-  ~TkdPages() override;
   TkdPages(const TkdPages&) = delete;
   TkdPages& operator=(const TkdPages&) = delete;
 
   int Count() const { return list_.Count(); }
   // A bad index raises the list index error.
-  TkdPage* Pages(int i) const { return static_cast<TkdPage*>(list_.Get(i)); }
+  TkdPage* Pages(int i) const { return list_.Get(i); }
   TkdPage* operator[](int i) const { return Pages(i); }
   // Frees every page, first to last, and empties the list.
   void Clear();
@@ -159,9 +162,8 @@ class TkdPages : public TObject {
   // that its sub-report objects print, theirs in turn, each page once even
   // when references run in a circle. Sub-report objects left on the other
   // pages that named a freed page are freed too; the others are renumbered
-  // so that they still name the same pages. dying is a sub-report object
-  // being destroyed, which is taken off its page's list rather than freed.
-  void Delete(int i, const TkdView* dying = nullptr);
+  // so that they still name the same pages.
+  void Delete(int i) { DeletePages(i, nullptr); }
 
   // Every page printed by some sub-report object of the report is marked
   // UsedAsSubReport, every other page is cleared; a reference to no page
@@ -182,7 +184,12 @@ class TkdPages : public TObject {
   TkdReportHost* const Report;
 
  private:
-  TList list_;
+  friend class TkdPage;
+  // Delete; true when page (the page asking, or none) was among the pages
+  // freed. Raises only before anything is freed.
+  bool DeletePages(int i, const TkdPage* page);
+
+  TObjectList<TkdPage> list_;
   // Pages, from the first, whose bands the running pass started.
   int bandsStarted_ = 0;
 };

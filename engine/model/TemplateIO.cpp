@@ -391,14 +391,12 @@ void TkdPages::LoadFromStream(TStream& stream) {
     }
     uint8_t pageIndex = 0;
     stream.ReadPlain(pageIndex);
-    // Checked before the object exists, so that freeing a refused object
-    // (a sub-report object deletes its page) cannot touch the pages read.
+    // Checked before the object exists: a record for a page not read makes
+    // nothing.
     if (pageIndex >= Count()) throw EReadError(FormatMessage(TemplateMessages::InvalidPageIndex, IntToStr(pageIndex)));
-    std::unique_ptr<TkdView> view(CreateObjectByKind(tag, className));
+    std::unique_ptr<TkdView> view = CreateObjectByKind(tag, className);
     if (!view) throw EReadError(FormatMessage(TemplateMessages::InvalidTag, IntToStr(tag)));
-    TkdView& placed = *view;
-    Pages(pageIndex)->Objects.Add(view.release());
-    placed.LoadFromStream(stream);
+    Pages(pageIndex)->Objects.Add(std::move(view))->LoadFromStream(stream);
   }
 }
 

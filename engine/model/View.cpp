@@ -196,10 +196,8 @@ TkdView* FindObjectByName(const TkdReportHost* report, std::string_view name, co
   if (!report || !report->TemplatePages()) return nullptr;
   const TkdPages& pages = *report->TemplatePages();
   for (int p = 0; p < pages.Count(); ++p) {
-    for (void* item : pages.Pages(p)->Objects) {
-      auto* view = static_cast<TkdView*>(item);
+    for (TkdView* view : pages.Pages(p)->Objects)
       if (view != except && view->Name.size() == name.size() && SameText(view->Name, name)) return view;
-    }
   }
   return nullptr;
 }
@@ -246,10 +244,8 @@ AnsiString UniqueObjectName(const TkdReportHost* report, std::string_view baseNa
   if (report && report->TemplatePages()) {
     const TkdPages& pages = *report->TemplatePages();
     for (int p = 0; p < pages.Count(); ++p)
-      for (void* item : pages.Pages(p)->Objects) {
-        auto* view = static_cast<const TkdView*>(item);
+      for (const TkdView* view : pages.Pages(p)->Objects)
         if (view != except) CollectTakenNumbers(baseName, view->Name, taken);
-      }
   }
   std::sort(taken.begin(), taken.end());
   int64_t n = 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -140,14 +141,19 @@ class TObjectList {
   }
   T* operator[](int i) const { return Get(i); }
   // The list takes the item; returns it.
-  T* Add(std::unique_ptr<T> item) {
+  template <std::derived_from<T> U>
+  U* Add(std::unique_ptr<U> item) {
+    U* const added = item.get();
     items_.push_back(std::move(item));
-    return items_.back().get();
+    return added;
   }
   // i may be Count() (appends).
-  T* Insert(int i, std::unique_ptr<T> item) {
+  template <std::derived_from<T> U>
+  U* Insert(int i, std::unique_ptr<U> item) {
     ListsDetail::CheckIndex(i, items_.size() + 1);
-    return items_.insert(items_.begin() + i, std::move(item))->get();
+    U* const added = item.get();
+    items_.insert(items_.begin() + i, std::move(item));
+    return added;
   }
   // Takes item i off the list and hands it to the caller.
   std::unique_ptr<T> Extract(int i) {

@@ -86,7 +86,7 @@ TEST_F(ReportTest, ClearLeavesOneEmptyPageAndResetsTheTemplateState) {
   TkdReport report;
   report.Pages->Add();
   report.Pages->Pages(0)->ChangePaper(9, 0, 0, 1);
-  report.Pages->Pages(0)->Objects.Add(new PlainView(&report));
+  report.Pages->Pages(0)->Objects.Add(std::make_unique<PlainView>(&report));
   report.EMFPages->Append(std::make_unique<TkdPreparedPage>());
   report.Data->Add("Categoria1");
   report.Values->AddValue();

@@ -211,7 +211,7 @@ TEST_F(SubReportTest, SubReportInARepeatedBandPrintsWhatFitsInsideItOnEveryPage)
 TEST_F(SubReportTest, FillerRowsFollowTheLastRecordOfTheSubReport) {
   MakeParent(40);
   TkdPage& sub = MakeSubPage("S", 2, "s");
-  static_cast<TkdBandView*>(sub.Objects.Get(0))->Options = boFillList;
+  static_cast<TkdBandView*>(sub.Object(0))->Options = boFillList;
   Band(sub, bkMasterFooter, 100, 20, "SF");
   Memo(sub, "sf", sub.LeftEdge(), 100);
   Build();
