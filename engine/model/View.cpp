@@ -28,12 +28,9 @@ TkdView::~TkdView() {
   if (!report || !report->DataSources || ObjectKind != okBand || !IsDataBandKind(BandKind()) ||
       FormatText.empty())
     return;
-  TStringList& sources = *report->DataSources;
+  TkdDataSourceList& sources = *report->DataSources;
   const int i = sources.IndexOf(FormatText);
-  if (i < 0) return;
-  auto* source = static_cast<TComponent*>(sources.Objects(i));
-  sources.Delete(i);
-  if (source && !source->Owner()) delete source;
+  if (i >= 0) sources.Delete(i);
 }
 
 void TkdView::ComputeInnerRect() {

@@ -109,8 +109,9 @@ class BuildStateTest : public ::testing::Test {
     return subReport;
   }
   LoggingSource* AddSource(const AnsiString& name) {
-    auto* source = new LoggingSource(name, &log_);
-    report_->DataSources->AddObject(name, source);
+    auto held = std::make_unique<LoggingSource>(name, &log_);
+    auto* source = held.get();
+    report_->DataSources->AddObject(name, std::move(held));
     return source;
   }
 

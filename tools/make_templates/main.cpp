@@ -108,10 +108,11 @@ void BuildTemplate(TkdReport& report, TDataSet& dataSet, bool continuedTotal) {
   report.Clear();
   report.Title = "Vorta Report Footer Demo";
 
-  auto* source = new TkdDBDataSet();
+  auto held = std::make_unique<TkdDBDataSet>();
+  auto* source = held.get();
   source->SetName(kSourceName);
   source->SetDataSet(&dataSet);
-  report.DataSources->AddObject(kSourceName, source);
+  report.DataSources->AddObject(kSourceName, std::move(held));
 
   TemplateBuilder t(report);
   // Title.

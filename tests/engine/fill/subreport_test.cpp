@@ -331,7 +331,7 @@ class FailingHandlerInSubReport : public SubReportTest, public ::testing::WithPa
     };
   }
   LoggingSource* Source(const AnsiString& name) {
-    TStringList& sources = *report_->DataSources;
+    const TkdDataSourceList& sources = *report_->DataSources;
     return static_cast<LoggingSource*>(sources.Objects(sources.IndexOf(name)));
   }
   void Call() {

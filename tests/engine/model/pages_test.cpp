@@ -152,9 +152,8 @@ TEST_F(ObjectNames, NewObjectDefaults) {
 TEST_F(ObjectNames, FreeingADataBandReleasesItsDataSource) {
   TComponent form;
   auto* formSource = new TkdDataset(&form);
-  auto* templateSource = new TkdDataset(nullptr);
   report_->DataSources->AddObject("DelForm", formSource);
-  report_->DataSources->AddObject("Modello", templateSource);
+  report_->DataSources->AddObject("Modello", std::make_unique<TkdDataset>(nullptr));
   for (const char* source : {"DELFORM", "modello"}) {
     auto* band = Page().Objects.Add(std::make_unique<CountedView>(report_.get(), nullptr, "Band"));
     band->ObjectKind = okBand;
@@ -165,7 +164,7 @@ TEST_F(ObjectNames, FreeingADataBandReleasesItsDataSource) {
   header->ObjectKind = okBand;
   header->BorderLines = 4;  // not a data band: names nothing
   header->FormatText = "Altro";
-  report_->DataSources->AddObject("Altro", new TkdDataset(nullptr));
+  report_->DataSources->AddObject("Altro", std::make_unique<TkdDataset>(nullptr));
 
   Engine().CurrentReport = report_.get();
   Page().ClearObjects();

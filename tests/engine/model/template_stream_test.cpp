@@ -183,7 +183,8 @@ void BuildFullTemplate(TkdReport& report, TDataSet* dataSet) {
   sub->SubPage = 2;
   sub->Top = 110;
 
-  auto* bound = new TkdDBDataSet;
+  auto boundSource = std::make_unique<TkdDBDataSet>();
+  auto* bound = boundSource.get();
   bound->SetName("Clienti");
   bound->SetDataSet(dataSet);
   bound->Filtered = true;
@@ -191,11 +192,12 @@ void BuildFullTemplate(TkdReport& report, TDataSet* dataSet) {
   bound->RangeBegin = rbCurrent;
   bound->RangeEnd = reCount;
   bound->RangeEndCount = 12;
-  report.DataSources->AddObject("Clienti", bound);
-  auto* own = new TkdDataset;
+  report.DataSources->AddObject("Clienti", std::move(boundSource));
+  auto ownSource = std::make_unique<TkdDataset>();
+  auto* own = ownSource.get();
   own->SetName("Contatore");
   own->RangeEnd = reCurrent;
-  report.DataSources->AddObject("Contatore", own);
+  report.DataSources->AddObject("Contatore", std::move(ownSource));
 
   for (const char* name : {"Pagina", "Totale"}) {
     const int i = report.Values->AddValue();
@@ -471,9 +473,10 @@ TEST_F(TemplateStreamTest, UnreadableBodiesShowTheErrorBoxAndLeaveOneEmptyPage) 
     SCOPED_TRACE(c.what);
     ui_->boxes.clear();
     TkdReport report;
-    auto* own = new TkdDataset;
+    auto ownSource = std::make_unique<TkdDataset>();
+    auto* own = ownSource.get();
     own->SetName("Vecchia");
-    report.DataSources->AddObject("Vecchia", own);
+    report.DataSources->AddObject("Vecchia", std::move(ownSource));
     LoadBytes(report, Body29(c.records));
     ASSERT_EQ(Boxes().size(), c.boxes);
     const auto& box = Boxes().back();
@@ -599,10 +602,11 @@ TEST_F(TemplateStreamTest, AProgramsDiagnosticsHandlerHearsWhatTheBoxesWouldSay)
 
 TEST_F(TemplateStreamTest, ASourceAlreadyListedStaysAndTheNewOneIsDropped) {
   TkdReport report;
-  auto* listed = new TkdDataset;
+  auto listedSource = std::make_unique<TkdDataset>();
+  auto* listed = listedSource.get();
   listed->SetName("Clienti");
   listed->RangeEndCount = 3;
-  report.DataSources->AddObject("Clienti", listed);
+  report.DataSources->AddObject("Clienti", std::move(listedSource));
   // Named in another case, and twice in the block.
   LoadBytes(report, DataSourceBlock({PlainEntry("CLIENTI", 9), PlainEntry("Altri", 4), PlainEntry("altri", 5)}) +
                         EmptyBody29());
@@ -633,9 +637,10 @@ TEST_F(TemplateStreamTest, ATemplateCutBetweenItsListsAndValuesLoadsAsFarAsItGoe
   // inside the values block, which is read with checked reads, or inside a
   // string list (the band's two, the Data list), which is read whole.
   TkdReport source;
-  auto* own = new TkdDataset;
+  auto ownSource = std::make_unique<TkdDataset>();
+  auto* own = ownSource.get();
   own->SetName("Sorgente");
-  source.DataSources->AddObject("Sorgente", own);
+  source.DataSources->AddObject("Sorgente", std::move(ownSource));
   auto* band = source.Pages->Pages(0)->Objects.Add(std::make_unique<TkdBandView>(&source));
   band->BorderLines = 5;
   band->FormatText = "Sorgente";

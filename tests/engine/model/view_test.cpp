@@ -461,11 +461,11 @@ TEST_F(BuildStateTest, ASubReportCopiesOnlyFromASubReport) {
 // Releasing data sources
 
 TEST_F(BuildStateTest, AFreedDataBandReleasesASourceOfItsOwnReportOnly) {
-  auto* own = new LoggingSource("Clienti", nullptr);
-  report_->DataSources->AddObject("Clienti", own);
+  report_->DataSources->AddObject("Clienti", std::make_unique<LoggingSource>("Clienti", nullptr));
   TkdReport other;
-  auto* others = new LoggingSource("Clienti", nullptr);
-  other.DataSources->AddObject("Clienti", others);
+  auto othersSource = std::make_unique<LoggingSource>("Clienti", nullptr);
+  auto* others = othersSource.get();
+  other.DataSources->AddObject("Clienti", std::move(othersSource));
   Engine().CurrentReport = &other;  // the other report is the current one
 
   TkdBandView* band = AddBand(Page(), bkDetailData, 0, 10, "CLIENTI");
