@@ -34,7 +34,7 @@ TkdReportHost& TemplateReport() {
   return *report;
 }
 
-TkdView* ObjectAt(const TkdBand& band, int i) { return static_cast<TkdView*>(band.Objects.Get(i)); }
+TkdView* ObjectAt(const TkdBand& band, int i) { return band.Objects.Get(i); }
 
 TkdSubReportView* SubReportAt(const TkdBand& band, int i) {
   auto* view = dynamic_cast<TkdSubReportView*>(ObjectAt(band, i));

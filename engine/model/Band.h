@@ -15,6 +15,7 @@
 #include "platform/system/Variant.h"
 
 class TkdPage;
+class TkdView;
 class TkdBandView;
 class TkdDataset;
 
@@ -124,10 +125,10 @@ class TkdBand : public TObject {
   uint8_t Stretch = 0;
   uint8_t Split = 0;
   uint8_t FillList = 0;
-  // The objects the band prints (not owned): plain objects, then objects
-  // shared with a table band, then sub-report objects.
-  TList Objects;
-  // Not owned.
+  // The objects the band prints (its page holds them): plain objects, then
+  // objects shared with a table band, then sub-report objects.
+  TList<TkdView> Objects;
+  // The report's or a form's.
   TkdDataset* DataSource = nullptr;
   int32_t AggregateCount = 0;
   int32_t AggregateRuns = 0;

@@ -2,36 +2,6 @@
 
 #include <algorithm>
 
-void TList::Insert(int i, void* p) {
-  if (i < 0 || i > Count()) ThrowListIndexError(i);
-  items_.insert(items_.begin() + i, p);
-}
-
-int TList::IndexOf(const void* p) const {
-  auto it = std::find(items_.begin(), items_.end(), p);
-  return it == items_.end() ? -1 : int(it - items_.begin());
-}
-
-int TList::Remove(const void* p) {
-  int i = IndexOf(p);
-  if (i >= 0) items_.erase(items_.begin() + i);
-  return i;
-}
-
-void TList::Move(int from, int to) {
-  if (from == to) return;
-  void* p = Get(from);
-  Check(to);
-  items_.erase(items_.begin() + from);
-  items_.insert(items_.begin() + to, p);
-}
-
-void TList::Exchange(int a, int b) {
-  Check(a);
-  Check(b);
-  std::swap(items_[size_t(a)], items_[size_t(b)]);
-}
-
 int ListsDetail::CompareLines(std::string_view a, std::string_view b, bool caseSensitive) {
   return caseSensitive ? CompareStr(a, b) : AnsiCompareText(a, b);
 }

@@ -1,8 +1,9 @@
 // TList and TStringList with the class library's rules: index checks raise
 // EListError, sorted string lists keep equal keys together and insert a new
-// equal key before the ones already there. TObjectList and TObjectStringList
-// are their owning forms: each object has one owner, the list, or (for a
-// string list's line that only lists it) whoever made it.
+// equal key before the ones already there. A TList lists objects that belong
+// to someone else; TObjectList and TObjectStringList are the owning forms:
+// each object has one owner, the list, or (for a string list's line that
+// only lists it) whoever made it.
 #pragma once
 
 #include <algorithm>
@@ -21,22 +22,45 @@ class TObject {
   virtual ~TObject() = default;
 };
 
+// A list of objects it does not own.
+template <class T>
 class TList {
  public:
   int Count() const { return int(items_.size()); }
-  void* Get(int i) const { Check(i); return items_[size_t(i)]; }
-  void* operator[](int i) const { return Get(i); }
-  void Put(int i, void* p) { Check(i); items_[size_t(i)] = p; }
-  int Add(void* p) { items_.push_back(p); return Count() - 1; }
-  void Insert(int i, void* p);
-  void Delete(int i) { Check(i); items_.erase(items_.begin() + i); }
-  int IndexOf(const void* p) const;
-  int Remove(const void* p);  // index it had, or -1
-  void Move(int from, int to);
-  void Exchange(int a, int b);
+  T* Get(int i) const {
+    Check(i);
+    return items_[size_t(i)];
+  }
+  T* operator[](int i) const { return Get(i); }
+  void Put(int i, T* p) {
+    Check(i);
+    items_[size_t(i)] = p;
+  }
+  int Add(T* p) {
+    items_.push_back(p);
+    return Count() - 1;
+  }
+  // i may be Count() (appends).
+  void Insert(int i, T* p) {
+    if (i < 0 || i > Count()) ThrowListIndexError(i);
+    items_.insert(items_.begin() + i, p);
+  }
+  void Delete(int i) {
+    Check(i);
+    items_.erase(items_.begin() + i);
+  }
+  // The index, or -1.
+  int IndexOf(const T* p) const {
+    const auto it = std::find(items_.begin(), items_.end(), p);
+    return it == items_.end() ? -1 : int(it - items_.begin());
+  }
+  // The index it had, or -1.
+  int Remove(const T* p) {
+    const int i = IndexOf(p);
+    if (i >= 0) items_.erase(items_.begin() + i);
+    return i;
+  }
   void Clear() { items_.clear(); }
-  void* First() const { return Get(0); }
-  void* Last() const { return Get(Count() - 1); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
@@ -44,7 +68,7 @@ class TList {
   void Check(int i) const {
     if (i < 0 || i >= Count()) ThrowListIndexError(i);
   }
-  std::vector<void*> items_;
+  std::vector<T*> items_;
 };
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };

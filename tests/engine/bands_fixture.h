@@ -122,9 +122,7 @@ class BuildStateTest : public ::testing::Test {
     return chain;
   }
   static std::vector<TkdView*> ObjectsOf(const TkdBand& band) {
-    std::vector<TkdView*> objects;
-    for (void* item : band.Objects) objects.push_back(static_cast<TkdView*>(item));
-    return objects;
+    return std::vector<TkdView*>(band.Objects.begin(), band.Objects.end());
   }
 
   // Declared before the report: a report on a form goes first.

@@ -58,7 +58,7 @@ TEST(StringList, IndexErrorsAndText) {
 }
 
 TEST(List, IndexChecksAndRemoval) {
-  TList l;
+  TList<int> l;
   int x = 0, y = 0;
   l.Add(&x);
   l.Add(&y);
