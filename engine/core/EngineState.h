@@ -44,7 +44,7 @@ class TkdExportFilter;
 class TProgressFilterForm;
 
 // An export filter class: constructs a filter writing through the stream.
-using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
+using TkdExportFilterClass = std::unique_ptr<TkdExportFilter> (*)(TStream& stream);
 
 // A registered export filter (none is registered by these programs).
 struct TkdExportFilterInfo {

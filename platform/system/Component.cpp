@@ -28,6 +28,11 @@ TComponent::~TComponent() {
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
   }
   freeNotifies_.clear();
+  FreeComponents();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::FreeComponents() {
   // Owned components go last-created first; the listed ones only leave the
   // list (their parent widget frees them).
   while (!components_.empty()) {
@@ -35,7 +40,6 @@ TComponent::~TComponent() {
     RemoveComponent(c);
     if (c->ownerFrees_) delete c;
   }
-  if (owner_) owner_->RemoveComponent(this);
 }
 
 void TComponent::SetName(const AnsiString& name) {

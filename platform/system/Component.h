@@ -50,6 +50,11 @@ class TComponent : public TObject {
   long Tag = 0;
 
  protected:
+  // Frees the owned components now, last created first, and takes the
+  // listed ones off the list, as the destructor does: for a component whose
+  // own parts must outlive them.
+  void FreeComponents();
+
   // While a form is being built its components are named as stored without
   // the duplicate check; true between construction and the end of loading.
   bool loading_ = false;
