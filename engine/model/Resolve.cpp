@@ -576,7 +576,7 @@ void ResolveReportIdentifier(TkdReportHost& report, std::string_view name, const
     if (params)
       for (int i = 0; i < params->Count() && i < 3; ++i) EvaluateExpression((*params)[i], p[i]);
     Variant result;
-    for (TkdFunctionLibrary* library : engine.FunctionLibraries)
+    for (const std::unique_ptr<TkdFunctionLibrary>& library : engine.FunctionLibraries)
       if (library && CallFunctionLibrary(*library, *trimmed, p[0], p[1], p[2], result)) break;
     if (result.IsEmpty() && report.OnUserFunction) report.OnUserFunction(*trimmed, p[0], p[1], p[2], result);
     if (!result.IsEmpty()) value = std::move(result);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,7 +253,7 @@ TEST_F(ResolveTest, LastResortLibrariesThenTheApplication) {
     if (name == "Vero") v = Variant(true);
     if (name == "Somma") v = ApplyExprOperator(ocAdd, p1, p2);
   };
-  Engine().FunctionLibraries.push_back(new CountingLibrary);
+  Engine().FunctionLibraries.push_back(std::make_unique<CountingLibrary>());
   // Numbers written in expressions are floats.
   EXPECT_TRUE(Call(" Somma ", {"1", "2 * 3", "'a'", "9"}).SameAs(Variant(7.0)));
   EXPECT_TRUE(Resolve("Vero").SameAs(Variant(1)));
@@ -263,7 +264,6 @@ TEST_F(ResolveTest, LastResortLibrariesThenTheApplication) {
   // A misused function still does, with its arguments evaluated.
   EXPECT_TRUE(Call("UPPERCASE", {"1", "2"}).IsEmpty());
   EXPECT_EQ(seen, (std::vector<AnsiString>{"Somma|1|6|a", "Vero|||", "Nessuno|||", "UPPERCASE|1|2|"}));
-  delete Engine().FunctionLibraries.back();
   Engine().FunctionLibraries.pop_back();
   report->OnUserFunction = nullptr;
 }
