@@ -200,11 +200,16 @@ class TObjectList {
     std::swap(items_[size_t(a)], items_[size_t(b)]);
   }
   // Empties the list, then frees the items from the first to the last: an
-  // item's destruction finds the list empty.
+  // item's destruction finds the list empty. The list keeps its room for the
+  // next fill, as a cleared vector does: a report rebuilt again and again
+  // refills it, and freeing it as well lets the allocator hand the whole
+  // build's memory back to the system only to fault it in afresh.
   void Clear() {
-    Items items = std::move(items_);
-    items_.clear();
+    Items items;
+    items.swap(items_);
     for (auto& item : items) item.reset();
+    items.clear();
+    if (items_.empty()) items_.swap(items);
   }
 
   const_iterator begin() const { return const_iterator(items_.begin()); }
@@ -333,11 +338,14 @@ class TObjectStringList {
     return i;
   }
   // Empties the list, then frees the objects it owns from the first line to
-  // the last: an object's destruction finds the list empty.
+  // the last: an object's destruction finds the list empty. The list keeps
+  // its room for the next fill, as TObjectList does.
   void Clear() {
-    std::vector<Item> items = std::move(items_);
-    items_.clear();
+    std::vector<Item> items;
+    items.swap(items_);
     for (Item& item : items) item.owned.reset();
+    items.clear();
+    if (items_.empty()) items_.swap(items);
   }
 
   int IndexOf(std::string_view s) const {
