@@ -77,8 +77,8 @@ class DemoProgram {
   // draw handler hides it for good once the records have run out.
   void ShowPageFooterAgain() {
     for (int p = 0; p < report_->Pages->Count(); ++p)
-      for (void* item : report_->Pages->Pages(p)->Objects)
-        if (auto* view = static_cast<TkdView*>(item); view->Name == "BandaFinePagina") view->Visible = 1;
+      for (TkdView* view : report_->Pages->Pages(p)->Objects)
+        if (view->Name == "BandaFinePagina") view->Visible = 1;
   }
 
  private:

@@ -246,22 +246,21 @@ std::string SqueezedTextEmf() {
 std::string PictureTemplate() {
   TkdReport report;
   TkdPage& page = *report.Pages->Pages(0);
-  auto* title = new TkdBandView(&report);  // a report title holding everything
+  // A report title holding everything.
+  auto* title = page.Objects.Add(std::make_unique<TkdBandView>(&report));
   title->BorderLines = bkReportTitle;
   title->Top = 30;
   title->Width = 790;
   title->Height = 100;
-  page.Objects.Add(title);
   int left = 40;
   auto add = [&](std::unique_ptr<TGraphic> g, uint16_t options) {
-    auto* view = new TkdPictureView(&report);
+    auto* view = page.Objects.Add(std::make_unique<TkdPictureView>(&report));
     view->Left = left;
     view->Top = 40;
     view->Width = 60;
     view->Height = 40;
     view->Options = options;
     view->Picture.SetGraphic(std::move(g));
-    page.Objects.Add(view);
     left += 70;
   };
   add(std::make_unique<TBitmap>(SmallBitmap(pf24bit)), 5);
@@ -277,13 +276,12 @@ std::string PictureTemplate() {
     jpeg->Assign(SmallBitmap(pf24bit), 80);
     add(std::move(jpeg), 1);
   }
-  auto* memo = new TkdMemoView(&report);
+  auto* memo = page.Objects.Add(std::make_unique<TkdMemoView>(&report));
   memo->Left = 40;
   memo->Top = 100;
   memo->Width = 300;
   memo->Height = 20;
   memo->Lines.Add("Totale: [1234.5 * 2] [COPY('abcdef', 2, 3)]");
-  page.Objects.Add(memo);
   TMemoryStream s;
   report.SaveToStream(s);
   return s.Bytes();

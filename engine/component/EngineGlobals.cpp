@@ -15,11 +15,11 @@
 namespace {
 
 // 8 x 8 checkerboard: white where x + y is even, silver where it is odd.
-TBitmap* MakeCheckerBitmap() {
+std::unique_ptr<TBitmap> MakeCheckerBitmap() {
   QImage image(8, 8, QImage::Format_RGB32);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) image.setPixel(x, y, (x + y) % 2 == 0 ? 0xFFFFFFu : 0xC0C0C0u);
-  auto* bitmap = new TBitmap(8, 8);
+  auto bitmap = std::make_unique<TBitmap>(8, 8);
   bitmap->SetImage(image);
   return bitmap;
 }
@@ -54,12 +54,10 @@ void InitEngineGlobals() {
 void FreeEngineGlobals() {
   EngineState& e = Engine();
   if (!e.Initialised) return;
-  delete e.CheckerBitmap;
-  e.CheckerBitmap = nullptr;
+  e.CheckerBitmap.reset();
   e.ScratchLines.reset();
   delete e.ProgressForm;
   e.ProgressForm = nullptr;
-  for (TkdFunctionLibrary* library : e.FunctionLibraries) delete library;
   e.FunctionLibraries.clear();
   // Each window once, even if it was listed twice; a window leaves the list
   // as it is destroyed, so the list is taken over first.

@@ -34,13 +34,10 @@ TkdReport::~TkdReport() {
   Data.reset();
   EMFPages.reset();
   Pages.reset();
-  // Owned components go before the data-source list, as the component's own
-  // destruction would free them, so that none of them finds a stale list.
-  while (ComponentCount() > 0) {
-    TComponent* c = Components(ComponentCount() - 1);
-    RemoveComponent(c);
-    delete c;
-  }
+  // The report's components go before the data-source list, as the
+  // component's own destruction would free them, so that none of them finds
+  // a stale list.
+  FreeComponents();
   FreeDatasets();
   DataSources.reset();
   engine.CurrentReport = nullptr;

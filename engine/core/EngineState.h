@@ -37,14 +37,14 @@ class TComponent;
 // constructs an object for a report.
 struct TkdAddInObjectInfo {
   AnsiString ClassName;
-  std::function<TkdView*(TkdReportHost* report)> Create;
+  std::function<std::unique_ptr<TkdView>(TkdReportHost* report)> Create;
 };
 
 class TkdExportFilter;
 class TProgressFilterForm;
 
 // An export filter class: constructs a filter writing through the stream.
-using TkdExportFilterClass = TkdExportFilter* (*)(TStream& stream);
+using TkdExportFilterClass = std::unique_ptr<TkdExportFilter> (*)(TStream& stream);
 
 // A registered export filter (none is registered by these programs).
 struct TkdExportFilterInfo {
@@ -112,8 +112,8 @@ struct EngineState {
   std::array<AnsiString, 20> UnitWords;
   std::array<AnsiString, 10> TensWords;
   std::array<AnsiString, 10> ThousandWords;
-  // Owned from start-up to shut-down.
-  TBitmap* CheckerBitmap = nullptr;
+  // From start-up to shut-down.
+  std::unique_ptr<TBitmap> CheckerBitmap;
   TkdPreviewClass PreviewClass;
   // Preview windows shown and not yet hidden; a window leaves the list when
   // it is destroyed.
@@ -123,8 +123,8 @@ struct EngineState {
   TComponent* DesignerForm = nullptr;
   std::vector<TkdAddInObjectInfo> AddInRegistry;
   std::vector<TkdExportFilterInfo> ExportFilterRegistry;
-  // Owned: freed at shut-down.
-  std::vector<TkdFunctionLibrary*> FunctionLibraries;
+  // Freed at shut-down.
+  std::vector<std::unique_ptr<TkdFunctionLibrary>> FunctionLibraries;
   // Where the engine's messages outside a build go; none: a message box.
   TkdDiagnosticsHandler Diagnostics;
   uint8_t ExportCancelled = 0;
@@ -139,6 +139,12 @@ struct EngineState {
   int32_t LastTextHeight = 0;
   // Between InitEngineGlobals and FreeEngineGlobals.
   bool Initialised = false;
+
+  // Out of line: the types it holds are only declared here.
+  EngineState();
+  ~EngineState();
+  EngineState(const EngineState&) = delete;
+  EngineState& operator=(const EngineState&) = delete;
 };
 
 // The one instance. Inline: the build asks for it many times per record.

@@ -5,7 +5,7 @@
 
 TkdReportHost::TkdReportHost(TComponent* owner) : TComponent(owner) {
   pixelsPerInch_ = Screen().PixelsPerInch();
-  DataSources = std::make_unique<TStringList>();
+  DataSources = std::make_unique<TkdDataSourceList>();
   DataSources->SetSorted(true);
   DataSources->SetCaseSensitive(false);
   DataSources->SetDuplicates(dupIgnore);

@@ -29,6 +29,12 @@ class TkdValues;
 class TkdExportFilter;
 class TDataSet;
 
+// The report's data sources by name: sorted, letter case ignored, a name
+// listed once. A source made from a template belongs to the list (added as
+// a std::unique_ptr) and is freed when it leaves it; one that belongs to a
+// form is only listed.
+using TkdDataSourceList = TObjectStringList<TComponent>;
+
 // What a band did with its data source, as OnDataSetWork reports it.
 enum TkdDataSetOperation : uint8_t {
   dwoStart = 0,
@@ -118,8 +124,9 @@ class TkdReportHost : public TComponent {
   bool PrintCollate = false;
   bool PrintReverse = false;
   TkdPage* BuildPage = nullptr;
-  // Data-source name -> TkdDataset; sorted, letter case ignored, duplicates ignored.
-  std::unique_ptr<TStringList> DataSources;
+  // Data-source name -> TkdDataset (none only while the report is being
+  // destroyed).
+  std::unique_ptr<TkdDataSourceList> DataSources;
   bool ValueBoundToBlob = false;
   bool Terminated = false;
   // 16-bit truth values from the template (nonzero is true).

@@ -20,16 +20,13 @@ AnsiString ReadShortString(TStream& stream) {
 // a new value still gets an entry of its own.
 TkdValues::TkdValues() { list_.SetDuplicates(dupAccept); }
 
-TkdValues::~TkdValues() { Clear(); }
-
 int TkdValues::AddValue() {
   ++generation_;
-  return list_.AddObject(AnsiString(), new TkdValue);
+  return list_.AddObject(AnsiString(), std::make_unique<TkdValue>());
 }
 
 void TkdValues::Clear() {
   ++generation_;
-  for (int i = 0; i < list_.Count(); ++i) delete list_.Objects(i);
   list_.Clear();
 }
 
@@ -62,6 +59,6 @@ void TkdValues::ReadValues(TStream& stream) {
     value->DataSetName = ReadShortString(stream);
     value->FieldName = ReadShortString(stream);
     const AnsiString name = ReadShortString(stream);
-    list_.AddObject(name, value.release());
+    list_.AddObject(name, std::move(value));
   }
 }

@@ -50,13 +50,12 @@ class TkdValue : public TObject {
 class TkdValues : public TObject {
  public:
   TkdValues();
-  ~TkdValues() override;
   TkdValues(const TkdValues&) = delete;
   TkdValues& operator=(const TkdValues&) = delete;
 
   int Count() const { return list_.Count(); }
   // The value at a list position; a bad index raises the list index error.
-  TkdValue* Items(int index) const { return static_cast<TkdValue*>(list_.Objects(index)); }
+  TkdValue* Items(int index) const { return list_.Objects(index); }
   const AnsiString& Names(int index) const { return list_.Strings(index); }
   void SetName(int index, const AnsiString& name) {
     list_.SetString(index, name);
@@ -84,18 +83,19 @@ class TkdValues : public TObject {
   bool DataStored() const { return Count() > 0; }
 
   // The build keeps the list sorted by name while a pass runs.
-  TStringList& List() {
+  TObjectStringList<TkdValue>& List() {
     ++generation_;
     return list_;
   }
-  const TStringList& List() const { return list_; }
+  const TObjectStringList<TkdValue>& List() const { return list_; }
 
   // Changes whenever values may have been added, removed or renamed: what a
   // name was found to be before is to be looked up again.
   uint64_t Generation() const { return generation_; }
 
  private:
-  TStringList list_;
+  // Name -> value; the list holds the values.
+  TObjectStringList<TkdValue> list_;
   uint64_t generation_ = 0;
 };
 

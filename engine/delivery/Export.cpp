@@ -67,7 +67,7 @@ void ExportThroughFilter(TkdReportHost& report, TkdExportFilterClass filterClass
                          const AnsiString& fileName, const AnsiString& label) {
   EngineState& e = Engine();
   const auto forgetFilter = qScopeGuard([&report] { report.ExportFilter = nullptr; });
-  std::unique_ptr<TkdExportFilter> filter(filterClass(stream));
+  std::unique_ptr<TkdExportFilter> filter = filterClass(stream);
   if (!filter) throw Exception("Filtro di esportazione mancante");
   report.ExportFilter = filter.get();
   filter->Report = &report;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "engine/core/EngineState.h"
 #include "platform/graphics/GraphicsObjects.h"
@@ -48,8 +49,8 @@ class TkdExportFilter : public TObject {
 
 // The class reference of a filter type: ExportFilterClass<TMyFilter>.
 template <class T>
-TkdExportFilter* NewExportFilter(TStream& stream) {
-  return new T(stream);
+std::unique_ptr<TkdExportFilter> NewExportFilter(TStream& stream) {
+  return std::make_unique<T>(stream);
 }
 template <class T>
 constexpr TkdExportFilterClass ExportFilterClass = &NewExportFilter<T>;

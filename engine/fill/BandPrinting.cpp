@@ -64,7 +64,7 @@ void RaiseDrawedObject(TkdView* view) {
   if (TkdReportHost* report = EventReport()) report->DoDrawedObject(view);
 }
 
-TkdView* ObjectAt(const TkdBand& band, int i) { return static_cast<TkdView*>(band.Objects.Get(i)); }
+TkdView* ObjectAt(const TkdBand& band, int i) { return band.Objects.Get(i); }
 
 // Bands placed at the current y that move it down.
 bool IsFlowing(uint8_t kind) { return kind != bkPageFooter && kind != bkBackground && kind != bkNone; }

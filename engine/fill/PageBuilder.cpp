@@ -437,7 +437,7 @@ void RefreshGroupFooter(TkdBand& footer) {
   EngineState& engine = Engine();
   engine.CurrentBand = &footer;
   for (int i = 0; i < footer.Objects.Count(); ++i) {
-    auto* object = static_cast<TkdView*>(footer.Objects.Get(i));
+    TkdView* object = footer.Objects.Get(i);
     engine.CurrentView = object;
     if (auto* memo = dynamic_cast<TkdMemoView*>(object)) {
       const bool enabled = memo->HighlightEnabled != 0;

@@ -15,19 +15,6 @@
 class TkdPage;
 class TkdBand;
 
-// One entry of a page's StepList (a page printed as a sub-report records its
-// band prints instead of drawing them). The list owns its records.
-enum TkdStepAction : uint8_t {
-  saDrawBand = 0,     // draw the band
-  saFirstRecord = 1,  // move the band's data source to its first record
-  saNextRecord = 2,   // move it to the next record
-};
-
-struct TkdBandStep {
-  TkdBand* Band = nullptr;  // not owned
-  uint8_t Action = saDrawBand;
-};
-
 class TkdPageFlow {
  public:
   // Prints a band (DrawBand) or, on a page that records steps, notes a draw
@@ -54,10 +41,9 @@ class TkdPageFlow {
 // The page builder's page flow.
 TkdPageFlow& PageFlow();
 
-// Step list of a page that records steps.
+// Step list of a page that records steps (TkdBandStep, engine/model/Pages.h).
 void AddStep(TkdPage& page, TkdBand* band, uint8_t action);
 void ClearSteps(TkdPage& page);
-TkdBandStep* StepAt(const TkdPage& page, int i);
 
 // The band's Objects list is not empty (a null band holds none).
 bool HasObjects(const TkdBand* band);

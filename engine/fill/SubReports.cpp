@@ -34,7 +34,7 @@ TkdReportHost& TemplateReport() {
   return *report;
 }
 
-TkdView* ObjectAt(const TkdBand& band, int i) { return static_cast<TkdView*>(band.Objects.Get(i)); }
+TkdView* ObjectAt(const TkdBand& band, int i) { return band.Objects.Get(i); }
 
 TkdSubReportView* SubReportAt(const TkdBand& band, int i) {
   auto* view = dynamic_cast<TkdSubReportView*>(ObjectAt(band, i));
@@ -84,8 +84,9 @@ bool MayBreakPageFor(const TkdBand& band) {
 bool Replay(TkdPage& page, bool force) {
   TkdBand* fillBand = nullptr;
   bool drewSome = false;
-  while (page.StepIndex < page.StepList.Count()) {
-    const TkdBandStep& step = *StepAt(page, page.StepIndex);
+  while (page.StepIndex >= 0 && size_t(page.StepIndex) < page.StepList.size()) {
+    // A copy: the list may be recorded afresh while the band prints.
+    const TkdBandStep step = page.StepList[size_t(page.StepIndex)];
     TkdBand* band = step.Band;
     switch (step.Action) {
       case saDrawBand: {

@@ -93,11 +93,11 @@ bool SplitRowKey(std::string_view key, std::string_view& function, std::string_v
   return SplitKey(key, 0, function, argument);
 }
 
-TkdAccumulator* NewAccumulator(std::string_view function) {
-  return new TkdCountedAccumulator(AggregateStartValue(function));
+std::unique_ptr<TkdAccumulator> NewAccumulator(std::string_view function) {
+  return std::make_unique<TkdCountedAccumulator>(AggregateStartValue(function));
 }
 
-TkdColumnAccumulators* NewColumnAccumulators() { return new TkdCountedColumns; }
+std::unique_ptr<TkdColumnAccumulators> NewColumnAccumulators() { return std::make_unique<TkdCountedColumns>(); }
 
 void AddColumnAccumulator(TkdColumnAccumulators& columns, std::string_view function) {
   columns.Columns.push_back(AggregateStartValue(function));
@@ -119,11 +119,11 @@ void AccumulateValue(std::string_view function, Variant& accumulator, int32_t co
 
 void ResetAggregates(TkdBand& band, uint8_t level) {
   if (Engine().SuppressOutput) return;
-  TStringList& list = band.Aggregates;
+  TObjectStringList<TkdAccumulator>& list = band.Aggregates;
   for (int i = 0; i < list.Count(); ++i) {
     const AnsiString& key = list[i];
     if (key.empty() || uint8_t(key.back()) > level) continue;
-    auto* accumulator = static_cast<TkdAccumulator*>(list.Objects(i));
+    TkdAccumulator* accumulator = list.Objects(i);
     if (!accumulator) continue;
     accumulator->Value = AggregateStartValue(std::string_view(key).substr(0, 3));
     if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator)) counted->Count = 0;
@@ -145,13 +145,13 @@ void AccumulateAggregates(TkdBand& band) {
       perColumn = master->DataSource && !master->DataSource->Eof();
 
   TkdBandScope scope(&band);
-  TStringList& list = band.Aggregates;
+  TObjectStringList<TkdAccumulator>& list = band.Aggregates;
   AnsiString previousText;
   Variant previousValue = Variant::Null();
   for (int i = 0; i < list.Count(); ++i) {
     std::string_view function, argument;
     if (!SplitAggregateKey(list[i], function, argument)) continue;
-    auto* accumulator = static_cast<TkdAccumulator*>(list.Objects(i));
+    TkdAccumulator* accumulator = list.Objects(i);
     if (!accumulator) continue;
     auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator);
     if (i == 0 || argument != previousText) {
@@ -171,12 +171,12 @@ void AccumulateAggregates(TkdBand& band) {
   band.RecordPending = 1;
 
   if (!perColumn) return;
-  TStringList& rows = band.RowAggregates;
+  TObjectStringList<TkdColumnAccumulators>& rows = band.RowAggregates;
   const size_t column = size_t(band.AggregateCount);
   for (int i = 0; i < rows.Count(); ++i) {
     std::string_view function, argument;
     if (!SplitRowKey(rows[i], function, argument)) continue;
-    auto* columns = static_cast<TkdColumnAccumulators*>(rows.Objects(i));
+    TkdColumnAccumulators* columns = rows.Objects(i);
     if (!columns) continue;
     if (columns->Columns.size() < column) AddColumnAccumulator(*columns, function);
     if (columns->Columns.size() < column) continue;
@@ -225,9 +225,9 @@ int LevelOf(uint8_t kind) {
 
 // The totals of a band as they stood before its pending record, and back.
 void RollBack(TkdBand& band, bool back) {
-  TStringList& list = band.Aggregates;
+  TObjectStringList<TkdAccumulator>& list = band.Aggregates;
   for (int i = 0; i < list.Count(); ++i)
-    if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(static_cast<TkdAccumulator*>(list.Objects(i)))) {
+    if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(list.Objects(i))) {
       std::swap(counted->Value, counted->Before);
       std::swap(counted->Count, counted->BeforeCount);
     }

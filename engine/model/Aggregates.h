@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -78,8 +79,8 @@ bool SplitAggregateKey(std::string_view key, std::string_view& function, std::st
 bool SplitRowKey(std::string_view key, std::string_view& function, std::string_view& argument);
 
 // New accumulators for a registration: the function's start value.
-TkdAccumulator* NewAccumulator(std::string_view function);
-TkdColumnAccumulators* NewColumnAccumulators();
+std::unique_ptr<TkdAccumulator> NewAccumulator(std::string_view function);
+std::unique_ptr<TkdColumnAccumulators> NewColumnAccumulators();
 // Appends one column accumulator with the function's start value.
 void AddColumnAccumulator(TkdColumnAccumulators& columns, std::string_view function);
 

@@ -16,20 +16,7 @@ TkdBand::~TkdBand() {
   EngineState& engine = Engine();
   if (engine.CurrentBand == this) engine.CurrentBand = nullptr;
   if (engine.AggregateSourceBand == this) engine.AggregateSourceBand = nullptr;
-  // The rest of the chain goes first, from its last band back: iteratively,
-  // so that a long chain cannot exhaust the stack.
-  if (NextBand) {
-    std::vector<TkdBand*> rest;
-    for (TkdBand* b = NextBand; b; b = b->NextBand) rest.push_back(b);
-    NextBand = nullptr;
-    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
-      (*it)->NextBand = nullptr;
-      delete *it;
-    }
-  }
   FinishDataSource();
-  for (int i = 0; i < Aggregates.Count(); ++i) delete Aggregates.Objects(i);
-  for (int i = 0; i < RowAggregates.Count(); ++i) delete RowAggregates.Objects(i);
 }
 
 void TkdBand::FinishDataSource() noexcept {
@@ -44,6 +31,7 @@ void TkdBand::FinishDataSource() noexcept {
     ReportBuildException(e);
   } catch (...) {
   }
+  DataSource = nullptr;
 }
 
 void TkdBand::BindDataSource(const AnsiString& name) {

@@ -1,8 +1,8 @@
 // The build-time band. For every band object of a template page a build pass
 // makes one TkdBand (CreateBands), places the page's objects in it, binds its
-// data source and, at the end of the pass, frees it again (FreeBands). Bands
-// of one kind form a chain ordered by Top; the chain head is the page's
-// Bands[kind] and owns the rest of the chain. A band also carries what the
+// data source and, at the end of the pass, frees it again (FreeBands); the
+// page holds its bands. Bands of one kind form a chain ordered by Top; the
+// chain head is the page's Bands[kind]. A band also carries what the
 // printing keeps per band: record counters, the group value, the aggregate
 // accumulators and the sub-report bookkeeping.
 #pragma once
@@ -15,6 +15,7 @@
 #include "platform/system/Variant.h"
 
 class TkdPage;
+class TkdView;
 class TkdBandView;
 class TkdDataset;
 
@@ -52,7 +53,7 @@ constexpr bool IsDataBandKind(unsigned kind) {
   return kind == bkMasterData || kind == bkDetailData || kind == bkSubDetailData || kind == bkTableData;
 }
 
-// One aggregate accumulator; a band's Aggregates list owns them.
+// One aggregate accumulator; a band's Aggregates list holds them.
 class TkdAccumulator : public TObject {
  public:
   TkdAccumulator() = default;
@@ -61,7 +62,7 @@ class TkdAccumulator : public TObject {
 };
 
 // The per-column accumulators of one table-row aggregate (column n at index
-// n - 1); a band's RowAggregates list owns them.
+// n - 1); a band's RowAggregates list holds them.
 class TkdColumnAccumulators : public TObject {
  public:
   std::vector<Variant> Columns;
@@ -71,11 +72,7 @@ class TkdBand : public TObject {
  public:
   // LineNo and LineThroughNo start at 1; everything else is zero or empty.
   TkdBand(uint8_t kind, TkdPage* page);
-  // Frees the rest of the chain (from its last band back to this one's
-  // successor), then finishes this band's data source (FinishRun and the
-  // dwoFinish notice) and disposes of the accumulators. The data source
-  // itself is not freed. A failure while a source finishes is recorded as a
-  // build error; it never stops the other bands from being freed.
+  // Finishes the data source unless that was done already.
   ~TkdBand() override;
   TkdBand(const TkdBand&) = delete;
   TkdBand& operator=(const TkdBand&) = delete;
@@ -87,10 +84,14 @@ class TkdBand : public TObject {
   // is recorded as a build error; an empty name is no error. A component of
   // that name that is no data source raises the invalid-cast error.
   void BindDataSource(const AnsiString& name);
+  // Finishes the band's data source (FinishRun and the dwoFinish notice),
+  // once; the band keeps no source afterwards. The source itself is not
+  // freed. A failure is recorded as a build error and goes no further, so
+  // that the other bands still finish theirs.
+  void FinishDataSource() noexcept;
 
   TkdPage* Page;
   uint8_t Kind;
-  // Owned: freeing a band frees the rest of its chain.
   TkdBand* NextBand = nullptr;
   TkdBand* PrevBand = nullptr;
   int32_t FirstSubReport = 0;
@@ -124,10 +125,10 @@ class TkdBand : public TObject {
   uint8_t Stretch = 0;
   uint8_t Split = 0;
   uint8_t FillList = 0;
-  // The objects the band prints (not owned): plain objects, then objects
-  // shared with a table band, then sub-report objects.
-  TList Objects;
-  // Not owned.
+  // The objects the band prints (its page holds them): plain objects, then
+  // objects shared with a table band, then sub-report objects.
+  TList<TkdView> Objects;
+  // The report's or a form's.
   TkdDataset* DataSource = nullptr;
   int32_t AggregateCount = 0;
   int32_t AggregateRuns = 0;
@@ -140,12 +141,10 @@ class TkdBand : public TObject {
   uint8_t RecordPending = 0;
   // The totals read as they stood before that record (a page break prints).
   uint8_t TotalsRolledBack = 0;
-  // Aggregate key -> TkdAccumulator (owned); sorted, letter case ignored.
-  TStringList Aggregates;
-  // Row key -> TkdColumnAccumulators (owned).
-  TStringList RowAggregates;
+  // Aggregate key -> its accumulator, which the list holds; sorted, letter
+  // case ignored.
+  TObjectStringList<TkdAccumulator> Aggregates;
+  // Row key -> its per-column accumulators, which the list holds.
+  TObjectStringList<TkdColumnAccumulators> RowAggregates;
   AnsiString GroupCondition;
-
- private:
-  void FinishDataSource() noexcept;
 };

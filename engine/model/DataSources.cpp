@@ -17,11 +17,9 @@ TkdDataset::TkdDataset(TComponent* owner) : TComponent(owner) {
 }
 
 TkdDataset::~TkdDataset() {
-  if (TkdReportHost* report = Engine().CurrentReport; report && report->DataSources) {
-    TStringList& sources = *report->DataSources;
-    const int i = sources.IndexOfObject(this);
-    if (i >= 0) sources.Delete(i);
-  }
+  // Never freed by the list here: the source is going already.
+  if (TkdReportHost* report = Engine().CurrentReport; report && report->DataSources)
+    report->DataSources->Remove(this);
 }
 
 void TkdDataset::First() {
@@ -287,11 +285,4 @@ void DoDataSetWork(TkdBand* band, TkdDataSetOperation operation) {
   source->RangeEndCount = count;
 }
 
-void FreeReportDataSources(TkdReportHost& report) {
-  TStringList& sources = *report.DataSources;
-  while (sources.Count() > 0) {
-    auto* source = static_cast<TComponent*>(sources.Objects(0));
-    sources.Delete(0);
-    if (source && !source->Owner()) delete source;
-  }
-}
+void FreeReportDataSources(TkdReportHost& report) { report.DataSources->Clear(); }

@@ -10,22 +10,22 @@
 #include "engine/model/SubReportView.h"
 #include "platform/system/Exceptions.h"
 
-TkdView* CreateObjectByKind(uint8_t kind, std::string_view className) {
+std::unique_ptr<TkdView> CreateObjectByKind(uint8_t kind, std::string_view className) {
   EngineState& engine = Engine();
   TkdReportHost* report = engine.CurrentReport;
   switch (kind) {
     case okMemo:
-      return new TkdMemoView(report);
+      return std::make_unique<TkdMemoView>(report);
     case okPicture:
-      return new TkdPictureView(report);
+      return std::make_unique<TkdPictureView>(report);
     case okBand:
-      return new TkdBandView(report);
+      return std::make_unique<TkdBandView>(report);
     case okSubReport:
-      return new TkdSubReportView(report);
+      return std::make_unique<TkdSubReportView>(report);
     case okAddIn:
       for (const TkdAddInObjectInfo& entry : engine.AddInRegistry) {
         if (entry.ClassName != className || !entry.Create) continue;
-        TkdView* view = entry.Create(report);
+        std::unique_ptr<TkdView> view = entry.Create(report);
         if (view) view->ObjectKind = okAddIn;
         return view;
       }
@@ -38,7 +38,8 @@ TkdView* CreateObjectByKind(uint8_t kind, std::string_view className) {
   }
 }
 
-bool RegisterAddInObject(const AnsiString& className, std::function<TkdView*(TkdReportHost* report)> create) {
+bool RegisterAddInObject(const AnsiString& className,
+                         std::function<std::unique_ptr<TkdView>(TkdReportHost* report)> create) {
   std::vector<TkdAddInObjectInfo>& registry = Engine().AddInRegistry;
   if (registry.size() >= size_t(MaxRegistryEntries)) return false;
   registry.push_back(TkdAddInObjectInfo{className, std::move(create)});

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "platform/system/AnsiString.h"
@@ -20,13 +21,14 @@ class TkdView;
 //   diagnostics (an "Errore" box unless the application handles them) and
 //   the operation ends with the silent EAbort;
 // - any other kind: nullptr, without a message.
-TkdView* CreateObjectByKind(uint8_t kind, std::string_view className);
+std::unique_ptr<TkdView> CreateObjectByKind(uint8_t kind, std::string_view className);
 
 // Registers an add-in object class under its class name (as templates write
 // it, e.g. "TkdChartView"); create makes a new object for a report. The
 // class's objects name themselves and answer ClassName() with that name.
 // False when the registry already holds its 32 entries.
-bool RegisterAddInObject(const AnsiString& className, std::function<TkdView*(TkdReportHost* report)> create);
+bool RegisterAddInObject(const AnsiString& className,
+                         std::function<std::unique_ptr<TkdView>(TkdReportHost* report)> create);
 
 // The class name a template stores before an add-in object's record.
 AnsiString AddInClassName(const TkdView& view);

@@ -64,7 +64,7 @@ void SortByTop(std::vector<TkdBand*>& chain) {
 // First the plain objects, then those already in a table band (which keep
 // it as their parent and their table-relative Left), then the sub-report
 // objects, each group in object order.
-void PlaceObjectsInBand(const TList& objects, TkdBand& band) {
+void PlaceObjectsInBand(const TObjectList<TkdView>& objects, TkdBand& band) {
   const int64_t top = band.Top;
   const int64_t end = int64_t(band.Top) + band.Height - 1;
   auto joins = [&](const TkdView& v) { return v.Selected && top <= v.Top && v.Top < end; };
@@ -73,20 +73,20 @@ void PlaceObjectsInBand(const TList& objects, TkdBand& band) {
     v.Selected = 0;
     band.Objects.Add(&v);
   };
-  for (void* item : objects) {
-    auto& v = *static_cast<TkdView*>(item);
+  for (TkdView* item : objects) {
+    TkdView& v = *item;
     if (!v.ParentBand && !dynamic_cast<TkdSubReportView*>(&v) && joins(v)) {
       v.ParentBand = &band;
       place(v);
     }
   }
-  for (void* item : objects) {
-    auto& v = *static_cast<TkdView*>(item);
+  for (TkdView* item : objects) {
+    TkdView& v = *item;
     if (v.ParentBand && joins(v)) place(v);
   }
   size_t subReports = 0;
-  for (void* item : objects) {
-    auto& v = *static_cast<TkdView*>(item);
+  for (TkdView* item : objects) {
+    TkdView& v = *item;
     if (!v.ParentBand && dynamic_cast<TkdSubReportView*>(&v) && joins(v)) {
       v.ParentBand = &band;
       place(v);
@@ -122,16 +122,11 @@ TkdPage::TkdPage(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uin
 }
 
 TkdPage::~TkdPage() {
-  // A clearing of this page that is under way must stop touching it.
-  if (freedWhileClearing_) *freedWhileClearing_ = true;
   // The engine-wide state no longer names a page that is gone.
   EngineState& engine = Engine();
   if (engine.CurrentPage == this) engine.CurrentPage = nullptr;
   // A page freed while a pass still holds its bands takes them along.
-  for (TkdBand*& band : Bands) {
-    delete band;
-    band = nullptr;
-  }
+  ReleaseBands();
   ClearObjects();
 }
 
@@ -151,34 +146,33 @@ void TkdPage::ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHe
 }
 
 void TkdPage::ClearObjects() {
-  // A sub-report object may delete this very page (it prints it, or a circle
-  // of references leads back to it): the page's destruction then frees the
-  // rest of its objects, and nothing of the page may be touched after that.
-  bool freed = false;
-  bool* const outer = freedWhileClearing_;
-  freedWhileClearing_ = &freed;
   // Freeing a sub-report object may also take other objects off this page.
-  for (int i = Objects.Count() - 1; i >= 0; i = std::min(i - 1, Objects.Count() - 1)) {
-    DeleteObject(i);
-    if (freed) {
-      if (outer) *outer = true;
-      return;
-    }
-  }
-  freedWhileClearing_ = outer;
+  for (int i = ObjectCount() - 1; i >= 0; i = std::min(i - 1, ObjectCount() - 1))
+    if (FreeObject(i)) return;  // the page went with its remaining objects
 }
 
-void TkdPage::DeleteObject(int i) {
+void TkdPage::DeleteObject(int i) { FreeObject(i); }
+
+bool TkdPage::FreeObject(int i) {
+  TkdPages* pages = nullptr;
+  int32_t target = 0;
   try {
-    // Off the list first: an object whose destruction frees pages (a
-    // sub-report object) must not find itself on a page being freed.
-    TkdView* view = Object(i);
-    Objects.Delete(i);
-    // A sub-report object freed by its page takes its target page along.
-    if (auto* subReport = dynamic_cast<TkdSubReportView*>(view)) subReport->FreedByPage = 1;
-    delete view;
+    std::unique_ptr<TkdView> view = Objects.Extract(i);
+    // A sub-report object off its page has the page it prints deleted, once.
+    if (auto* subReport = dynamic_cast<TkdSubReportView*>(view.get()); subReport && !subReport->PageDeleted) {
+      subReport->PageDeleted = 1;
+      target = subReport->SubPage;
+      pages = subReport->OwnerReport ? subReport->OwnerReport->TemplatePages() : nullptr;
+    }
+    view.reset();
+    if (!pages || target < 0 || target >= pages->Count()) return false;
+    // The page list frees the pages, this one perhaps among them: nothing of
+    // this page is touched after it answers.
+    return pages->DeletePages(target, this);
   } catch (...) {
-    // Freeing an object must not stop the page from freeing the others.
+    // Freeing an object must not stop the page from freeing the others; the
+    // page list raises only before it frees anything.
+    return false;
   }
 }
 
@@ -202,7 +196,7 @@ int32_t TkdPage::BottomEdge() const {
 void TkdPage::CreateBands() {
   EngineState& engine = Engine();
   FreeBands();  // what a pass that never ended left behind
-  for (int k = 0; k < BandKindCount; ++k) Bands[size_t(k)] = new TkdBand(uint8_t(k), this);
+  for (int k = 0; k < BandKindCount; ++k) Bands[size_t(k)] = NewBand(uint8_t(k));
   try {
     BuildBands();
   } catch (const Exception& e) {
@@ -224,8 +218,8 @@ void TkdPage::BuildBands() {
 
   // Every object's template geometry is saved before anything can fail, so
   // that FreeBands can always put it back.
-  for (void* item : Objects) {
-    auto& v = *static_cast<TkdView*>(item);
+  for (TkdView* item : Objects) {
+    TkdView& v = *item;
     if (auto* bandView = dynamic_cast<TkdBandView*>(&v)) {
       if (IsTableKind(bandView->BandKind())) Bands[bandView->BandKind()]->View = bandView;
       v.Selected = 0;
@@ -243,8 +237,8 @@ void TkdPage::BuildBands() {
   // A reference to no page is an error of the template (the list index
   // error).
   if (TkdPages* pages = engine.CurrentReport ? engine.CurrentReport->TemplatePages() : nullptr) {
-    for (void* item : Objects)
-      if (auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item)))
+    for (TkdView* item : Objects)
+      if (auto* subReport = dynamic_cast<TkdSubReportView*>(item))
         pages->Pages(subReport->SubPage)->UsedAsSubReport = 1;
   }
 
@@ -261,8 +255,8 @@ void TkdPage::BuildBands() {
 
   // Table bands: the last band object of a kind gives its extent.
   bool anyTable = false;
-  for (void* item : Objects) {
-    auto* bandView = dynamic_cast<TkdBandView*>(static_cast<TkdView*>(item));
+  for (TkdView* item : Objects) {
+    auto* bandView = dynamic_cast<TkdBandView*>(item);
     if (!bandView || !IsTableKind(bandView->BandKind())) continue;
     TkdBand* band = Bands[bandView->BandKind()];
     band->Left = bandView->Left;
@@ -276,8 +270,8 @@ void TkdPage::BuildBands() {
     for (int k : {bkTableHeader, bkTableData, bkTableFooter}) {
       TkdBand* band = Bands[size_t(k)];
       const int64_t left = band->Left, right = int64_t(band->Left) + band->Width;
-      for (void* item : Objects) {
-        auto& v = *static_cast<TkdView*>(item);
+      for (TkdView* item : Objects) {
+        TkdView& v = *item;
         if (!v.Selected || v.Left < left || int64_t(v.Left) + v.Width > right) continue;
         v.Left -= band->Left;
         v.ParentBand = band;
@@ -293,13 +287,12 @@ void TkdPage::BuildBands() {
   for (int k = 0; k <= bkGroupFooter; ++k) {
     chain.assign(1, Bands[size_t(k)]);
     bool headTaken = false;
-    for (void* item : Objects) {
-      auto* bandView = dynamic_cast<TkdBandView*>(static_cast<TkdView*>(item));
+    for (TkdView* item : Objects) {
+      auto* bandView = dynamic_cast<TkdBandView*>(item);
       if (!bandView || bandView->BandKind() != k) continue;
       TkdBand* band = chain.front();
       if (headTaken) {
-        // Linked at once: the chain owns it even if a later step fails.
-        band = new TkdBand(uint8_t(k), this);
+        band = NewBand(uint8_t(k));
         band->PrevBand = chain.back();
         chain.back()->NextBand = band;
         chain.push_back(band);
@@ -331,8 +324,8 @@ void TkdPage::BuildBands() {
   // coordinates, also for an object of a table band (which still lists it).
   TkdBand* outside = Bands[bkNone];
   outside->Top = 0;
-  for (void* item : Objects) {
-    auto& v = *static_cast<TkdView*>(item);
+  for (TkdView* item : Objects) {
+    TkdView& v = *item;
     if (!v.Selected) continue;
     if (v.ParentBand) v.Left += v.ParentBand->Left;
     v.ParentBand = outside;
@@ -372,9 +365,9 @@ void TkdPage::PrepareObjects() {
   EngineState& engine = Engine();
   engine.CurrentPage = this;
   const auto noSourceBand = qScopeGuard([] { Engine().AggregateSourceBand = nullptr; });
-  for (void* item : Objects) {
+  for (TkdView* item : Objects) {
     if (engine.BuildErrorFlag) break;
-    auto& v = *static_cast<TkdView*>(item);
+    TkdView& v = *item;
     if (dynamic_cast<TkdBandView*>(&v) || !v.ParentBand) continue;
     v.HostBandKind = v.ParentBand->Kind;
     auto* memo = dynamic_cast<TkdCustomMemoView*>(&v);
@@ -390,16 +383,30 @@ void TkdPage::PrepareObjects() {
   }
 }
 
-void TkdPage::FreeBands() {
-  // Freeing a head frees its chain and finishes the bands' data sources.
-  for (TkdBand*& band : Bands) {
-    delete band;
-    band = nullptr;
+TkdBand* TkdPage::NewBand(uint8_t kind) {
+  bands_.push_back(std::make_unique<TkdBand>(kind, this));
+  return bands_.back().get();
+}
+
+void TkdPage::ReleaseBands() noexcept {
+  std::vector<TkdBand*> chain;
+  for (TkdBand*& head : Bands) {
+    if (!head) continue;
+    chain.clear();
+    for (TkdBand* b = head; b; b = b->NextBand) chain.push_back(b);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->FinishDataSource();
+    head = nullptr;
   }
+  // A band no chain reached finishes its source as it goes.
+  bands_.clear();
+}
+
+void TkdPage::FreeBands() {
+  ReleaseBands();
   if (geometrySaved_) {
     // Undoes the band-relative coordinates and any growth while printing.
-    for (void* item : Objects) {
-      auto& v = *static_cast<TkdView*>(item);
+    for (TkdView* item : Objects) {
+      TkdView& v = *item;
       if (dynamic_cast<TkdBandView*>(&v)) continue;
       v.Top = v.SavedTop;
       v.Left = v.SavedLeft;
@@ -412,38 +419,26 @@ void TkdPage::FreeBands() {
   BandsReady = 0;
 }
 
-TkdPages::~TkdPages() { Clear(); }
-
 void TkdPages::Clear() {
+  bandsStarted_ = 0;
   // The list is emptied before the pages go, so that sub-report objects
   // freed with them find no page left to delete.
-  std::vector<TkdPage*> pages;
-  pages.reserve(size_t(list_.Count()));
-  for (void* item : list_) pages.push_back(static_cast<TkdPage*>(item));
   list_.Clear();
-  bandsStarted_ = 0;
-  for (TkdPage* page : pages) delete page;
 }
 
-TkdPage* TkdPages::Add() {
-  auto page = std::make_unique<TkdPage>(9, 0, 0, 0);
-  list_.Add(page.get());
-  return page.release();
-}
+TkdPage* TkdPages::Add() { return list_.Add(std::make_unique<TkdPage>(9, 0, 0, 0)); }
 
-void TkdPages::Delete(int i, const TkdView* dying) {
+bool TkdPages::DeletePages(int i, const TkdPage* page) {
   // Everything is settled by identity before anything is freed: the pages to
   // free, and the page each remaining reference names.
   std::vector<TkdPage*> doomed{Pages(i)};
-  auto isDoomed = [&doomed](const TkdPage* page) {
-    return std::find(doomed.begin(), doomed.end(), page) != doomed.end();
-  };
+  auto isDoomed = [&doomed](const TkdPage* p) { return std::find(doomed.begin(), doomed.end(), p) != doomed.end(); };
   auto targetOf = [this](const TkdSubReportView& subReport) -> TkdPage* {
     return subReport.SubPage >= 0 && subReport.SubPage < Count() ? Pages(subReport.SubPage) : nullptr;
   };
   for (size_t d = 0; d < doomed.size(); ++d) {
-    for (void* item : doomed[d]->Objects) {
-      auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item));
+    for (TkdView* item : doomed[d]->Objects) {
+      auto* subReport = dynamic_cast<TkdSubReportView*>(item);
       if (!subReport || subReport->PageDeleted) continue;
       TkdPage* target = targetOf(*subReport);
       if (target && !isDoomed(target)) doomed.push_back(target);
@@ -452,15 +447,14 @@ void TkdPages::Delete(int i, const TkdView* dying) {
 
   std::vector<std::pair<TkdPage*, TkdSubReportView*>> orphans;
   std::vector<std::pair<TkdSubReportView*, TkdPage*>> renumbered;
-  for (void* pageItem : list_) {
-    auto* page = static_cast<TkdPage*>(pageItem);
-    if (isDoomed(page)) continue;
-    for (void* item : page->Objects) {
-      auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item));
+  for (TkdPage* kept : list_) {
+    if (isDoomed(kept)) continue;
+    for (TkdView* item : kept->Objects) {
+      auto* subReport = dynamic_cast<TkdSubReportView*>(item);
       if (!subReport || subReport->PageDeleted) continue;
       if (TkdPage* target = targetOf(*subReport)) {
         if (isDoomed(target))
-          orphans.emplace_back(page, subReport);
+          orphans.emplace_back(kept, subReport);
         else
           renumbered.emplace_back(subReport, target);
       } else if (subReport->SubPage >= Count()) {
@@ -470,34 +464,34 @@ void TkdPages::Delete(int i, const TkdView* dying) {
     }
   }
 
-  // The doomed pages' own sub-report objects delete nothing more, and the
-  // object being destroyed is not freed a second time with its page.
-  for (TkdPage* page : doomed) {
-    if (dying) {
-      const int at = page->Objects.IndexOf(dying);
-      if (at >= 0) page->Objects.Delete(at);
-    }
-    for (void* item : page->Objects)
-      if (auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item))) subReport->PageDeleted = 1;
-  }
-  for (TkdPage* page : doomed) list_.Remove(page);
-  for (TkdPage* page : doomed) delete page;
+  const bool pageDoomed = isDoomed(page);
+  std::vector<std::unique_ptr<TkdPage>> freed;
+  freed.reserve(doomed.size());
 
-  for (auto& [page, subReport] : orphans) {
-    const int at = page->Objects.IndexOf(subReport);
-    if (at >= 0) page->Objects.Delete(at);
+  // Nothing raises from here on. The doomed pages' own sub-report objects
+  // delete nothing more; every doomed page leaves the list before any goes.
+  for (TkdPage* gone : doomed)
+    for (TkdView* item : gone->Objects)
+      if (auto* subReport = dynamic_cast<TkdSubReportView*>(item)) subReport->PageDeleted = 1;
+  for (TkdPage* gone : doomed) freed.push_back(list_.Extract(list_.IndexOf(gone)));
+  for (std::unique_ptr<TkdPage>& gone : freed) gone.reset();
+
+  for (auto& [kept, subReport] : orphans) {
+    const int at = kept->Objects.IndexOf(subReport);
+    if (at < 0) continue;
     subReport->PageDeleted = 1;
-    delete subReport;
+    kept->Objects.Delete(at);
   }
   for (auto& [subReport, target] : renumbered) subReport->SubPage = list_.IndexOf(target);
+  return pageDoomed;
 }
 
 void TkdPages::MarkSubReportPages() {
-  for (void* item : list_) static_cast<TkdPage*>(item)->UsedAsSubReport = 0;
+  for (TkdPage* page : list_) page->UsedAsSubReport = 0;
   const int count = Count();
-  for (void* pageItem : list_) {
-    for (void* item : static_cast<TkdPage*>(pageItem)->Objects) {
-      auto* subReport = dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item));
+  for (TkdPage* page : list_) {
+    for (TkdView* item : page->Objects) {
+      auto* subReport = dynamic_cast<TkdSubReportView*>(item);
       if (subReport && !subReport->PageDeleted && subReport->SubPage >= 0 && subReport->SubPage < count)
         Pages(subReport->SubPage)->UsedAsSubReport = 1;
     }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/core/PrinterSettings.h"
 #include "platform/system/Lists.h"
@@ -15,13 +17,27 @@ class TkdBand;
 class TkdView;
 class TStream;
 
+// One entry of a page's StepList: a page printed as a sub-report records its
+// band prints and record moves instead of drawing them, and the steps are
+// replayed into the parent page.
+enum TkdStepAction : uint8_t {
+  saDrawBand = 0,     // draw the band
+  saFirstRecord = 1,  // move the band's data source to its first record
+  saNextRecord = 2,   // move it to the next record
+};
+
+struct TkdBandStep {
+  TkdBand* Band = nullptr;
+  uint8_t Action = saDrawBand;
+};
+
 class TkdPage : public TObject {
  public:
   // Sets the paper through the printer settings (see ChangePaper), then the
   // page defaults: header on the first page and footer on the last page,
   // margins 38, 38, 38, 57, scale 100 %.
   TkdPage(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
-  // Frees the page's objects (not its bands: a build pass frees those).
+  // Frees the page's objects, and the bands of a pass still under way.
   ~TkdPage() override;
   TkdPage(const TkdPage&) = delete;
   TkdPage& operator=(const TkdPage&) = delete;
@@ -31,15 +47,18 @@ class TkdPage : public TObject {
   // the paper, it is tried once more as custom paper of the same size; only a
   // failure of that second try reaches the caller.
   void ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
-  // Frees every object, last first. When a sub-report object among them
-  // deletes this page itself (directly or through a circle of references),
-  // the page's destruction frees the rest and the clearing ends there.
+  // Frees every object, last first (see DeleteObject). When a sub-report
+  // object among them has this very page deleted (it prints it, or a circle
+  // of references leads back to it), the page is gone with its remaining
+  // objects and the clearing ends there.
   void ClearObjects();
-  // Removes object i from Objects and frees it; failures are swallowed. A
-  // sub-report object freed here deletes the page it prints.
+  // Takes object i off the page and frees it; failures are swallowed. For a
+  // sub-report object its report's page list then deletes the page it
+  // prints (TkdPages::Delete), which may be this page: nothing of the page
+  // may be touched after the call then.
   void DeleteObject(int i);
   int ObjectCount() const { return Objects.Count(); }
-  TkdView* Object(int i) const { return static_cast<TkdView*>(Objects.Get(i)); }
+  TkdView* Object(int i) const { return Objects.Get(i); }
   // The page record of a template.
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
@@ -65,8 +84,12 @@ class TkdPage : public TObject {
   // and gives every object its template geometry back. Harmless on a page
   // whose bands were never built.
   void FreeBands();
+  // A new band of the page for the running pass; the page holds it until
+  // FreeBands.
+  TkdBand* NewBand(uint8_t kind);
 
-  // Build state.
+  // Build state. The page holds every band of the pass; Bands[k] is the
+  // head of the chain of kind k, and the bands of a chain link each other.
   std::array<TkdBand*, 22> Bands{};
   uint8_t UsedAsSubReport = 0;
   uint8_t BandsReady = 0;
@@ -75,7 +98,9 @@ class TkdPage : public TObject {
   int32_t ColumnIndex = 0;
   int32_t ColumnTop = 0;
   int32_t ColumnLeft = 0;
-  TList StepList;
+  // Recorded while the page is built as a sub-report; replayed from
+  // StepIndex.
+  std::vector<TkdBandStep> StepList;
   uint8_t RecordSteps = 0;
   int32_t StepIndex = 0;
   TkdBand* PendingSubReportBand = nullptr;
@@ -102,28 +127,32 @@ class TkdPage : public TObject {
   int32_t ColumnCount = 0;
   int32_t ColumnWidth = 0;
   int32_t ColumnGap = 0;
-  // Owned TkdView objects in template order.
-  TList Objects;
+  // The page's objects in template order; the page holds them.
+  TObjectList<TkdView> Objects;
 
  private:
   void BuildBands();
   void PrepareObjects();
+  // DeleteObject; true when the pages deleted for a sub-report object took
+  // this page along.
+  bool FreeObject(int i);
+  // Finishes the bands' data sources, kind by kind and each chain from its
+  // last band back to its head, then frees every band.
+  void ReleaseBands() noexcept;
+  std::vector<std::unique_ptr<TkdBand>> bands_;
   // The objects' template geometry is saved and must be put back.
   bool geometrySaved_ = false;
-  // While ClearObjects runs: set when the page is destroyed under it.
-  bool* freedWhileClearing_ = nullptr;
 };
 
 class TkdPages : public TObject {
  public:
   explicit TkdPages(TkdReportHost* report) : Report(report) {}
-  ~TkdPages() override;
   TkdPages(const TkdPages&) = delete;
   TkdPages& operator=(const TkdPages&) = delete;
 
   int Count() const { return list_.Count(); }
   // A bad index raises the list index error.
-  TkdPage* Pages(int i) const { return static_cast<TkdPage*>(list_.Get(i)); }
+  TkdPage* Pages(int i) const { return list_.Get(i); }
   TkdPage* operator[](int i) const { return Pages(i); }
   // Frees every page, first to last, and empties the list.
   void Clear();
@@ -133,9 +162,8 @@ class TkdPages : public TObject {
   // that its sub-report objects print, theirs in turn, each page once even
   // when references run in a circle. Sub-report objects left on the other
   // pages that named a freed page are freed too; the others are renumbered
-  // so that they still name the same pages. dying is a sub-report object
-  // being destroyed, which is taken off its page's list rather than freed.
-  void Delete(int i, const TkdView* dying = nullptr);
+  // so that they still name the same pages.
+  void Delete(int i) { DeletePages(i, nullptr); }
 
   // Every page printed by some sub-report object of the report is marked
   // UsedAsSubReport, every other page is cleared; a reference to no page
@@ -156,7 +184,12 @@ class TkdPages : public TObject {
   TkdReportHost* const Report;
 
  private:
-  TList list_;
+  friend class TkdPage;
+  // Delete; true when page (the page asking, or none) was among the pages
+  // freed. Raises only before anything is freed.
+  bool DeletePages(int i, const TkdPage* page);
+
+  TObjectList<TkdPage> list_;
   // Pages, from the first, whose bands the running pass started.
   int bandsStarted_ = 0;
 };

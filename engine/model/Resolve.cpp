@@ -174,7 +174,7 @@ void LookupAggregate(const AnsiString& uname, const AnsiString& argument, Varian
     if (!lookup) return;
     const int i = lookup->RowAggregates.IndexOf(RowKey(uname, argument, view->Name));
     if (i < 0) return;
-    const auto* list = static_cast<const TkdColumnAccumulators*>(lookup->RowAggregates.Objects(i));
+    const TkdColumnAccumulators* list = lookup->RowAggregates.Objects(i);
     if (!list) return;
     const std::vector<Variant>& columns = list->Columns;
     if (!crossTotal) {
@@ -199,7 +199,7 @@ void LookupAggregate(const AnsiString& uname, const AnsiString& argument, Varian
   const TkdBand& holder = view->ParentBand ? *view->ParentBand : *engine.CurrentBand;
   int index = 0;
   if (!lookup->Aggregates.Find(AggregateKey(uname, argument, view->Name, AggregateLevel(holder)), index)) return;
-  if (const auto* accumulator = static_cast<const TkdAccumulator*>(lookup->Aggregates.Objects(index)))
+  if (const TkdAccumulator* accumulator = lookup->Aggregates.Objects(index))
     value = accumulator->Value;
 }
 
@@ -576,7 +576,7 @@ void ResolveReportIdentifier(TkdReportHost& report, std::string_view name, const
     if (params)
       for (int i = 0; i < params->Count() && i < 3; ++i) EvaluateExpression((*params)[i], p[i]);
     Variant result;
-    for (TkdFunctionLibrary* library : engine.FunctionLibraries)
+    for (const std::unique_ptr<TkdFunctionLibrary>& library : engine.FunctionLibraries)
       if (library && CallFunctionLibrary(*library, *trimmed, p[0], p[1], p[2], result)) break;
     if (result.IsEmpty() && report.OnUserFunction) report.OnUserFunction(*trimmed, p[0], p[1], p[2], result);
     if (!result.IsEmpty()) value = std::move(result);

@@ -1,6 +1,7 @@
 // Sub-report objects: stand in a band and name another template page, which
-// is printed at the object's place. Destroying one deletes the page it
-// prints (and, through that page's own sub-report objects, theirs).
+// is printed at the object's place. The template page that frees one has
+// the page it prints deleted (and, through that page's own sub-report
+// objects, theirs): see TkdPage::DeleteObject.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,6 @@ class TkdSubReportView : public TkdView {
  public:
   // Named SubReport followed by the first free number; names page 0.
   explicit TkdSubReportView(TkdReportHost* report);
-  // When its page frees it (FreedByPage) and its target page is not already
-  // gone, deletes that page from its own report's pages. While the report's
-  // page list is cleared as a whole, or when SubPage names no page, nothing
-  // is deleted.
-  ~TkdSubReportView() override;
 
   // The base fields, then SubPage. The source must be a sub-report object:
   // any other kind raises EInvalidCast and nothing is copied.
@@ -28,13 +24,10 @@ class TkdSubReportView : public TkdView {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
 
-  // The target page has been deleted already (by this object or by the
-  // page list).
+  // The target page has been deleted already (for this object, or by the
+  // page list), or is not to be: an object freed off a page deletes nothing
+  // more then.
   uint8_t PageDeleted = 0;
   // Index of the target page in the report's pages (0-based).
   int32_t SubPage = 0;
-  // Set by the template page that frees the object. Only an object that
-  // stood on a page deletes its target page: one never placed (a copy, a
-  // scratch object) names page 0 or whatever it read, and takes nothing.
-  uint8_t FreedByPage = 0;
 };

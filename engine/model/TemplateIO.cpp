@@ -226,16 +226,14 @@ void ReadDataSourceBlock(TkdReportHost& report, TStream& stream) {
     source->RangeBegin = TRangeBegin(rangeBegin);
     source->RangeEnd = TRangeEnd(rangeEnd);
     source->RangeEndCount = rangeEndCount;
-    TStringList& sources = *report.DataSources;
     // A source already listed under that name stays; the new one is dropped.
-    if (sources.IndexOf(source->Name()) >= 0) continue;
-    sources.AddObject(source->Name(), source.get());
-    source.release();
+    const AnsiString listedName = source->Name();
+    if (report.DataSources->IndexOf(listedName) < 0) report.DataSources->AddObject(listedName, std::move(source));
   }
 }
 
 void WriteDataSourceBlock(const TkdReportHost& report, TStream& stream) {
-  const TStringList& sources = *report.DataSources;
+  const TkdDataSourceList& sources = *report.DataSources;
   WriteInt32(stream, sources.Count());
   for (int i = 0; i < sources.Count(); ++i) {
     const auto* source = dynamic_cast<const TkdDataset*>(sources.Objects(i));
@@ -391,14 +389,12 @@ void TkdPages::LoadFromStream(TStream& stream) {
     }
     uint8_t pageIndex = 0;
     stream.ReadPlain(pageIndex);
-    // Checked before the object exists, so that freeing a refused object
-    // (a sub-report object deletes its page) cannot touch the pages read.
+    // Checked before the object exists: a record for a page not read makes
+    // nothing.
     if (pageIndex >= Count()) throw EReadError(FormatMessage(TemplateMessages::InvalidPageIndex, IntToStr(pageIndex)));
-    std::unique_ptr<TkdView> view(CreateObjectByKind(tag, className));
+    std::unique_ptr<TkdView> view = CreateObjectByKind(tag, className);
     if (!view) throw EReadError(FormatMessage(TemplateMessages::InvalidTag, IntToStr(tag)));
-    TkdView& placed = *view;
-    Pages(pageIndex)->Objects.Add(view.release());
-    placed.LoadFromStream(stream);
+    Pages(pageIndex)->Objects.Add(std::move(view))->LoadFromStream(stream);
   }
 }
 

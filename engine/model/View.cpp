@@ -28,12 +28,9 @@ TkdView::~TkdView() {
   if (!report || !report->DataSources || ObjectKind != okBand || !IsDataBandKind(BandKind()) ||
       FormatText.empty())
     return;
-  TStringList& sources = *report->DataSources;
+  TkdDataSourceList& sources = *report->DataSources;
   const int i = sources.IndexOf(FormatText);
-  if (i < 0) return;
-  auto* source = static_cast<TComponent*>(sources.Objects(i));
-  sources.Delete(i);
-  if (source && !source->Owner()) delete source;
+  if (i >= 0) sources.Delete(i);
 }
 
 void TkdView::ComputeInnerRect() {
@@ -196,10 +193,8 @@ TkdView* FindObjectByName(const TkdReportHost* report, std::string_view name, co
   if (!report || !report->TemplatePages()) return nullptr;
   const TkdPages& pages = *report->TemplatePages();
   for (int p = 0; p < pages.Count(); ++p) {
-    for (void* item : pages.Pages(p)->Objects) {
-      auto* view = static_cast<TkdView*>(item);
+    for (TkdView* view : pages.Pages(p)->Objects)
       if (view != except && view->Name.size() == name.size() && SameText(view->Name, name)) return view;
-    }
   }
   return nullptr;
 }
@@ -246,10 +241,8 @@ AnsiString UniqueObjectName(const TkdReportHost* report, std::string_view baseNa
   if (report && report->TemplatePages()) {
     const TkdPages& pages = *report->TemplatePages();
     for (int p = 0; p < pages.Count(); ++p)
-      for (void* item : pages.Pages(p)->Objects) {
-        auto* view = static_cast<const TkdView*>(item);
+      for (const TkdView* view : pages.Pages(p)->Objects)
         if (view != except) CollectTakenNumbers(baseName, view->Name, taken);
-      }
   }
   std::sort(taken.begin(), taken.end());
   int64_t n = 1;

@@ -62,13 +62,6 @@ void TkdPreparedPage::CloseRecording() {
   RecordingCanvas.reset();
 }
 
-TkdEMFPages::~TkdEMFPages() { Clear(); }
-
-void TkdEMFPages::Clear() {
-  for (int i = 0; i < list_.Count(); ++i) delete Pages(i);
-  list_.Clear();
-}
-
 TkdPreparedPage* TkdEMFPages::Add(TkdPage* page) {
   if (!page) throw Exception(PreparedPageMessages::NoPage);
   if (const int32_t limit = Engine().BuildLimits.Pages; Count() >= limit)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/core/PrinterSettings.h"
 #include "platform/graphics/emf/Metafile.h"
@@ -53,17 +54,16 @@ struct TkdPreparedPage {
 class TkdEMFPages : public TObject {
  public:
   explicit TkdEMFPages(TkdReportHost* report) : Report(report) {}
-  ~TkdEMFPages() override;
   TkdEMFPages(const TkdEMFPages&) = delete;
   TkdEMFPages& operator=(const TkdEMFPages&) = delete;
 
   int Count() const { return list_.Count(); }
   // A bad index raises the list index error.
-  TkdPreparedPage* Pages(int index) const { return static_cast<TkdPreparedPage*>(list_.Get(index)); }
+  TkdPreparedPage* Pages(int index) const { return list_.Get(index); }
   // Frees every record with its metafile and empties the list.
-  void Clear();
-  // Takes ownership of a record and appends it.
-  void Append(std::unique_ptr<TkdPreparedPage> page) { list_.Add(page.release()); }
+  void Clear() { list_.Clear(); }
+  // Appends a record; the list holds it.
+  void Append(std::unique_ptr<TkdPreparedPage> page) { list_.Add(std::move(page)); }
 
   // Starts a new prepared page for the template page: paper and print area
   // follow the page's print scale (a page not at 100 % in both directions
@@ -91,7 +91,7 @@ class TkdEMFPages : public TObject {
   TkdReportHost* const Report;
 
  private:
-  TList list_;
+  TObjectList<TkdPreparedPage> list_;
 };
 
 // Texts of the prepared pages (Italian, cp1252).

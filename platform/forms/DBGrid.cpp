@@ -239,7 +239,7 @@ class TDBGrid::Link : public TDataLink {
 };
 
 TDBGrid::TDBGrid(TComponent* owner, QWidget* parent)
-    : QTableView(parent), TComponent(owner), link_(std::make_unique<Link>(this)), model_(new Model(this)), delegate_(new Delegate(this)) {
+    : QTableView(parent), TComponent(owner, parent == nullptr), link_(std::make_unique<Link>(this)), model_(new Model(this)), delegate_(new Delegate(this)) {
   setModel(model_);
   setItemDelegate(delegate_);
   setSelectionMode(QAbstractItemView::SingleSelection);

@@ -40,6 +40,8 @@ class TDBGrid : public QTableView, public TComponent {
   Q_OBJECT
 
  public:
+  // The parent widget frees the control (the owner only lists it); without
+  // a parent the owner frees it.
   TDBGrid(TComponent* owner, QWidget* parent);
   ~TDBGrid() override;
   const char* ClassName() const override { return "TDBGrid"; }

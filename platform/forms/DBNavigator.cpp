@@ -70,7 +70,7 @@ QIcon Glyph(TNavigateBtn b) {
 
 }  // namespace
 
-TDBNavigator::TDBNavigator(TComponent* owner, QWidget* parent) : QWidget(parent), TComponent(owner), link_(std::make_unique<Link>(this)) {
+TDBNavigator::TDBNavigator(TComponent* owner, QWidget* parent) : QWidget(parent), TComponent(owner, parent == nullptr), link_(std::make_unique<Link>(this)) {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);

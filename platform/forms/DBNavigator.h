@@ -15,6 +15,8 @@ enum TNavigateBtn : uint8_t { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDele
 
 class TDBNavigator : public QWidget, public TComponent {
  public:
+  // The parent widget frees the control (the owner only lists it); without
+  // a parent the owner frees it.
   TDBNavigator(TComponent* owner, QWidget* parent);
   ~TDBNavigator() override;
   const char* ClassName() const override { return "TDBNavigator"; }

@@ -39,12 +39,12 @@ void TForm::AfterConstruction() {
   if (OnCreate) OnCreate(this);
 }
 
-TPanel::TPanel(TComponent* owner, QWidget* parent) : QFrame(parent), TComponent(owner) {
+TPanel::TPanel(TComponent* owner, QWidget* parent) : QFrame(parent), TComponent(owner, parent == nullptr) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
 }
 
-TButton::TButton(TComponent* owner, QWidget* parent) : QPushButton(parent), TComponent(owner) {
+TButton::TButton(TComponent* owner, QWidget* parent) : QPushButton(parent), TComponent(owner, parent == nullptr) {
   QObject::connect(this, &QPushButton::clicked, [this] {
     if (OnClick) Application().HandleExceptions([this] { OnClick(this); });
   });

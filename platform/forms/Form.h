@@ -51,6 +51,9 @@ std::unique_ptr<T> CreateForm(Args&&... args) {
   return form;
 }
 
+// The controls below are freed by their parent widget: their owner only lists
+// them (finds them by name). One made without a parent is freed by its owner.
+
 // A raised panel, a container for other controls.
 class TPanel : public QFrame, public TComponent {
  public:

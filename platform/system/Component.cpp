@@ -14,7 +14,9 @@ bool IsValidIdent(std::string_view s) {
   return true;
 }
 
-TComponent::TComponent(TComponent* owner) {
+TComponent::TComponent(TComponent* owner) : TComponent(owner, true) {}
+
+TComponent::TComponent(TComponent* owner, bool ownerFrees) : ownerFrees_(ownerFrees) {
   if (owner) owner->InsertComponent(this);
 }
 
@@ -26,13 +28,18 @@ TComponent::~TComponent() {
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
   }
   freeNotifies_.clear();
-  // Owned components go last-created first; each removes itself from us.
+  FreeComponents();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::FreeComponents() {
+  // Owned components go last-created first; the listed ones only leave the
+  // list (their parent widget frees them).
   while (!components_.empty()) {
     TComponent* c = components_.back();
     RemoveComponent(c);
-    delete c;
+    if (c->ownerFrees_) delete c;
   }
-  if (owner_) owner_->RemoveComponent(this);
 }
 
 void TComponent::SetName(const AnsiString& name) {

@@ -1,6 +1,7 @@
 // Components: objects that own other components and carry a name unique
 // among their owner's components. Owned components are freed with their
-// owner, last created first.
+// owner, last created first. A widget that its parent widget frees is only
+// listed by its owner: found by name among its components, never freed by it.
 #pragma once
 
 #include <vector>
@@ -15,6 +16,9 @@ enum TOperation { opInsert, opRemove };
 class TComponent : public TObject {
  public:
   explicit TComponent(TComponent* owner = nullptr);
+  // ownerFrees false: the owner lists the component but leaves freeing it to
+  // someone else (a widget's parent widget).
+  TComponent(TComponent* owner, bool ownerFrees);
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
@@ -46,6 +50,11 @@ class TComponent : public TObject {
   long Tag = 0;
 
  protected:
+  // Frees the owned components now, last created first, and takes the
+  // listed ones off the list, as the destructor does: for a component whose
+  // own parts must outlive them.
+  void FreeComponents();
+
   // While a form is being built its components are named as stored without
   // the duplicate check; true between construction and the end of loading.
   bool loading_ = false;
@@ -56,6 +65,7 @@ class TComponent : public TObject {
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
   bool destroying_ = false;
+  bool ownerFrees_ = true;
 };
 
 // An identifier: a letter or '_' first, then letters, digits or '_'.

@@ -2,38 +2,12 @@
 
 #include <algorithm>
 
-void TList::Insert(int i, void* p) {
-  if (i < 0 || i > Count()) ThrowListIndexError(i);
-  items_.insert(items_.begin() + i, p);
-}
-
-int TList::IndexOf(const void* p) const {
-  auto it = std::find(items_.begin(), items_.end(), p);
-  return it == items_.end() ? -1 : int(it - items_.begin());
-}
-
-int TList::Remove(const void* p) {
-  int i = IndexOf(p);
-  if (i >= 0) items_.erase(items_.begin() + i);
-  return i;
-}
-
-void TList::Move(int from, int to) {
-  if (from == to) return;
-  void* p = Get(from);
-  Check(to);
-  items_.erase(items_.begin() + from);
-  items_.insert(items_.begin() + to, p);
-}
-
-void TList::Exchange(int a, int b) {
-  Check(a);
-  Check(b);
-  std::swap(items_[size_t(a)], items_[size_t(b)]);
+int ListsDetail::CompareLines(std::string_view a, std::string_view b, bool caseSensitive) {
+  return caseSensitive ? CompareStr(a, b) : AnsiCompareText(a, b);
 }
 
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
-  return caseSensitive_ ? CompareStr(a, b) : AnsiCompareText(a, b);
+  return ListsDetail::CompareLines(a, b, caseSensitive_);
 }
 
 void TStringList::SetString(int i, const AnsiString& s) {
@@ -97,23 +71,7 @@ int TStringList::IndexOfObject(const TObject* obj) const {
 }
 
 bool TStringList::Find(std::string_view s, int& index) const {
-  bool found = false;
-  int l = 0, h = Count() - 1;
-  while (l <= h) {
-    int i = (l + h) >> 1;
-    int c = CompareStrings(items_[size_t(i)].s, s);
-    if (c < 0) {
-      l = i + 1;
-    } else {
-      h = i - 1;
-      if (c == 0) {
-        found = true;
-        if (duplicates_ != dupAccept) l = i;
-      }
-    }
-  }
-  index = l;
-  return found;
+  return ListsDetail::FindLine(items_, s, caseSensitive_, duplicates_, index);
 }
 
 void TStringList::SetSorted(bool v) {
@@ -127,10 +85,7 @@ void TStringList::SetCaseSensitive(bool v) {
   if (sorted_) Sort();
 }
 
-void TStringList::Sort() {
-  std::stable_sort(items_.begin(), items_.end(),
-                   [this](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
-}
+void TStringList::Sort() { ListsDetail::SortLines(items_, caseSensitive_); }
 
 AnsiString TStringList::Text() const {
   AnsiString out;

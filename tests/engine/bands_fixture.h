@@ -77,12 +77,11 @@ class BuildStateTest : public ::testing::Test {
   TkdPage& Page(int i = 0) { return *report_->Pages->Pages(i); }
 
   TkdBandView* AddBand(TkdPage& page, int kind, int top, int height, const AnsiString& formatText = "") {
-    auto* band = new TkdBandView(report_.get());
+    auto* band = page.Objects.Add(std::make_unique<TkdBandView>(report_.get()));
     band->BorderLines = uint16_t(kind);
     band->Top = top;
     band->Height = height;
     band->FormatText = formatText;
-    page.Objects.Add(band);
     return band;
   }
   // A table band: its extent is horizontal.
@@ -93,27 +92,26 @@ class BuildStateTest : public ::testing::Test {
     return band;
   }
   TkdMemoView* AddMemo(TkdPage& page, int left, int top, int width = 50, int height = 20) {
-    auto* memo = new TkdMemoView(report_.get());
+    auto* memo = page.Objects.Add(std::make_unique<TkdMemoView>(report_.get()));
     memo->Left = left;
     memo->Top = top;
     memo->Width = width;
     memo->Height = height;
-    page.Objects.Add(memo);
     return memo;
   }
   TkdSubReportView* AddSubReport(TkdPage& page, int subPage, int left = 0, int top = 0) {
-    auto* subReport = new TkdSubReportView(report_.get());
+    auto* subReport = page.Objects.Add(std::make_unique<TkdSubReportView>(report_.get()));
     subReport->SubPage = subPage;
     subReport->Left = left;
     subReport->Top = top;
     subReport->Width = 100;
     subReport->Height = 30;
-    page.Objects.Add(subReport);
     return subReport;
   }
   LoggingSource* AddSource(const AnsiString& name) {
-    auto* source = new LoggingSource(name, &log_);
-    report_->DataSources->AddObject(name, source);
+    auto held = std::make_unique<LoggingSource>(name, &log_);
+    auto* source = held.get();
+    report_->DataSources->AddObject(name, std::move(held));
     return source;
   }
 
@@ -124,9 +122,7 @@ class BuildStateTest : public ::testing::Test {
     return chain;
   }
   static std::vector<TkdView*> ObjectsOf(const TkdBand& band) {
-    std::vector<TkdView*> objects;
-    for (void* item : band.Objects) objects.push_back(static_cast<TkdView*>(item));
-    return objects;
+    return std::vector<TkdView*>(band.Objects.begin(), band.Objects.end());
   }
 
   // Declared before the report: a report on a form goes first.

@@ -60,7 +60,7 @@ class BuildDriverFixture : public BuildStateTest {
   }
 
   LoggingSource* Source(const AnsiString& name) const {
-    TStringList& sources = *report_->DataSources;
+    const TkdDataSourceList& sources = *report_->DataSources;
     return static_cast<LoggingSource*>(sources.Objects(sources.IndexOf(name)));
   }
 

@@ -26,10 +26,11 @@ class ListReportTest : public BuildStateTest {
     data_->FieldDefs().Add("Gruppo", ftString, 10);
     data_->FieldDefs().Add("Prezzo", ftInteger);
     data_->CreateDataSet();
-    auto* source = new TkdDBDataSet();
+    auto held = std::make_unique<TkdDBDataSet>();
+    auto* source = held.get();
     source->SetName("Dati");
     source->SetDataSet(data_.get());
-    report_->DataSources->AddObject("Dati", source);
+    report_->DataSources->AddObject("Dati", std::move(held));
     report_->ShowProgress = false;
   }
   void TearDown() override {

@@ -93,13 +93,12 @@ class BuildWorld : public ::testing::Test {
     source->SetDataSet(data);
 
     page = report->Pages->Pages(0);
-    for (int k = 0; k < BandKindCount; ++k) page->Bands[size_t(k)] = new TkdBand(uint8_t(k), page);
-    memo = new TkdMemoView(report);
+    for (int k = 0; k < BandKindCount; ++k) page->Bands[size_t(k)] = page->NewBand(uint8_t(k));
+    memo = page->Objects.Add(std::make_unique<TkdMemoView>(report));
     memo->Left = memo->SavedLeft = 10;
     memo->Top = memo->SavedTop = 10;
     memo->Width = memo->SavedWidth = 100;
     memo->Height = memo->SavedHeight = 20;
-    page->Objects.Add(memo);
   }
 
   void TearDown() override {
@@ -111,12 +110,7 @@ class BuildWorld : public ::testing::Test {
     ResetBuildState();
   }
 
-  void FreeBands() {
-    for (auto& band : page->Bands) {
-      delete band;
-      band = nullptr;
-    }
-  }
+  void FreeBands() { page->FreeBands(); }
 
   TkdBand& Band(int kind) { return *page->Bands[size_t(kind)]; }
 
@@ -139,10 +133,9 @@ class BuildWorld : public ::testing::Test {
 
   // A band object on the page: the template object of a band.
   TkdBandView* AddBandObject(int kind, const AnsiString& sourceName) {
-    auto* view = new TkdBandView(report);
+    auto* view = page->Objects.Add(std::make_unique<TkdBandView>(report));
     view->BorderLines = uint16_t(kind);
     view->FormatText = sourceName;
-    page->Objects.Add(view);
     return view;
   }
 

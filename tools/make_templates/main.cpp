@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <string>
@@ -56,26 +57,24 @@ class TemplateBuilder {
   explicit TemplateBuilder(TkdReport& report) : report_(report), page_(*report.Pages->Pages(0)) {}
 
   TkdBandView& Band(int kind, int top, int height, const AnsiString& name = {}) {
-    auto* band = new TkdBandView(&report_);
+    auto* band = page_.Objects.Add(std::make_unique<TkdBandView>(&report_));
     band->BorderLines = uint16_t(kind);
     band->Left = 0;
     band->Top = top;
     band->Width = kRight + kLeft;
     band->Height = height;
     if (!name.empty()) band->Name = name;
-    page_.Objects.Add(band);
     return *band;
   }
 
   TkdMemoView& Memo(int left, int top, int width, int height, const AnsiString& text, const AnsiString& name = {}) {
-    auto* memo = new TkdMemoView(&report_);
+    auto* memo = page_.Objects.Add(std::make_unique<TkdMemoView>(&report_));
     memo->Left = left;
     memo->Top = top;
     memo->Width = width;
     memo->Height = height;
     memo->Lines.Add(text);
     if (!name.empty()) memo->Name = name;
-    page_.Objects.Add(memo);
     return *memo;
   }
 
@@ -109,10 +108,11 @@ void BuildTemplate(TkdReport& report, TDataSet& dataSet, bool continuedTotal) {
   report.Clear();
   report.Title = "Vorta Report Footer Demo";
 
-  auto* source = new TkdDBDataSet();
+  auto held = std::make_unique<TkdDBDataSet>();
+  auto* source = held.get();
   source->SetName(kSourceName);
   source->SetDataSet(&dataSet);
-  report.DataSources->AddObject(kSourceName, source);
+  report.DataSources->AddObject(kSourceName, std::move(held));
 
   TemplateBuilder t(report);
   // Title.

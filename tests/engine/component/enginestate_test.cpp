@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <memory>
 
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/Constants.h"
@@ -97,7 +98,7 @@ TEST_F(EngineStateTest, ShutDownFreesOpenPreviewsOnceAndTheLibraries) {
   auto* first = new CountedPreview(&previewsFreed);
   auto* second = new CountedPreview(&previewsFreed);
   Engine().PreviewList = {first, second, first};
-  Engine().FunctionLibraries = {new CountedLibrary(&librariesFreed), new CountedLibrary(&librariesFreed)};
+  for (int i = 0; i < 2; ++i) Engine().FunctionLibraries.push_back(std::make_unique<CountedLibrary>(&librariesFreed));
   FreeEngineGlobals();
   EXPECT_EQ(previewsFreed, 2);
   EXPECT_EQ(librariesFreed, 2);

@@ -86,7 +86,7 @@ TEST_F(ReportTest, ClearLeavesOneEmptyPageAndResetsTheTemplateState) {
   TkdReport report;
   report.Pages->Add();
   report.Pages->Pages(0)->ChangePaper(9, 0, 0, 1);
-  report.Pages->Pages(0)->Objects.Add(new PlainView(&report));
+  report.Pages->Pages(0)->Objects.Add(std::make_unique<PlainView>(&report));
   report.EMFPages->Append(std::make_unique<TkdPreparedPage>());
   report.Data->Add("Categoria1");
   report.Values->AddValue();
@@ -365,7 +365,7 @@ TEST_F(ReportTest, FreeDatasetsFreesOnlyTheTemplatesOwnSources) {
   auto* fromForm = new TrackedSource(&form, &formFreed);
   {
     TkdReport report;
-    report.DataSources->AddObject("Modello", new TrackedSource(nullptr, &templateFreed));
+    report.DataSources->AddObject("Modello", std::make_unique<TrackedSource>(nullptr, &templateFreed));
     report.DataSources->AddObject("DelForm", fromForm);
     report.FreeDatasets();
     EXPECT_EQ(report.DataSources->Count(), 0);
@@ -382,7 +382,7 @@ TEST_F(ReportTest, DestroyFreesOwnedComponentsAndTemplateSources) {
     auto* owned = new TrackedSource(&report, &ownedFreed);
     owned->SetName("Propria");
     report.DataSources->AddObject("Propria", owned);
-    report.DataSources->AddObject("Modello", new TrackedSource(nullptr, &templateFreed));
+    report.DataSources->AddObject("Modello", std::make_unique<TrackedSource>(nullptr, &templateFreed));
   }
   EXPECT_TRUE(ownedFreed);
   EXPECT_TRUE(templateFreed);
@@ -391,10 +391,14 @@ TEST_F(ReportTest, DestroyFreesOwnedComponentsAndTemplateSources) {
 TEST_F(ReportTest, AFreedTemplateSourceLeavesTheCurrentReportsList) {
   TkdReport report;
   bool freed = false;
-  auto* source = new TrackedSource(nullptr, &freed);
+  auto held = std::make_unique<TrackedSource>(nullptr, &freed);
+  TrackedSource* source = held.get();
   EXPECT_EQ(source->Name().rfind("N", 0), 0u);
-  report.DataSources->AddObject("Modello", source);
+  report.DataSources->AddObject("Modello", std::move(held));
+  // Freed by someone else while the list holds it: it leaves the list, which
+  // does not free it again.
   delete source;
+  EXPECT_TRUE(freed);
   EXPECT_EQ(report.DataSources->Count(), 0);
 }
 

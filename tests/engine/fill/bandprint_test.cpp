@@ -61,7 +61,7 @@ TEST_F(BandPrintTest, FillerRowPaintsNoTextMovesDownAndAnswersTrue) {
   EXPECT_EQ(Page().CurY, 320);
   EXPECT_TRUE(drawn_.empty());
   // The object is back at its band-relative place.
-  EXPECT_EQ(static_cast<TkdView*>(band.Objects.Get(0))->Top, 0);
+  EXPECT_EQ(band.Objects.Get(0)->Top, 0);
   EndPass();
 }
 

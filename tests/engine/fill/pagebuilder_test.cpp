@@ -334,13 +334,12 @@ TEST_F(PageBuilderTest, BandsThatCanNeverFitDoNotBreakWithoutEnd) {
     if (splitPicture) {
       md->Options = boSplit;
       md->Height = room + 100;
-      auto* picture = new TkdPictureView(report_.get());
+      auto* picture = page.Objects.Add(std::make_unique<TkdPictureView>(report_.get()));
       picture->Name = "picture";
       picture->Top = y;
       picture->Height = room + 100;
       picture->Width = 50;
       picture->Left = 100;
-      page.Objects.Add(picture);
     } else {
       md->Options = boNewPage;
       Band(page, bkPageHeader, 10, room + 50, "PH");

@@ -1,8 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "engine/model/SubReportView.h"
 #include "engine/fill/SubReports.h"
+#include "engine/core/Values.h"
 #include "pagebuilder_fixture.h"
 
 using ::testing::Each;
@@ -204,7 +211,7 @@ TEST_F(SubReportTest, SubReportInARepeatedBandPrintsWhatFitsInsideItOnEveryPage)
 TEST_F(SubReportTest, FillerRowsFollowTheLastRecordOfTheSubReport) {
   MakeParent(40);
   TkdPage& sub = MakeSubPage("S", 2, "s");
-  static_cast<TkdBandView*>(sub.Objects.Get(0))->Options = boFillList;
+  static_cast<TkdBandView*>(sub.Object(0))->Options = boFillList;
   Band(sub, bkMasterFooter, 100, 20, "SF");
   Memo(sub, "sf", sub.LeftEdge(), 100);
   Build();
@@ -282,5 +289,134 @@ TEST_F(SubReportTest, BandTallerThanAPageIsDrawnOnceOnTheFreshPage) {
   EXPECT_EQ(Find("s")->top, topEdge_);
   EXPECT_LE(PreparedCount(), 3);
 }
+
+}  // namespace
+
+namespace {
+
+// An application handler that fails while a sub-report runs: while its page
+// is recorded (OnDataSetWork as its records move) or while its records are
+// replayed (OnDrawObject as a record is drawn, OnGetValue and OnUserFunction
+// as a record's text is expanded). The build stops, with the failure
+// recorded or passed to the caller; the steps the sub-report page holds,
+// the bands and everything else are freed with the report (the sanitizer
+// build reports anything left behind), and the next build of the same
+// report prints what a build without the failure prints.
+struct FailingHandlerCase {
+  const char* what;
+  // Sets the handler up; it calls the given routine where it may fail.
+  std::function<void(TkdReport&, std::function<void()>)> install;
+  // The failure passes to the caller rather than being recorded.
+  bool throws;
+};
+
+void PrintTo(const FailingHandlerCase& c, std::ostream* os) { *os << c.what; }
+
+class FailingHandlerInSubReport : public SubReportTest, public ::testing::WithParamInterface<FailingHandlerCase> {
+ protected:
+  // A parent page of two master records, each printing a sub-report of four
+  // records whose text asks the report for a value and a function.
+  void MakeReport() {
+    MakeParent(40, 1, "P");
+    Source("P")->RangeEndCount = 2;
+    TkdPage& sub = MakeSubPage("S", 4, "s");
+    auto& memo = static_cast<TkdMemoView&>(*sub.Object(sub.ObjectCount() - 1));
+    memo.Lines.Add("[Valore] [Funzione]");
+    const int i = report_->Values->AddValue();
+    report_->Values->SetName(i, "Valore");
+    report_->Values->Items(i)->Kind = vkSpecial;
+    report_->Values->Items(i)->SpecialIndex = svLineNo;
+    report_->OnUserFunction = [](const AnsiString&, const Variant&, const Variant&, const Variant&, Variant& value) {
+      value = Variant(1);
+    };
+  }
+  LoggingSource* Source(const AnsiString& name) {
+    const TkdDataSourceList& sources = *report_->DataSources;
+    return static_cast<LoggingSource*>(sources.Objects(sources.IndexOf(name)));
+  }
+  void Call() {
+    ++calls_;
+    if (calls_ == failAt_) throw std::runtime_error("gestore guasto");
+  }
+  std::vector<std::string> Drawn() {
+    drawn_.clear();
+    calls_ = 0;
+    EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    return DrawnNames();
+  }
+  int calls_ = 0;
+  int failAt_ = 0;
+};
+
+TEST_P(FailingHandlerInSubReport, StopsTheBuildAndLeavesNothingBehind) {
+  const FailingHandlerCase& c = GetParam();
+  for (const bool rebuilt : {false, true}) {
+    SCOPED_TRACE(rebuilt ? "built again" : "report destroyed");
+    SetUp();
+    failAt_ = 0;
+    MakeReport();
+    c.install(*report_, [this] { Call(); });
+    const std::vector<std::string> clean = Drawn();
+    ASSERT_EQ(std::count(clean.begin(), clean.end(), "s"), 8);
+    ASSERT_GE(calls_, 2);
+
+    // The first call of the second sub-report run fails: the steps of the
+    // first run have been replayed, those of the second are in hand.
+    failAt_ = calls_ / 2 + 1;
+    calls_ = 0;
+    if (c.throws) {
+      EXPECT_THROW(report_->PrepareReport(), std::runtime_error);
+    } else {
+      EXPECT_FALSE(report_->PrepareReport());
+      EXPECT_EQ(Engine().BuildErrorFlag, 1);
+      EXPECT_NE(Engine().BuildErrorText.find("gestore guasto"), AnsiString::npos) << Engine().BuildErrorText;
+    }
+    EXPECT_EQ(calls_, failAt_);
+    for (int i = 0; i < Pages().Count(); ++i) EXPECT_EQ(Page(i).BandsReady, 0) << "page " << i;
+    EXPECT_EQ(Engine().DesignBackup, nullptr);
+    EXPECT_FALSE(EngineJobRunning());
+
+    if (rebuilt) {
+      failAt_ = 0;
+      EXPECT_EQ(Drawn(), clean);
+    }
+    TearDown();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, FailingHandlerInSubReport,
+    ::testing::Values(
+        FailingHandlerCase{"OnDrawObject, a record drawn",
+                           [](TkdReport& report, std::function<void()> call) {
+                             auto log = report.OnDrawObject;
+                             report.OnDrawObject = [log, call](TkdView* view) {
+                               log(view);
+                               if (view->Name == "s") call();
+                             };
+                           },
+                           true},
+        FailingHandlerCase{"OnDataSetWork, the records recorded",
+                           [](TkdReport& report, std::function<void()> call) {
+                             report.OnDataSetWork = [call](const AnsiString& band, TDataSet*, int&,
+                                                           TkdDataSetOperation operation) {
+                               if (band == "SDS" && operation == dwoNext) call();
+                             };
+                           },
+                           true},
+        FailingHandlerCase{"OnGetValue, a record's text",
+                           [](TkdReport& report, std::function<void()> call) {
+                             report.OnGetValue = [call](const AnsiString&, Variant&) { call(); };
+                           },
+                           false},
+        FailingHandlerCase{"OnUserFunction, a record's text",
+                           [](TkdReport& report, std::function<void()> call) {
+                             report.OnUserFunction = [call](const AnsiString&, const Variant&, const Variant&,
+                                                            const Variant&, Variant& value) {
+                               call();
+                               value = Variant(1);
+                             };
+                           },
+                           false}));
 
 }  // namespace

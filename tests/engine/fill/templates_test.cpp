@@ -65,14 +65,14 @@ class DemoTemplateTest : public TemplateTest, public ::testing::WithParamInterfa
   std::vector<TkdView*> Named(const char* name) const {
     std::vector<TkdView*> found;
     for (int p = 0; p < report_->Pages->Count(); ++p)
-      for (void* item : report_->Pages->Pages(p)->Objects)
-        if (static_cast<TkdView*>(item)->Name == name) found.push_back(static_cast<TkdView*>(item));
+      for (TkdView* item : report_->Pages->Pages(p)->Objects)
+        if (item->Name == name) found.push_back(item);
     return found;
   }
   // The band object of a kind (the first), or nullptr.
   const TkdBandView* BandOf(int kind) const {
-    for (void* item : report_->Pages->Pages(0)->Objects) {
-      auto* band = dynamic_cast<TkdBandView*>(static_cast<TkdView*>(item));
+    for (TkdView* item : report_->Pages->Pages(0)->Objects) {
+      auto* band = dynamic_cast<TkdBandView*>(item);
       if (band && band->BandKind() == kind) return band;
     }
     return nullptr;
@@ -80,8 +80,8 @@ class DemoTemplateTest : public TemplateTest, public ::testing::WithParamInterfa
   // The text of the objects lying in a band's extent, one line each.
   std::string TextIn(const TkdBandView& band) const {
     std::string text;
-    for (void* item : report_->Pages->Pages(0)->Objects) {
-      auto* memo = dynamic_cast<TkdMemoView*>(static_cast<TkdView*>(item));
+    for (TkdView* item : report_->Pages->Pages(0)->Objects) {
+      auto* memo = dynamic_cast<TkdMemoView*>(item);
       if (memo && memo->Top >= band.Top && memo->Top + memo->Height <= band.Top + band.Height)
         text += memo->Name + ": " + memo->Lines.Text();
     }

@@ -15,7 +15,7 @@ class AggregateTest : public BuildWorld {
   Variant& Register(TkdBand& band, const char* function, const char* argument, const char* object,
                     uint8_t level = 0) {
     const int i = band.Aggregates.AddObject(AggregateKey(function, argument, object, level), NewAccumulator(function));
-    return static_cast<TkdAccumulator*>(band.Aggregates.Objects(i))->Value;
+    return band.Aggregates.Objects(i)->Value;
   }
 
   // The master data band runs over the first n records of the data.
@@ -252,7 +252,7 @@ class TableColumnsTest : public AggregateTest {
 
   std::vector<Variant>& RegisterColumns(const char* function) {
     const int i = Band(bkTableData).RowAggregates.AddObject(RowKey(function, "[V]", "Memo1"), NewColumnAccumulators());
-    return static_cast<TkdColumnAccumulators*>(Band(bkTableData).RowAggregates.Objects(i))->Columns;
+    return Band(bkTableData).RowAggregates.Objects(i)->Columns;
   }
 
   void Row(std::vector<std::vector<Variant>> values) {

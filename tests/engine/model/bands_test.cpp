@@ -571,14 +571,13 @@ TEST_P(PrepareObjects, EachTextObjectIsExpandedOnceWithTheBandThatFeedsItsAggreg
     AddTableBand(Page(), kind, 0, 400);
   else if (kind != bkNone)
     AddBand(Page(), kind, 100, 50);
-  auto* memo = new ProbeMemo(report_.get());
+  auto* memo = Page().Objects.Add(std::make_unique<ProbeMemo>(report_.get()));
   memo->Left = 10;
   memo->Top = table ? 900 : 110;  // a table-band object outside the horizontal bands
   memo->Width = 30;
   memo->Height = 10;
   memo->CrossTotal = 1;
   memo->HasLineBreaks = 1;
-  Page().Objects.Add(memo);
   Engine().SuppressOutput = 1;  // a counting pass
 
   Pages().CreateBands();
@@ -615,13 +614,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BuildBandsTest, AnExpansionThatRaisesIsABuildErrorAndLeavesNoStateSwitched) {
   AddBand(Page(), bkMasterData, 100, 50);
-  auto* memo = new ProbeMemo(report_.get());
+  auto* memo = Page().Objects.Add(std::make_unique<ProbeMemo>(report_.get()));
   memo->Top = 110;
   memo->Throw = true;
-  Page().Objects.Add(memo);
-  auto* later = new ProbeMemo(report_.get());
+  auto* later = Page().Objects.Add(std::make_unique<ProbeMemo>(report_.get()));
   later->Top = 120;
-  Page().Objects.Add(later);
   Pages().CreateBands();
   ASSERT_TRUE(Engine().BuildErrorFlag);
   EXPECT_NE(Engine().BuildErrorText.find("Errore. espansione fallita"), std::string::npos);

@@ -104,14 +104,13 @@ TEST_F(GeometryBounds, ATemplateOfExtremeObjectsLoadsBuildsAndPlays) {
     memo->Options = moStretch | moWordWrap;
     memo->Lines.Add("Testo con alcune parole, per andare a capo");
   }
-  auto* picture = new TkdPictureView(report_.get());
+  auto* picture = page.Objects.Add(std::make_unique<TkdPictureView>(report_.get()));
   picture->Left = INT_MAX - 3;
   picture->Top = INT_MIN;
   picture->Width = INT_MAX;
   picture->Height = INT_MAX;
   picture->Options = poCenter;
   picture->Picture.SetGraphic(std::make_unique<TBitmap>(8, 8));
-  page.Objects.Add(picture);
 
   for (int round = 0; round < 2; ++round) {
     TMemoryStream stream;
@@ -121,7 +120,7 @@ TEST_F(GeometryBounds, ATemplateOfExtremeObjectsLoadsBuildsAndPlays) {
   }
   ASSERT_EQ(Pages().Count(), 1);
   ASSERT_EQ(Page().Objects.Count(), 6);
-  for (void* item : Page().Objects) ExpectBounded(*static_cast<TkdView*>(item));
+  for (TkdView* item : Page().Objects) ExpectBounded(*item);
 
   report_->PrepareReport();
   ASSERT_GT(report_->EMFPages->Count(), 0);

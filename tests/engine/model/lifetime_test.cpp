@@ -81,11 +81,11 @@ TEST_P(ClearingPages, EveryPageIsFreedOnceAndNothingFreedIsTouched) {
   std::vector<TkdPage*> original;
   for (int p = 0; p < c.pages; ++p) {
     original.push_back(Pages().Add());
-    original.back()->Objects.Add(new PageMarker(&freed_[size_t(p)]));
+    original.back()->Objects.Add(std::make_unique<PageMarker>(&freed_[size_t(p)]));
   }
   for (auto [page, target] : c.refs) AddSubReport(*original[size_t(page)], target);
   // Objects after the sub-report objects: the clearing goes on from the last.
-  original[size_t(c.cleared)]->Objects.Insert(0, new PageMarker(&freed_[size_t(c.cleared)]));
+  original[size_t(c.cleared)]->Objects.Insert(0, std::make_unique<PageMarker>(&freed_[size_t(c.cleared)]));
 
   original[size_t(c.cleared)]->ClearObjects();
 

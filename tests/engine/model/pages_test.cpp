@@ -79,9 +79,9 @@ TEST(TemplatePages, ListIndexIsCheckedAndClearFreesEveryPageWithItsObjects) {
   TkdPages pages(nullptr);
   pages.Add();
   pages.Add();
-  pages[0]->Objects.Add(new CountedView(nullptr, &freed));
-  pages[1]->Objects.Add(new CountedView(nullptr, &freed));
-  pages[1]->Objects.Add(new CountedView(nullptr, &freed));
+  pages[0]->Objects.Add(std::make_unique<CountedView>(nullptr, &freed));
+  pages[1]->Objects.Add(std::make_unique<CountedView>(nullptr, &freed));
+  pages[1]->Objects.Add(std::make_unique<CountedView>(nullptr, &freed));
   EXPECT_EQ(pages.Count(), 2);
   EXPECT_THROW(pages.Pages(2), EListError);
   EXPECT_THROW(pages.Pages(-1), EListError);
@@ -93,10 +93,8 @@ TEST(TemplatePages, ListIndexIsCheckedAndClearFreesEveryPageWithItsObjects) {
 TEST(TemplatePages, DeleteObjectFreesAndRemovesOneObject) {
   int freed = 0;
   TkdPage page(9, 0, 0, 0);
-  auto* first = new CountedView(nullptr, &freed);
-  auto* second = new CountedView(nullptr, &freed);
-  page.Objects.Add(first);
-  page.Objects.Add(second);
+  page.Objects.Add(std::make_unique<CountedView>(nullptr, &freed));
+  auto* second = page.Objects.Add(std::make_unique<CountedView>(nullptr, &freed));
   page.DeleteObject(0);
   EXPECT_EQ(freed, 1);
   ASSERT_EQ(page.ObjectCount(), 1);
@@ -117,8 +115,7 @@ TEST_F(ObjectNames, NamesAreUniqueAmongTheObjectsOnPages) {
   CountedView b(report_.get(), nullptr);
   EXPECT_EQ(a.Name, "Memo1");
   EXPECT_EQ(b.Name, "Memo1");  // neither is on a page yet
-  auto* placed = new CountedView(report_.get(), nullptr);
-  Page().Objects.Add(placed);
+  Page().Objects.Add(std::make_unique<CountedView>(report_.get(), nullptr));
   CountedView c(report_.get(), nullptr);
   EXPECT_EQ(c.Name, "Memo2");
   CountedView band(report_.get(), nullptr, "Band");
@@ -128,15 +125,13 @@ TEST_F(ObjectNames, NamesAreUniqueAmongTheObjectsOnPages) {
 }
 
 TEST_F(ObjectNames, OnlyTheLettersAToZIgnoreCase) {
-  auto* lower = new CountedView(report_.get(), nullptr);
+  auto* lower = Page().Objects.Add(std::make_unique<CountedView>(report_.get(), nullptr));
   lower->Name = "memo1";
-  Page().Objects.Add(lower);
   CountedView next(report_.get(), nullptr);
   EXPECT_EQ(next.Name, "Memo2");
 
-  auto* accented = new CountedView(report_.get(), nullptr);
+  auto* accented = Page().Objects.Add(std::make_unique<CountedView>(report_.get(), nullptr));
   accented->Name = "Citt\xE0";
-  Page().Objects.Add(accented);
   EXPECT_EQ(FindObjectByName(report_.get(), "CITT\xE0", nullptr), accented);
   EXPECT_EQ(FindObjectByName(report_.get(), "CITT\xC0", nullptr), nullptr);
   EXPECT_EQ(FindObjectByName(report_.get(), "citt\xE0", accented), nullptr);
@@ -157,22 +152,19 @@ TEST_F(ObjectNames, NewObjectDefaults) {
 TEST_F(ObjectNames, FreeingADataBandReleasesItsDataSource) {
   TComponent form;
   auto* formSource = new TkdDataset(&form);
-  auto* templateSource = new TkdDataset(nullptr);
   report_->DataSources->AddObject("DelForm", formSource);
-  report_->DataSources->AddObject("Modello", templateSource);
+  report_->DataSources->AddObject("Modello", std::make_unique<TkdDataset>(nullptr));
   for (const char* source : {"DELFORM", "modello"}) {
-    auto* band = new CountedView(report_.get(), nullptr, "Band");
+    auto* band = Page().Objects.Add(std::make_unique<CountedView>(report_.get(), nullptr, "Band"));
     band->ObjectKind = okBand;
     band->BorderLines = 5;  // master data
     band->FormatText = source;
-    Page().Objects.Add(band);
   }
-  auto* header = new CountedView(report_.get(), nullptr, "Band");
+  auto* header = Page().Objects.Add(std::make_unique<CountedView>(report_.get(), nullptr, "Band"));
   header->ObjectKind = okBand;
   header->BorderLines = 4;  // not a data band: names nothing
   header->FormatText = "Altro";
-  Page().Objects.Add(header);
-  report_->DataSources->AddObject("Altro", new TkdDataset(nullptr));
+  report_->DataSources->AddObject("Altro", std::make_unique<TkdDataset>(nullptr));
 
   Engine().CurrentReport = report_.get();
   Page().ClearObjects();
@@ -229,7 +221,7 @@ TEST_P(DeletePages, FreeEachPageOnceAndKeepEveryOtherReferenceOnItsPage) {
   freed.assign(size_t(c.pages), 0);
   for (int p = 0; p < c.pages; ++p) {
     original.push_back(Pages().Add());
-    original.back()->Objects.Add(new PageMarker(&freed[size_t(p)]));
+    original.back()->Objects.Add(std::make_unique<PageMarker>(&freed[size_t(p)]));
   }
   std::vector<TkdSubReportView*> refs;
   for (const Ref& r : c.refs) refs.push_back(AddSubReport(*original[size_t(r.page)], r.target));
@@ -251,8 +243,8 @@ TEST_P(DeletePages, FreeEachPageOnceAndKeepEveryOtherReferenceOnItsPage) {
   // naming the page it named before.
   std::vector<TkdView*> listed;
   for (int p = 0; p < Pages().Count(); ++p)
-    for (void* item : Pages()[p]->Objects)
-      if (dynamic_cast<TkdSubReportView*>(static_cast<TkdView*>(item))) listed.push_back(static_cast<TkdView*>(item));
+    for (TkdView* item : Pages()[p]->Objects)
+      if (dynamic_cast<TkdSubReportView*>(item)) listed.push_back(item);
   ASSERT_EQ(listed.size(), c.surviving.size()) << c.what;
   for (int r : c.surviving) {
     TkdSubReportView* ref = refs[size_t(r)];
@@ -306,7 +298,7 @@ TEST_F(BuildStateTest, ReferencesToNoPageStayWhereNoPageIs) {
 TEST_F(BuildStateTest, ClearingThePagesDeletesNoPageTwice) {
   std::vector<int> freed(3, 0);
   Pages().Clear();
-  for (int p = 0; p < 3; ++p) Pages().Add()->Objects.Add(new PageMarker(&freed[size_t(p)]));
+  for (int p = 0; p < 3; ++p) Pages().Add()->Objects.Add(std::make_unique<PageMarker>(&freed[size_t(p)]));
   AddSubReport(Page(0), 2);
   AddSubReport(Page(2), 1);
   AddSubReport(Page(1), 1);

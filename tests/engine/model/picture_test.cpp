@@ -30,10 +30,9 @@ class PictureTest : public BuildStateTest {
  protected:
   void SetUp() override {
     BuildStateTest::SetUp();
-    picture_ = new TkdPictureView(report_.get());
+    picture_ = Page().Objects.Add(std::make_unique<TkdPictureView>(report_.get()));
     picture_->Width = 100;
     picture_->Height = 100;
-    Page().Objects.Add(picture_);
   }
   void SetBitmap(int width, int height) { picture_->Picture.SetGraphic(std::make_unique<TBitmap>(width, height)); }
   void Draw(uint8_t renderMode) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,7 +253,7 @@ TEST_F(ResolveTest, LastResortLibrariesThenTheApplication) {
     if (name == "Vero") v = Variant(true);
     if (name == "Somma") v = ApplyExprOperator(ocAdd, p1, p2);
   };
-  Engine().FunctionLibraries.push_back(new CountingLibrary);
+  Engine().FunctionLibraries.push_back(std::make_unique<CountingLibrary>());
   // Numbers written in expressions are floats.
   EXPECT_TRUE(Call(" Somma ", {"1", "2 * 3", "'a'", "9"}).SameAs(Variant(7.0)));
   EXPECT_TRUE(Resolve("Vero").SameAs(Variant(1)));
@@ -263,7 +264,6 @@ TEST_F(ResolveTest, LastResortLibrariesThenTheApplication) {
   // A misused function still does, with its arguments evaluated.
   EXPECT_TRUE(Call("UPPERCASE", {"1", "2"}).IsEmpty());
   EXPECT_EQ(seen, (std::vector<AnsiString>{"Somma|1|6|a", "Vero|||", "Nessuno|||", "UPPERCASE|1|2|"}));
-  delete Engine().FunctionLibraries.back();
   Engine().FunctionLibraries.pop_back();
   report->OnUserFunction = nullptr;
 }
@@ -328,7 +328,7 @@ TEST_F(AggregateResolveTest, KeysOfSumAndTheirSharing) {
   EXPECT_TRUE(Register(bkMasterData, "SUM", {"[Prezzo]"}).SameAs(Variant(1)));
   EXPECT_TRUE(Register(bkMasterData, "sum", {"[Prezzo]"}).SameAs(Variant(1)));
   Register(bkMasterData, "SUM", {" [Prezzo] "});
-  const TStringList& keys = Band(bkMasterData).Aggregates;
+  const TObjectStringList<TkdAccumulator>& keys = Band(bkMasterData).Aggregates;
   ASSERT_EQ(keys.Count(), 2);
   EXPECT_GE(keys.IndexOf(AnsiString("SUM([Prezzo])Memo3\x05", 19) + '\0'), 0);
   EXPECT_GE(keys.IndexOf(AnsiString("SUM( [Prezzo] )Memo3\x05", 21) + '\0'), 0);
@@ -407,7 +407,7 @@ TEST_F(AggregateResolveTest, TableColumnsAndCrossTotals) {
 
   // Columns holding 2, 4 and 6.
   for (int i = 0; i < table.RowAggregates.Count(); ++i) {
-    auto* columns = static_cast<TkdColumnAccumulators*>(table.RowAggregates.Objects(i));
+    TkdColumnAccumulators* columns = table.RowAggregates.Objects(i);
     columns->Columns = {Variant(2), Variant(4), Variant(6)};
   }
   table.AggregateMaxCount = 3;

@@ -133,16 +133,15 @@ void BuildFullTemplate(TkdReport& report, TDataSet* dataSet) {
   second.ContinuePrevPage = 1;
   report.Pages->Add();  // the sub-report's page
 
-  auto* band = new TkdBandView(&report);
+  auto* band = first.Objects.Add(std::make_unique<TkdBandView>(&report));
   band->BorderLines = 5;
   band->Top = 100;
   band->Height = 40;
   band->Options = 4 | 16;
   band->FormatText = "Clienti";
   band->Name = "BandaDati";
-  first.Objects.Add(band);
 
-  auto* memo = new TkdMemoView(&report);
+  auto* memo = first.Objects.Add(std::make_unique<TkdMemoView>(&report));
   memo->Left = 10;
   memo->Top = 105;
   memo->Width = 200;
@@ -168,9 +167,8 @@ void BuildFullTemplate(TkdReport& report, TDataSet* dataSet) {
   memo->HighlightFillColor = 0x00FFFF;
   memo->HighlightEnabled = -1;
   memo->HighlightCondition = "[Pagina] = 1";
-  first.Objects.Add(memo);
 
-  auto* picture = new TkdPictureView(&report);
+  auto* picture = second.Objects.Add(std::make_unique<TkdPictureView>(&report));
   picture->Left = 300;
   picture->Width = 64;
   picture->Height = 32;
@@ -180,14 +178,13 @@ void BuildFullTemplate(TkdReport& report, TDataSet* dataSet) {
   image.fill(0xFF00FF00u);
   bitmap->SetImage(image);
   picture->Picture.SetGraphic(std::move(bitmap));
-  second.Objects.Add(picture);
 
-  auto* sub = new TkdSubReportView(&report);
+  auto* sub = first.Objects.Add(std::make_unique<TkdSubReportView>(&report));
   sub->SubPage = 2;
   sub->Top = 110;
-  first.Objects.Add(sub);
 
-  auto* bound = new TkdDBDataSet;
+  auto boundSource = std::make_unique<TkdDBDataSet>();
+  auto* bound = boundSource.get();
   bound->SetName("Clienti");
   bound->SetDataSet(dataSet);
   bound->Filtered = true;
@@ -195,11 +192,12 @@ void BuildFullTemplate(TkdReport& report, TDataSet* dataSet) {
   bound->RangeBegin = rbCurrent;
   bound->RangeEnd = reCount;
   bound->RangeEndCount = 12;
-  report.DataSources->AddObject("Clienti", bound);
-  auto* own = new TkdDataset;
+  report.DataSources->AddObject("Clienti", std::move(boundSource));
+  auto ownSource = std::make_unique<TkdDataset>();
+  auto* own = ownSource.get();
   own->SetName("Contatore");
   own->RangeEnd = reCurrent;
-  report.DataSources->AddObject("Contatore", own);
+  report.DataSources->AddObject("Contatore", std::move(ownSource));
 
   for (const char* name : {"Pagina", "Totale"}) {
     const int i = report.Values->AddValue();
@@ -475,9 +473,10 @@ TEST_F(TemplateStreamTest, UnreadableBodiesShowTheErrorBoxAndLeaveOneEmptyPage) 
     SCOPED_TRACE(c.what);
     ui_->boxes.clear();
     TkdReport report;
-    auto* own = new TkdDataset;
+    auto ownSource = std::make_unique<TkdDataset>();
+    auto* own = ownSource.get();
     own->SetName("Vecchia");
-    report.DataSources->AddObject("Vecchia", own);
+    report.DataSources->AddObject("Vecchia", std::move(ownSource));
     LoadBytes(report, Body29(c.records));
     ASSERT_EQ(Boxes().size(), c.boxes);
     const auto& box = Boxes().back();
@@ -603,10 +602,11 @@ TEST_F(TemplateStreamTest, AProgramsDiagnosticsHandlerHearsWhatTheBoxesWouldSay)
 
 TEST_F(TemplateStreamTest, ASourceAlreadyListedStaysAndTheNewOneIsDropped) {
   TkdReport report;
-  auto* listed = new TkdDataset;
+  auto listedSource = std::make_unique<TkdDataset>();
+  auto* listed = listedSource.get();
   listed->SetName("Clienti");
   listed->RangeEndCount = 3;
-  report.DataSources->AddObject("Clienti", listed);
+  report.DataSources->AddObject("Clienti", std::move(listedSource));
   // Named in another case, and twice in the block.
   LoadBytes(report, DataSourceBlock({PlainEntry("CLIENTI", 9), PlainEntry("Altri", 4), PlainEntry("altri", 5)}) +
                         EmptyBody29());
@@ -637,14 +637,14 @@ TEST_F(TemplateStreamTest, ATemplateCutBetweenItsListsAndValuesLoadsAsFarAsItGoe
   // inside the values block, which is read with checked reads, or inside a
   // string list (the band's two, the Data list), which is read whole.
   TkdReport source;
-  auto* own = new TkdDataset;
+  auto ownSource = std::make_unique<TkdDataset>();
+  auto* own = ownSource.get();
   own->SetName("Sorgente");
-  source.DataSources->AddObject("Sorgente", own);
-  auto* band = new TkdBandView(&source);
+  source.DataSources->AddObject("Sorgente", std::move(ownSource));
+  auto* band = source.Pages->Pages(0)->Objects.Add(std::make_unique<TkdBandView>(&source));
   band->BorderLines = 5;
   band->FormatText = "Sorgente";
   band->Lines.Add("riga");
-  source.Pages->Pages(0)->Objects.Add(band);
   const int i = source.Values->AddValue();
   source.Values->SetName(i, "Pagina");
   source.Data->Add("Categoria1");
@@ -710,7 +710,7 @@ TEST_F(TemplateStreamTest, WriterRefusesObjectsBeyondTheLastPageNumberItCanStore
   TkdReport report;
   while (report.Pages->Count() < 257) report.Pages->Add();
   Engine().CurrentReport = &report;
-  report.Pages->Pages(255)->Objects.Add(new TkdBandView(&report));
+  report.Pages->Pages(255)->Objects.Add(std::make_unique<TkdBandView>(&report));
   // Objects on the 256th page are fine; empty pages after it too.
   const std::string saved = SaveBytes(report);
   TkdReport loaded;
@@ -718,7 +718,7 @@ TEST_F(TemplateStreamTest, WriterRefusesObjectsBeyondTheLastPageNumberItCanStore
   ASSERT_EQ(loaded.Pages->Count(), 257);
   EXPECT_EQ(loaded.Pages->Pages(255)->ObjectCount(), 1);
 
-  report.Pages->Pages(256)->Objects.Add(new TkdBandView(&report));
+  report.Pages->Pages(256)->Objects.Add(std::make_unique<TkdBandView>(&report));
   Engine().LoadedVersion = 25;
   TMemoryStream out;
   EXPECT_THROW(report.SaveToStream(out), EWriteError);
@@ -763,12 +763,13 @@ class LoggedView : public TkdView {
 
 TEST_F(TemplateStreamTest, SubReportRecordForAPageNotReadIsRefusedBeforeItExists) {
   // An add-in object on page 0, then a sub-report record for page 1 of a
-  // template that has one page. Were the sub-report object made before its
-  // page was checked, freeing it would delete page 0 (its SubPage) and the
-  // add-in object with it before the failure is reported.
+  // template that has one page. The record is refused before a sub-report
+  // object is made for it; the add-in object read before it is freed once,
+  // after the failure is reported.
   std::vector<std::string> log;
   std::unique_ptr<UiServices> recording = SetUiServices(std::make_unique<LoggingUi>(&log));
-  ASSERT_TRUE(RegisterAddInObject("TkdLoggedView", [&log](TkdReportHost* r) { return new LoggedView(r, &log); }));
+  ASSERT_TRUE(RegisterAddInObject("TkdLoggedView",
+                                  [&log](TkdReportHost* r) { return std::make_unique<LoggedView>(r, &log); }));
   TkdReport report;
   Engine().CurrentReport = &report;
   LoggedView addIn(&report, &log);

@@ -461,11 +461,11 @@ TEST_F(BuildStateTest, ASubReportCopiesOnlyFromASubReport) {
 // Releasing data sources
 
 TEST_F(BuildStateTest, AFreedDataBandReleasesASourceOfItsOwnReportOnly) {
-  auto* own = new LoggingSource("Clienti", nullptr);
-  report_->DataSources->AddObject("Clienti", own);
+  report_->DataSources->AddObject("Clienti", std::make_unique<LoggingSource>("Clienti", nullptr));
   TkdReport other;
-  auto* others = new LoggingSource("Clienti", nullptr);
-  other.DataSources->AddObject("Clienti", others);
+  auto othersSource = std::make_unique<LoggingSource>("Clienti", nullptr);
+  auto* others = othersSource.get();
+  other.DataSources->AddObject("Clienti", std::move(othersSource));
   Engine().CurrentReport = &other;  // the other report is the current one
 
   TkdBandView* band = AddBand(Page(), bkDetailData, 0, 10, "CLIENTI");
@@ -522,7 +522,7 @@ TEST_F(Factory, MakesTheBuiltInKindsForTheCurrentReport) {
       {okSubReport, [](const TkdView* v) { return dynamic_cast<const TkdSubReportView*>(v) != nullptr; }},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<TkdView> view(CreateObjectByKind(c.kind, "ignorato"));
+    std::unique_ptr<TkdView> view = CreateObjectByKind(c.kind, "ignorato");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(c.is(view.get())) << int(c.kind);
     EXPECT_EQ(view->ObjectKind, c.kind);
@@ -533,8 +533,8 @@ TEST_F(Factory, MakesTheBuiltInKindsForTheCurrentReport) {
 }
 
 TEST_F(Factory, AddInObjectsComeFromTheRegistryByExactClassName) {
-  ASSERT_TRUE(RegisterAddInObject("TkdChartView", [](TkdReportHost* r) -> TkdView* { return new ChartView(r); }));
-  std::unique_ptr<TkdView> view(CreateObjectByKind(okAddIn, "TkdChartView"));
+  ASSERT_TRUE(RegisterAddInObject("TkdChartView", [](TkdReportHost* r) -> std::unique_ptr<TkdView> { return std::make_unique<ChartView>(r); }));
+  std::unique_ptr<TkdView> view = CreateObjectByKind(okAddIn, "TkdChartView");
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->ObjectKind, okAddIn);
   EXPECT_EQ(view->OwnerReport, report_.get());
