@@ -391,8 +391,10 @@ void FormPage(TkdPage& page) {
     }
 
     ShowBand(page, page.Bands[bkReportTitle]);
+    const int pagesBeforeHeader = PreparedPages().Count();
     if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
-    ShowBand(page, page.Bands[bkColumnHeader]);
+    // A page header that went to a new page took the column header with it.
+    if (PreparedPages().Count() == pagesBeforeHeader) ShowBand(page, page.Bands[bkColumnHeader]);
     if (!engine.ContinueOnPrevPage) MarkFlowStart(page, false);
   }
 

@@ -152,7 +152,8 @@ TEST_F(PageLimitsTest, AHeaderOrFooterTallerThanThePagePrintsOncePerPageCutOff) 
 
 // A page header that does not fit below what stands on the page, but that a
 // new page holds whole, goes to the new page, which prints it once: not cut
-// off at the foot of this page, not twice on the next.
+// off at the foot of this page, not twice on the next; the column header
+// goes with it, once.
 TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
   for (const bool continuing : {false, true}) {
     SCOPED_TRACE(continuing ? "continuing an earlier template page" : "below a title");
@@ -168,6 +169,8 @@ TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
     }
     AddBand(*page, bkPageHeader, room + 100, 50);
     AddMemo(*page, 0, room + 100, 110, 20)->Lines.Add("H=[PAGE#]");
+    AddBand(*page, bkColumnHeader, room + 160, 20);
+    AddMemo(*page, 0, room + 160, 110, 20)->Lines.Add("C=[PAGE#]");
     LoggingSource* source = AddSource("Righe");
     source->RangeEnd = reCount;
     source->RangeEndCount = 2;
@@ -175,10 +178,11 @@ TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
     AddMemo(*page, 0, room + 200, 110, 20)->Lines.Add("R=[LINETHROUGH#]");
 
     EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
-    EXPECT_THAT(drawn_, ElementsAre("T", "H", "R", "R"));
+    EXPECT_THAT(drawn_, ElementsAre("T", "H", "C", "R", "R"));
     ASSERT_EQ(PageCount(), 2);
     EXPECT_THAT(Keys(0), ElementsAre("T"));
     EXPECT_THAT(Values(1), ElementsAre(std::pair<std::string, long long>("H", 2),
+                                       std::pair<std::string, long long>("C", 2),
                                        std::pair<std::string, long long>("R", 1),
                                        std::pair<std::string, long long>("R", 2)));
     TearDown();
