@@ -144,12 +144,17 @@ class TkdReportHost : public TComponent {
   int32_t pixelsPerInch_ = 96;
 };
 
-// The report whose build or print job runs (the master report, else the
-// current one) has been asked to stop: Cancel, or a recorded build error.
-// Inline: the record loops ask it for every record.
-inline bool BuildTerminated() {
+// The report whose build or print job runs, and whose prepared pages a build
+// fills: the master report, else the current one; none outside a job.
+inline TkdReportHost* RunningReport() {
   const EngineState& engine = Engine();
-  const TkdReportHost* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
+  return engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
+}
+
+// The running report has been asked to stop: Cancel, or a recorded build
+// error. Inline: the record loops ask it for every record.
+inline bool BuildTerminated() {
+  const TkdReportHost* report = RunningReport();
   return report && report->Terminated;
 }
 

@@ -29,8 +29,7 @@ namespace {
 
 // The report whose prepared pages a build fills.
 TkdReportHost& MasterReport() {
-  EngineState& engine = Engine();
-  TkdReportHost* report = engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
+  TkdReportHost* report = RunningReport();
   if (!report) NoReportInPreparation();
   return *report;
 }

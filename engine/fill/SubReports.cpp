@@ -20,12 +20,6 @@
 
 namespace {
 
-// The report whose prepared pages the build fills.
-TkdReportHost* BuildReport() {
-  const EngineState& engine = Engine();
-  return engine.MasterReport ? engine.MasterReport : engine.CurrentReport;
-}
-
 // The report whose template pages the sub-report objects name.
 TkdReportHost& TemplateReport() {
   const EngineState& engine = Engine();
@@ -217,7 +211,7 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
   EngineState& engine = Engine();
   x = page.LeftEdge();
   ++engine.PageNo;
-  TkdReportHost* report = BuildReport();
+  TkdReportHost* report = RunningReport();
   TkdEMFPages& prepared = *report->PreparedPages();
   if (engine.PageNo >= prepared.Count()) {
     prepared.Add(&page);
@@ -359,7 +353,7 @@ void DrawTableRow(TkdBand& row) {
   }
 
   engine.PageNo = pageNo;
-  TkdEMFPages& prepared = *BuildReport()->PreparedPages();
+  TkdEMFPages& prepared = *RunningReport()->PreparedPages();
   if (pageNo < prepared.Count()) engine.CurrentCanvas = prepared.Pages(pageNo)->RecordingCanvas.get();
   engine.CurrentBand = &row;
   engine.InTableRow = 0;
