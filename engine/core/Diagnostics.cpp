@@ -10,7 +10,8 @@ TkdDiagnosticsHandler SetDiagnosticsHandler(TkdDiagnosticsHandler handler) {
 }
 
 void ReportDiagnostic(TkdDiagnosticLevel level, const AnsiString& text, const AnsiString& caption) {
-  if (const TkdDiagnosticsHandler& handler = Engine().Diagnostics) {
+  // A copy: the handler may put another in its place while it runs.
+  if (const TkdDiagnosticsHandler handler = Engine().Diagnostics) {
     handler(level, text, caption);
     return;
   }
