@@ -24,6 +24,5 @@ void ReportBuildError(const AnsiString& text) {
 }
 
 void ReportBuildException(const std::exception& e) {
-  const auto* own = dynamic_cast<const Exception*>(&e);
-  ReportBuildError("Errore. " + (own ? own->Message() : Utf8ToAnsi(e.what())));
+  ReportBuildError("Errore. " + ExceptionMessage(e));
 }

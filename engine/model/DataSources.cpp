@@ -77,16 +77,6 @@ TDataSet* TkdDBDataSet::GetDataSet() {
   return dataSet_;
 }
 
-namespace {
-
-// The message of a failure, whatever its class.
-AnsiString MessageOf(const std::exception& e) {
-  if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
-  return Utf8ToAnsi(e.what());
-}
-
-}  // namespace
-
 void TkdDBDataSet::StartRun() {
   if (runDepth_ > 0) {
     // Another band starts the running source: the state to restore is the
@@ -96,7 +86,7 @@ void TkdDBDataSet::StartRun() {
     try {
       SkipFiltered(1);
     } catch (const std::exception& e) {
-      LastError = MessageOf(e);
+      LastError = ExceptionMessage(e);
       return;
     }
     ++runDepth_;
@@ -114,7 +104,7 @@ void TkdDBDataSet::StartRun() {
       ds->Open();
       opened = true;
     } catch (const std::exception& e) {
-      LastError = DataSourceMessages::CannotOpen + ds->Name() + "\r\n" + MessageOf(e);
+      LastError = DataSourceMessages::CannotOpen + ds->Name() + "\r\n" + ExceptionMessage(e);
       return;
     }
   }
@@ -126,7 +116,7 @@ void TkdDBDataSet::StartRun() {
     SkipFiltered(1);
   } catch (const std::exception& e) {
     // Put the data set back as it was found: the run does not start.
-    LastError = MessageOf(e);
+    LastError = ExceptionMessage(e);
     if (disabledControls_) ds->EnableControls();
     disabledControls_ = false;
     try {

@@ -9,6 +9,11 @@ const char* Exception::what() const noexcept {
   return utf8_.c_str();
 }
 
+AnsiString ExceptionMessage(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  return Utf8ToAnsi(e.what());
+}
+
 void ThrowListIndexError(long long index) {
   throw EListError(FormatMessage(SysMessages::ListIndex, std::to_string(index)));
 }

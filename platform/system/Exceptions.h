@@ -22,6 +22,10 @@ class Exception : public std::exception {
   mutable std::string utf8_;
 };
 
+// The message of a failure, whatever its class: an Exception's own text, or
+// the UTF-8 what() of any other brought to cp1252.
+AnsiString ExceptionMessage(const std::exception& e);
+
 #define VORTA_DECLARE_EXCEPTION(Name, Base)                              \
   class Name : public Base {                                             \
    public:                                                               \
