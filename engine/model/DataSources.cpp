@@ -10,6 +10,7 @@
 #include "engine/core/ReportHost.h"
 #include "engine/model/Resolve.h"
 #include "engine/model/View.h"
+#include "platform/data/Field.h"
 #include "platform/data/DataSet.h"
 
 TkdDataset::TkdDataset(TComponent* owner) : TComponent(owner) {
@@ -63,6 +64,8 @@ void TkdDBDataSet::SetDataSet(TDataSet* dataSet) {
   if (dataSet_) RemoveFreeNotification(dataSet_);
   dataSet_ = dataSet;
   if (dataSet_) FreeNotification(dataSet_);
+  // The names of the bands this source feeds now find this data set's fields.
+  FieldLayoutChanged();
 }
 
 TDataSet* TkdDBDataSet::GetDataSet() {

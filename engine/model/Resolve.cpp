@@ -538,14 +538,16 @@ void ResolveReportIdentifier(TkdReportHost& report, std::string_view name, const
       ResolvedNames::Entry& kept =
           names.Find(name, {&current, engine.CurrentPage, view ? int(view->HostBandKind) : -1}, current.Values.get());
       trimmed = &kept.trimmed;
-      const TkdValue* entry = kept.value;
-      if (entry && current.OnGetValue) {
+      if (kept.value && current.OnGetValue) {
         Variant answer;
         current.OnGetValue(kept.trimmed, answer);
         if (!answer.IsEmpty()) value = std::move(answer);
+        // The handler may have changed the values, or freed them.
+        else if (!kept.Current(current.Values.get())) kept.LookUp(current.Values.get());
       }
       if (value.IsEmpty()) {
-        if (kept.how.way != NameOutcome::Unknown && kept.value == entry) {
+        const TkdValue* entry = kept.value;
+        if (kept.how.way != NameOutcome::Unknown) {
           ReadAgain(kept.how, entry, kept.uname, value);
         } else {
           NameOutcome how;

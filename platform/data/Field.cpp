@@ -101,6 +101,8 @@ uint64_t fieldLayoutGeneration = 0;
 
 uint64_t FieldLayoutGeneration() { return fieldLayoutGeneration; }
 
+void FieldLayoutChanged() { ++fieldLayoutGeneration; }
+
 TField::TField(TComponent* owner, TFieldType type) : TComponent(owner), dataType_(type) { ++fieldLayoutGeneration; }
 
 TField::~TField() {

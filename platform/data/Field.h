@@ -48,9 +48,11 @@ TVarType StorageOf(TFieldType t);
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 // Changes whenever a field is made, freed, renamed or moved to another data
-// set: a field found by name before the change is to be looked up again
-// (and may no longer exist).
+// set, or a name may lead to another data set's fields: a field found by
+// name before the change is to be looked up again (and may no longer exist).
 uint64_t FieldLayoutGeneration();
+// For a change of the second kind, made outside the fields themselves.
+void FieldLayoutChanged();
 
 class TField : public TComponent {
  public:

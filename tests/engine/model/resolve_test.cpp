@@ -553,6 +553,42 @@ TEST_F(KeptNamesTest, ChangedValuesAndFieldsAreLookedUpAgain) {
   source->First();
   EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Zeno")));
   EXPECT_TRUE(Resolve("Prezzo").SameAs(Variant(1.5)));
+
+  // The band's source is given another data set with the same fields.
+  auto* other = new MemoryDataSet(form_.get());
+  other->SetName("Altri");
+  other->FieldDefs().Add("Prezzo", ftFloat);
+  other->FieldDefs().Add("Nome", ftString, 40);
+  other->SetRows({{Variant(2.5), Variant("Ugo")}});
+  other->Open();
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Zeno")));
+  source->SetDataSet(other);
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Ugo")));
+  EXPECT_TRUE(Resolve("Prezzo").SameAs(Variant(2.5)));
+}
+
+// The application's OnGetValue runs between finding a report value and
+// reading it: a handler that changes the values meanwhile is followed, and
+// one that clears them leaves nothing of them to be read.
+TEST_F(KeptNamesTest, ValuesChangedByOnGetValueAreLookedUpAgain) {
+  TkdResolvedNamesScope pass;
+  AddValue("Nome", vkSpecial, svPageNo);
+  Engine().PageNo = 6;
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant(7)));
+  report->OnGetValue = [this](const AnsiString&, Variant&) {
+    report->OnGetValue = nullptr;
+    report->Values->Clear();
+  };
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant("Anna")));
+
+  TkdValue& value = AddValue("Nome", vkSpecial, svPageNo);
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant(7)));
+  report->OnGetValue = [this, &value](const AnsiString&, Variant&) {
+    report->OnGetValue = nullptr;
+    value.SpecialIndex = svExpression;
+    value.FieldName = "[Prezzo] + 1";
+  };
+  EXPECT_TRUE(Resolve("Nome").SameAs(Variant(11.0)));
 }
 
 }  // namespace
