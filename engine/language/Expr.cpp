@@ -356,8 +356,10 @@ void SplitArguments(std::string_view text, size_t from, TArgumentSplit& out) {
 // A call's argument texts go to the callback, which evaluates them again as
 // expressions of their own; the argument of a call nested in an argument is
 // a stretch of that stretch, and so on down. Scanned afresh at every level, a
-// text of calls nested a few hundred deep would be read a few hundred times.
-// So, for a long text, what the scans of one outermost text find is kept:
+// text of calls nested a few hundred deep would be read char by char twice
+// per level (the parentheses check, then the split), on top of the copy of
+// its arguments that each level makes for the callback. So, for a long text,
+// what the scans of one outermost text find is kept:
 // the parentheses balance up to every position, and for every call where its
 // arguments end and where their commas are. An argument that the callback
 // evaluates is recognised as the stretch of the text it was copied from.

@@ -65,7 +65,8 @@ double ExprPower(double base, double exponent);
 // followed by "(", nullptr otherwise; a name in square brackets never has one.
 // An argument evaluated while the callback runs, as the very string of the
 // list (not a copy), is known for the stretch of the expression it came from:
-// calls nested in long arguments then cost time in proportion to the text.
+// its parentheses and the arguments of the calls inside it are then not
+// scanned again. (Each level of calls still copies its arguments once.)
 class TkdIdentifierCallback {
  public:
   virtual void ResolveIdentifier(std::string_view name, const TStringList* params, Variant& value) = 0;
