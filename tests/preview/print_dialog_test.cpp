@@ -72,9 +72,13 @@ class PrintDialogTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
+    // A box that never came leaves no poll to answer the next test's.
+    boxAnswers_.reset();
     window_->Report = nullptr;
     window_.reset();
     Printer().SetOutputFileName("");
+    // A test that ended early leaves no reversed order to the next one.
+    Printer().QtPrinter().setPageOrder(QPrinter::FirstPageFirst);
     StopStandardPreview();
     SetUiServices(std::move(oldUi_));
   }
@@ -137,9 +141,11 @@ class PrintDialogTest : public ::testing::Test {
   }
 
   // Answers the next message box that a dialog shows with button, once it is
-  // up; its text is kept in text.
-  static void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
-    auto* poll = new QTimer;
+  // up; its text is kept in text. The poll lasts until then, or until the
+  // test ends.
+  void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+    if (!boxAnswers_) boxAnswers_ = std::make_unique<QObject>();
+    auto* poll = new QTimer(boxAnswers_.get());
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [poll, button, text] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -153,6 +159,7 @@ class PrintDialogTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::unique_ptr<QObject> boxAnswers_;  // the polls of AnswerNextBox
   RecordingUiServices* ui_ = nullptr;
   std::unique_ptr<TkdReport> report_;
   std::unique_ptr<TStandardPreview> window_;
@@ -212,7 +219,6 @@ TEST_F(PrintDialogTest, ReverseOrderPrintsTheLastPageFirst) {
   // The printer remembers the order for the next dialog, as it does the
   // other choices.
   EXPECT_EQ(Printer().QtPrinter().pageOrder(), QPrinter::LastPageFirst);
-  Printer().QtPrinter().setPageOrder(QPrinter::FirstPageFirst);
 }
 
 // The report's pages set their own paper and orientation: under the
