@@ -30,10 +30,7 @@ struct DemoData {
     Screen().AddForm(&form);
     data = new TClientDataSet(&form);
     data->SetName("ClientDataSet1");
-    data->FieldDefs().Add("Nome", ftString, 255);
-    data->FieldDefs().Add("Cognome", ftString, 255);
-    data->FieldDefs().Add("Prezzo", ftCurrency);
-    data->CreateDataSet();
+    CreateDemoDataSet(*data);
     AppendDemoRecords(*data, records);
   }
   ~DemoData() { Screen().RemoveForm(&form); }

@@ -1,7 +1,7 @@
-// The demo records the report benchmarks build over, and the first demo
-// program's main form started on them as a user starts it: its template and
-// a "Demo.xml" of the records in the program's folder, the report component
-// on the form, the form shown with its grid and navigator over the records.
+// The first demo program's main form started on the demo records as a user
+// starts it: its template and a "Demo.xml" of the records in the program's
+// folder, the report component on the form, the form shown with its grid and
+// navigator over the records.
 #pragma once
 
 #include <QFile>
@@ -19,34 +19,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"
+#include "tests/support/demo_records.h"
 
 #ifndef VORTA_DEMO_TEMPLATE_DIR
 #error "the folder of the demo templates is given by the build"
 #endif
-
-inline void AppendDemoRecords(TDataSet& data, int records) {
-  static const char* const names[] = {"Mario", "Luigi", "Giulia", "Francesca", "Niccol\xF2", "Chiara"};
-  static const char* const surnames[] = {"Rossi", "Bianchi", "Cant\xF9", "Esposito", "Romano", "Gallo"};
-  for (int i = 0; i < records; ++i) {
-    data.Append();
-    data.FieldByName("Nome")->SetAsString(names[i % 6]);
-    data.FieldByName("Cognome")->SetAsString(surnames[(i / 6) % 6]);
-    data.FieldByName("Prezzo")->SetAsCurrency(Currency::FromRaw(int64_t(i % 997) * 12345));
-    data.Post();
-  }
-  data.First();
-}
-
-// "Demo.xml" holding the records.
-inline std::string DemoDataFile(int records) {
-  TClientDataSet data(nullptr);
-  data.FieldDefs().Add("Nome", ftString, 255);
-  data.FieldDefs().Add("Cognome", ftString, 255);
-  data.FieldDefs().Add("Prezzo", ftCurrency);
-  data.CreateDataSet();
-  AppendDemoRecords(data, records);
-  return data.SaveToBytes();
-}
 
 // The engine-wide state must be up (InitPrinterSettings, the preview class
 // when a preview is to be shown, InitEngineGlobals) before the form is made.

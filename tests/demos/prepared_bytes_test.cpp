@@ -21,6 +21,7 @@
 #include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "engine/pages/PreparedPages.h"
+#include "support/demo_records.h"
 
 #ifndef VORTA_DEMO_TEMPLATE_DIR
 #error "the folder of the demo templates is given by the build"
@@ -33,26 +34,6 @@ struct Golden {
   size_t bytes;
   const char* sha256;
 };
-
-// The records: names and surnames with accented letters, prices with cents
-// and thousands, repeating in patterns that do not line up with the pages.
-std::string DemoData(int records) {
-  static const char* const names[] = {"Mario", "Luigi", "Giulia", "Francesca", "Niccol\xF2", "Chiara"};
-  static const char* const surnames[] = {"Rossi", "Bianchi", "Cant\xF9", "Esposito", "Romano", "Gallo"};
-  TClientDataSet data(nullptr);
-  data.FieldDefs().Add("Nome", ftString, 255);
-  data.FieldDefs().Add("Cognome", ftString, 255);
-  data.FieldDefs().Add("Prezzo", ftCurrency);
-  data.CreateDataSet();
-  for (int i = 0; i < records; ++i) {
-    data.Append();
-    data.FieldByName("Nome")->SetAsString(names[i % 6]);
-    data.FieldByName("Cognome")->SetAsString(surnames[(i / 6) % 6]);
-    data.FieldByName("Prezzo")->SetAsCurrency(Currency::FromRaw(int64_t(i % 997) * 12345));
-    data.Post();
-  }
-  return data.SaveToBytes();
-}
 
 class PreparedBytes : public DemoFolder {
  protected:
@@ -72,7 +53,7 @@ class PreparedBytes : public DemoFolder {
   template <class Form>
   std::string ReportOf(const char* templateName, int records) {
     EXPECT_TRUE(QFile::copy(QString(VORTA_DEMO_TEMPLATE_DIR "/") + templateName, ToQString(folder + templateName)));
-    WriteFileAtomic(DataPath(), DemoData(records));
+    WriteFileAtomic(DataPath(), DemoDataFile(records));
     auto form = std::make_unique<Form>();
     TkdReport* report = AttachDemoReport(*form);
     form->AfterConstruction();
