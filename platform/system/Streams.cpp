@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/system/DeviceOutput.h"
+
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
   int64_t size = Seek(0, soEnd);
@@ -259,8 +261,12 @@ int OverwriteInPlace(int scratch, int target) {
 // that file's permissions (and owner, where the process may give it) when
 // it exists. Refuses a target that may not be written. A target that has
 // other hard links, or beside which no file can be made, is written in
-// place instead.
+// place instead; one that is no regular file is written to.
 TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const AnsiString& fileName) {
+  // Links are followed by the system here: a name such as /dev/stdout leads
+  // through a link that names no path when it is a pipe.
+  if (std::string name = AnsiToFileSystem(fileName); IsDeviceOutput(name.c_str()))
+    return WriteToDevice(fileName, std::move(name));
   Temporary t;
   t.target = FollowLinks(fileName);
   struct stat st;
@@ -321,6 +327,33 @@ TAtomicFileStream::Temporary TAtomicFileStream::WriteInPlace(const AnsiString& f
   return t;
 }
 
+// Opens a pipe, a terminal or a device for writing, as a print job does
+// (waiting a while for a pipe's reader), and a scratch file in memory for
+// the bytes until Commit: the writer may go back over what it wrote, which
+// such an output cannot.
+TAtomicFileStream::Temporary TAtomicFileStream::WriteToDevice(const AnsiString& fileName, std::string path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) FailCreate(fileName);
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    FailCreate(fileName);
+  }
+  if (!MayWrite(path, st)) FailCreate(fileName);
+  Temporary t;
+  t.device = true;
+  t.targetFd = OpenDeviceForWriting(path.c_str());
+  if (t.targetFd < 0) FailCreate(fileName);
+  t.target = std::move(path);
+  t.fd = ::memfd_create("save", MFD_CLOEXEC);
+  if (t.fd < 0) {
+    const int err = errno;
+    ::close(t.targetFd);
+    errno = err;
+    FailCreate(fileName);
+  }
+  return t;
+}
+
 TAtomicFileStream::TAtomicFileStream(const AnsiString& fileName)
     : TAtomicFileStream(CreateTemporaryBeside(fileName), fileName) {}
 
@@ -328,7 +361,8 @@ TAtomicFileStream::TAtomicFileStream(Temporary tmp, const AnsiString& fileName)
     : TFileStream(tmp.fd, fileName),
       tmpPath_(std::move(tmp.path)),
       targetPath_(std::move(tmp.target)),
-      targetFd_(tmp.targetFd) {}
+      targetFd_(tmp.targetFd),
+      device_(tmp.device) {}
 
 TAtomicFileStream::~TAtomicFileStream() {
   if (!committed_) {
@@ -342,7 +376,7 @@ TAtomicFileStream::~TAtomicFileStream() {
 
 void TAtomicFileStream::Commit() {
   if (committed_) return;
-  if (InPlace()) return CommitInPlace();
+  if (targetFd_ >= 0) return CommitInPlace();
   bool ok = ::fsync(fd_) == 0;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
@@ -356,7 +390,7 @@ void TAtomicFileStream::Commit() {
 }
 
 void TAtomicFileStream::CommitInPlace() {
-  int err = OverwriteInPlace(fd_, targetFd_);
+  int err = device_ ? CopyToDevice(fd_, targetFd_) : OverwriteInPlace(fd_, targetFd_);
   if (::close(targetFd_) != 0 && err == 0) err = errno;
   ::close(fd_);
   fd_ = targetFd_ = -1;
