@@ -240,17 +240,26 @@ int CopyRange(int from_fd, int to_fd, off_t from, off_t to) {
 // is cut back to its old length and keeps every old byte. Only then are
 // the old bytes overwritten (blocks the file already has), and the target
 // is cut to the new length last.
+//
+// A write past the file-size limit also raises SIGXFSZ, whose default action
+// would end the program while the file is half grown: the signal is held
+// back, so that the write fails (EFBIG) and the file is cut back.
 int OverwriteInPlace(int scratch, int target) {
   struct stat src, dst;
   if (::fstat(scratch, &src) != 0 || ::fstat(target, &dst) != 0) return errno;
   const off_t newSize = src.st_size, oldSize = dst.st_size;
+  TSignalHold tooBig(SIGXFSZ);
   if (newSize > oldSize) {
     if (const int err = CopyRange(scratch, target, oldSize, newSize)) {
+      if (err == EFBIG) tooBig.NoteRaised();
       if (::ftruncate(target, oldSize) != 0) errno = 0;
       return err;
     }
   }
-  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) return err;
+  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) {
+    if (err == EFBIG) tooBig.NoteRaised();
+    return err;
+  }
   if (newSize < oldSize && ::ftruncate(target, newSize) != 0) return errno;
   return ::fsync(target) == 0 ? 0 : errno;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -375,9 +376,12 @@ TEST_F(SaveTest, AnInPlaceWriteTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWa
     f.WriteBytes(longer);
     struct rlimit limit;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlim_t soft = limit.rlim_cur;
+    const struct rlimit saved = limit;
+    // The signal a write past the limit raises keeps its default action,
+    // which ends the program unless the save holds it back.
+    DefaultSignal tooBig(SIGXFSZ);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
     limit.rlim_cur = 20;  // past the old end, short of the new one
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     try {
       f.Commit();
@@ -386,9 +390,7 @@ TEST_F(SaveTest, AnInPlaceWriteTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWa
       EXPECT_NE(e.Message().find(Name("data/Demo.xml")), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("troppo grande"), std::string::npos) << e.Message();
     }
-    limit.rlim_cur = soft;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(tooBig.Pending());  // nothing left to strike later
   }
   EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "old records");
   EXPECT_EQ(ReadFileBytes(Name("copia.xml")), "old records");
