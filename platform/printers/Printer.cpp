@@ -10,19 +10,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 #include "platform/graphics/PainterDevice.h"
+#include "platform/system/DeviceOutput.h"
 
 namespace {
 
@@ -125,100 +121,6 @@ struct TDeviceOutput {
 };
 
 namespace {
-
-// How long a job waits for someone to read a pipe that nobody reads yet. A
-// reader that has just looked at the pipe (the print dialog opens the chosen
-// output once to see whether it can be written) may need a moment to open
-// it again; one that never comes must not hang the program.
-constexpr std::chrono::milliseconds kReaderWait{5000};
-constexpr std::chrono::milliseconds kReaderPoll{20};
-
-// True when the output exists and is no regular file (a FIFO, a terminal,
-// /dev/stdout, /dev/null ...). A name that does not exist yet becomes a file.
-bool IsDeviceOutput(const QString& fileName) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return false;
-  return !S_ISREG(st.st_mode);
-}
-
-// Opens a pipe or a device for writing; -1 when it cannot be, or when
-// nobody opens a pipe for reading in time.
-int OpenDeviceForWriting(const QString& fileName) {
-  const QByteArray path = QFile::encodeName(fileName);
-  const auto deadline = std::chrono::steady_clock::now() + kReaderWait;
-  for (;;) {
-    // Not blocking: opening a pipe that has no reader fails at once (ENXIO)
-    // instead of waiting without end.
-    const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      // The writes may wait for the reader: the document goes whole.
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        ::close(fd);
-        return -1;
-      }
-      return fd;
-    }
-    if (errno == EINTR) continue;
-    if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline) return -1;
-    std::this_thread::sleep_for(kReaderPoll);
-  }
-}
-
-// A pipe whose reader has gone raises SIGPIPE, which would end the program.
-// While the document is written the signal is held back for this thread; a
-// write into such a pipe then fails with EPIPE, and the signal it left
-// pending is taken away before it is let through again.
-class TBrokenPipeGuard {
- public:
-  TBrokenPipeGuard() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~TBrokenPipeGuard() {
-    if (broken_ && !wasPending_) {
-      const timespec now{0, 0};
-      while (sigtimedwait(&pipe_, nullptr, &now) == -1 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  TBrokenPipeGuard(const TBrokenPipeGuard&) = delete;
-  TBrokenPipeGuard& operator=(const TBrokenPipeGuard&) = delete;
-  void NoteBroken() { broken_ = true; }
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool wasPending_ = false;
-  bool broken_ = false;
-};
-
-// Every byte of the document into fd; false as soon as a write fails.
-bool CopyWhole(QFile& document, int fd) {
-  if (!document.seek(0)) return false;
-  TBrokenPipeGuard guard;
-  char buffer[64 * 1024];
-  for (;;) {
-    const qint64 n = document.read(buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (qint64 done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer + done, size_t(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EPIPE) guard.NoteBroken();
-        return false;
-      }
-      done += w;
-    }
-  }
-}
 
 // Qt's PDF writer does not report a failed write (a full disk, a device that
 // refuses data): a document that was written whole ends with its end-of-file
@@ -397,7 +299,7 @@ void TPrinter::BeginDoc() {
   aborted_ = false;
   printer_->setDocName(ToQString(title_));
   const AnsiString target = outputFile_.empty() ? FromQString(printer_->printerName()) : outputFile_;
-  if (!outputFile_.empty() && IsDeviceOutput(printer_->outputFileName())) {
+  if (!outputFile_.empty() && IsDeviceOutput(QFile::encodeName(printer_->outputFileName()).constData())) {
     BeginDeviceOutput();
     if (!deviceOutput_) throw EPrinter(FormatMessage(PrinterMessages::CannotStart, target));
   }
@@ -453,7 +355,7 @@ void TPrinter::EndPainting() {
 void TPrinter::BeginDeviceOutput() {
   auto out = std::make_unique<TDeviceOutput>();
   out->target = printer_->outputFileName();
-  out->fd = OpenDeviceForWriting(out->target);
+  out->fd = OpenDeviceForWriting(QFile::encodeName(out->target).constData());
   if (out->fd < 0) return;
   out->document = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vorta-print-XXXXXX.pdf"));
   if (!out->document->open()) return;
@@ -474,7 +376,8 @@ void TPrinter::EndDoc() {
   if (std::unique_ptr<TDeviceOutput> device = EndDeviceOutput()) {
     // The pipe or device is judged by its writes, the document made aside
     // by what was written into it.
-    const bool sent = PdfWrittenWhole(device->document->fileName()) && CopyWhole(*device->document, device->fd);
+    const bool sent =
+        PdfWrittenWhole(device->document->fileName()) && CopyToDevice(device->document->handle(), device->fd) == 0;
     const int fd = std::exchange(device->fd, -1);
     const bool closed = ::close(fd) == 0 || errno == EINTR;
     if (!sent || !closed) throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/system/DeviceOutput.h"
+
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
   int64_t size = Seek(0, soEnd);
@@ -238,17 +240,26 @@ int CopyRange(int from_fd, int to_fd, off_t from, off_t to) {
 // is cut back to its old length and keeps every old byte. Only then are
 // the old bytes overwritten (blocks the file already has), and the target
 // is cut to the new length last.
+//
+// A write past the file-size limit also raises SIGXFSZ, whose default action
+// would end the program while the file is half grown: the signal is held
+// back, so that the write fails (EFBIG) and the file is cut back.
 int OverwriteInPlace(int scratch, int target) {
   struct stat src, dst;
   if (::fstat(scratch, &src) != 0 || ::fstat(target, &dst) != 0) return errno;
   const off_t newSize = src.st_size, oldSize = dst.st_size;
+  TSignalHold tooBig(SIGXFSZ);
   if (newSize > oldSize) {
     if (const int err = CopyRange(scratch, target, oldSize, newSize)) {
+      if (err == EFBIG) tooBig.NoteRaised();
       if (::ftruncate(target, oldSize) != 0) errno = 0;
       return err;
     }
   }
-  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) return err;
+  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) {
+    if (err == EFBIG) tooBig.NoteRaised();
+    return err;
+  }
   if (newSize < oldSize && ::ftruncate(target, newSize) != 0) return errno;
   return ::fsync(target) == 0 ? 0 : errno;
 }
@@ -259,8 +270,12 @@ int OverwriteInPlace(int scratch, int target) {
 // that file's permissions (and owner, where the process may give it) when
 // it exists. Refuses a target that may not be written. A target that has
 // other hard links, or beside which no file can be made, is written in
-// place instead.
+// place instead; one that is no regular file is written to.
 TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const AnsiString& fileName) {
+  // Links are followed by the system here: a name such as /dev/stdout leads
+  // through a link that names no path when it is a pipe.
+  if (std::string name = AnsiToFileSystem(fileName); IsDeviceOutput(name.c_str()))
+    return WriteToDevice(fileName, std::move(name));
   Temporary t;
   t.target = FollowLinks(fileName);
   struct stat st;
@@ -321,6 +336,33 @@ TAtomicFileStream::Temporary TAtomicFileStream::WriteInPlace(const AnsiString& f
   return t;
 }
 
+// Opens a pipe, a terminal or a device for writing, as a print job does
+// (waiting a while for a pipe's reader), and a scratch file in memory for
+// the bytes until Commit: the writer may go back over what it wrote, which
+// such an output cannot.
+TAtomicFileStream::Temporary TAtomicFileStream::WriteToDevice(const AnsiString& fileName, std::string path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) FailCreate(fileName);
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    FailCreate(fileName);
+  }
+  if (!MayWrite(path, st)) FailCreate(fileName);
+  Temporary t;
+  t.device = true;
+  t.targetFd = OpenDeviceForWriting(path.c_str());
+  if (t.targetFd < 0) FailCreate(fileName);
+  t.target = std::move(path);
+  t.fd = ::memfd_create("save", MFD_CLOEXEC);
+  if (t.fd < 0) {
+    const int err = errno;
+    ::close(t.targetFd);
+    errno = err;
+    FailCreate(fileName);
+  }
+  return t;
+}
+
 TAtomicFileStream::TAtomicFileStream(const AnsiString& fileName)
     : TAtomicFileStream(CreateTemporaryBeside(fileName), fileName) {}
 
@@ -328,7 +370,8 @@ TAtomicFileStream::TAtomicFileStream(Temporary tmp, const AnsiString& fileName)
     : TFileStream(tmp.fd, fileName),
       tmpPath_(std::move(tmp.path)),
       targetPath_(std::move(tmp.target)),
-      targetFd_(tmp.targetFd) {}
+      targetFd_(tmp.targetFd),
+      device_(tmp.device) {}
 
 TAtomicFileStream::~TAtomicFileStream() {
   if (!committed_) {
@@ -342,7 +385,7 @@ TAtomicFileStream::~TAtomicFileStream() {
 
 void TAtomicFileStream::Commit() {
   if (committed_) return;
-  if (InPlace()) return CommitInPlace();
+  if (targetFd_ >= 0) return CommitInPlace();
   bool ok = ::fsync(fd_) == 0;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
@@ -356,7 +399,7 @@ void TAtomicFileStream::Commit() {
 }
 
 void TAtomicFileStream::CommitInPlace() {
-  int err = OverwriteInPlace(fd_, targetFd_);
+  int err = device_ ? CopyToDevice(fd_, targetFd_) : OverwriteInPlace(fd_, targetFd_);
   if (::close(targetFd_) != 0 && err == 0) err = errno;
   ::close(fd_);
   fd_ = targetFd_ = -1;

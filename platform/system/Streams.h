@@ -134,6 +134,10 @@ class TFileStream : public TStream {
 // The file is then grown first and cut to size last, so a disk or a limit
 // that cannot take the new bytes is found out while the file still holds
 // all of its old ones, and is left as it was.
+//
+// A target that is no regular file (a FIFO, a terminal, /dev/null,
+// /dev/stdout) is written to and never replaced: the bytes are held in
+// memory and Commit writes them into it in order, as a print job does.
 class TAtomicFileStream : public TFileStream {
  public:
   // Raises EFCreateError, naming fileName, when the folder takes no file or
@@ -143,7 +147,9 @@ class TAtomicFileStream : public TFileStream {
   // Raises EWriteError when the bytes cannot be flushed or put in place.
   void Commit();
   // The bytes are written over the file itself at Commit.
-  bool InPlace() const { return targetFd_ >= 0; }
+  bool InPlace() const { return targetFd_ >= 0 && !device_; }
+  // The bytes are written into a pipe or a device at Commit.
+  bool ToDevice() const { return device_; }
 
  private:
   struct Temporary {
@@ -151,13 +157,17 @@ class TAtomicFileStream : public TFileStream {
     std::string path;    // the temporary file; empty when the file is written in place
     std::string target;  // the file it will replace (links followed)
     int targetFd = -1;   // the target opened for writing in place, or -1
+    bool device = false; // the target is a pipe or a device, written in order
   };
   static Temporary CreateTemporaryBeside(const AnsiString& fileName);
   static Temporary WriteInPlace(const AnsiString& fileName, Temporary t);
+  static Temporary WriteToDevice(const AnsiString& fileName, std::string path);
   TAtomicFileStream(Temporary tmp, const AnsiString& fileName);
+  // Writes the bytes into the target itself, over it or in order.
   void CommitInPlace();
   std::string tmpPath_, targetPath_;
   int targetFd_ = -1;
+  bool device_ = false;
   bool committed_ = false;
 };
 

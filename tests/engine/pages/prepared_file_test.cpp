@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "engine/pages/PreparedReportFile.h"
 #include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
+#include "support/fifo_reader.h"
 
 namespace {
 
@@ -418,6 +421,29 @@ TEST_F(PreparedReportFileTest, SaveAndLoadGoThroughTheNamedFile) {
   source.SavePreparedReport(Path("Dati.2024/report"));
   EXPECT_EQ(FileBytes(Path("Dati.2024/report")), bytes);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/Dati.2024/report.kdp"));
+}
+
+TEST_F(PreparedReportFileTest, ASaveOntoAPipeSendsTheWholeReportAndLeavesThePipe) {
+  // Pages that fill more than a pipe holds at once, and whose file is
+  // written with positions filled in afterwards.
+  TkdReport source;
+  AddA4Pages(source, 150);
+  const std::string bytes = Save(source);
+  ASSERT_GT(bytes.size(), 65536u);
+  const std::string fifo = dir_ + "/rapporto.kdp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Read by a second name, so that a save that replaced the pipe cannot
+  // leave the reader waiting for ever.
+  std::filesystem::create_hard_link(fifo, dir_ + "/lettore.fifo");
+  FifoReader reader(dir_ + "/lettore.fifo");
+  source.SavePreparedReport(Path("rapporto.kdp"));
+  const std::string& got = reader.Finish();
+  EXPECT_FALSE(reader.TimedOut());
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes) << "the pipe got other bytes than the report's";
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(PreparedReportFileTest, FilesThatCannotBeOpenedOrCreatedRaiseAndChangeNothing) {

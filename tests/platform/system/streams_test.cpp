@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "platform/system/Streams.h"
+#include "support/fifo_reader.h"
 #include "support/ordinary_user.h"
 
 TEST(Streams, PlainReadAtTheEndKeepsTheFieldWhileCheckedReadRaises) {
@@ -134,6 +141,96 @@ class SaveTest : public ::testing::Test {
   }
   fs::path dir;
 };
+
+
+// A terminal of the test's own (a pseudo-terminal, in raw mode so that the
+// bytes pass untouched): what is written to it arrives at its other end.
+class TestTerminal {
+ public:
+  TestTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::ptsname_r(master_, name, sizeof name) != 0) {
+      failure_ = "no terminal can be made here";
+      return;
+    }
+    name_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode;
+    if (slave_ < 0 || ::tcgetattr(slave_, &mode) != 0) {
+      failure_ = "the terminal made cannot be opened";
+      return;
+    }
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(slave_, TCSANOW, &mode) != 0) failure_ = "the terminal made cannot be set up";
+  }
+  ~TestTerminal() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  TestTerminal(const TestTerminal&) = delete;
+  TestTerminal& operator=(const TestTerminal&) = delete;
+
+  const std::string& Name() const { return name_; }
+  // Empty when the terminal is ready; otherwise why there is none.
+  const std::string& Failure() const { return failure_; }
+  // What arrived, once count bytes have (or nothing more comes for a while).
+  std::string Received(size_t count) const {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < count) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 5000) <= 0) break;
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, size_t(n));
+    }
+    return got;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::string name_, failure_;
+};
+
+// Gives a signal its default action (ending the program), not blocked, for
+// as long as it lives, and puts back what the signal had before.
+class DefaultSignal {
+ public:
+  explicit DefaultSignal(int signal) : signal_(signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, &oldAction_);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, &oldMask_);
+  }
+  ~DefaultSignal() {
+    ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    ::sigaction(signal_, &oldAction_, nullptr);
+  }
+  DefaultSignal(const DefaultSignal&) = delete;
+  DefaultSignal& operator=(const DefaultSignal&) = delete;
+  bool Pending() const {
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    return sigismember(&pending, signal_) == 1;
+  }
+
+ private:
+  int signal_;
+  struct sigaction oldAction_ {};
+  sigset_t oldMask_{};
+};
+
+bool IsFifo(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 }  // namespace
 
@@ -279,9 +376,12 @@ TEST_F(SaveTest, AnInPlaceWriteTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWa
     f.WriteBytes(longer);
     struct rlimit limit;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlim_t soft = limit.rlim_cur;
+    const struct rlimit saved = limit;
+    // The signal a write past the limit raises keeps its default action,
+    // which ends the program unless the save holds it back.
+    DefaultSignal tooBig(SIGXFSZ);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
     limit.rlim_cur = 20;  // past the old end, short of the new one
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     try {
       f.Commit();
@@ -290,9 +390,7 @@ TEST_F(SaveTest, AnInPlaceWriteTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWa
       EXPECT_NE(e.Message().find(Name("data/Demo.xml")), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("troppo grande"), std::string::npos) << e.Message();
     }
-    limit.rlim_cur = soft;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(tooBig.Pending());  // nothing left to strike later
   }
   EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "old records");
   EXPECT_EQ(ReadFileBytes(Name("copia.xml")), "old records");
@@ -322,4 +420,112 @@ TEST_F(SaveTest, AFileTheUserMayWriteInAFolderTheUserMayNotIsWrittenInPlace) {
   EXPECT_THROW(WriteFileAtomic(Name("data/Demo.xml"), "x"), EFCreateError);
   EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "records, old and new");
   EXPECT_EQ(Entries(), std::vector<std::string>{"data/Demo.xml"});
+}
+
+TEST_F(SaveTest, APipeIsWrittenToInOrderAndStaysAPipe) {
+  // The test's reader opens the pipe by a second name, so that a save that
+  // replaced the first cannot leave the reader waiting for ever.
+  const fs::path fifo = dir / "data/report.kdp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_hard_link(fifo, dir / "reader.fifo");
+  fs::create_symlink("data/report.kdp", dir / "report.kdp");
+  const std::vector<std::string> entries{"data/report.kdp", "reader.fifo", "report.kdp"};
+  // More than a pipe holds at once: the writes wait for the reader.
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 26);
+  std::string expected = bytes;
+  expected[0] = 'N';
+  struct Case {
+    const char* name;
+    const char* saved;
+  } cases[] = {{"the pipe", "data/report.kdp"}, {"a link to it", "report.kdp"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FifoReader reader((dir / "reader.fifo").string());
+    {
+      TAtomicFileStream f(Name(c.saved));
+      EXPECT_TRUE(f.ToDevice());
+      f.WriteBytes(bytes);
+      // A writer may go back to fill in what it knows only at the end.
+      f.Seek(0, soBeginning);
+      f.WriteBytes("N");
+      f.Commit();
+    }
+    const std::string& got = reader.Finish();
+    EXPECT_FALSE(reader.TimedOut());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the pipe got other bytes than were saved";
+    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(dir / "report.kdp"));
+    EXPECT_EQ(Entries(), entries);  // no temporary file
+  }
+  // A save given up sends nothing.
+  {
+    FifoReader reader((dir / "reader.fifo").string());
+    {
+      TAtomicFileStream f(Name("report.kdp"));
+      f.WriteBytes(bytes);
+    }
+    EXPECT_EQ(reader.Finish(), "");
+  }
+  EXPECT_TRUE(IsFifo(fifo));
+  EXPECT_EQ(Entries(), entries);
+}
+
+TEST_F(SaveTest, APipeWhoseReaderHasGoneIsAWriteErrorAndTheProgramGoesOn) {
+  DefaultSignal brokenPipe(SIGPIPE);
+  const fs::path fifo = dir / "data/report.kdp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TAtomicFileStream f(Name("data/report.kdp"));  // the pipe has a reader: opened at once
+  f.WriteBytes("pages");
+  ::close(reader);  // and it goes before the save is done
+  try {
+    f.Commit();
+    ADD_FAILURE() << "bytes nobody read were reported as saved";
+  } catch (const EWriteError& e) {
+    EXPECT_NE(e.Message().find(Name("data/report.kdp")), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(brokenPipe.Pending());  // nothing left to strike later
+  EXPECT_TRUE(IsFifo(fifo));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"data/report.kdp"});
+}
+
+TEST_F(SaveTest, ATerminalOrADeviceIsWrittenToAndNotReplaced) {
+  TestTerminal tty;
+  if (!tty.Failure().empty()) GTEST_SKIP() << tty.Failure();
+  fs::create_symlink(tty.Name(), dir / "console");
+  struct Case {
+    const char* name;
+    std::string saved;
+    bool reachesTheTerminal;
+    const char* skip;  // why the case cannot be run safely here, or nullptr
+  } cases[] = {
+      {"a terminal", tty.Name(), true, nullptr},
+      {"a link to a terminal", (dir / "console").string(), true, nullptr},
+      // A save that replaced /dev/null (as root) would harm the machine.
+      {"/dev/null", "/dev/null", false, ::geteuid() == 0 ? "run as root" : nullptr},
+  };
+  const std::string bytes = "Pagina 1 di 2\n\x01\x02\xFF";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.skip) {
+      std::printf("[ SKIPPED  ] %s: %s\n", c.name, c.skip);
+      continue;
+    }
+    struct stat before, after;
+    ASSERT_EQ(::stat(c.saved.c_str(), &before), 0);
+    ASSERT_TRUE(S_ISCHR(before.st_mode));
+    EXPECT_NO_THROW(WriteFileAtomic(FileSystemToAnsi(c.saved), bytes));
+    if (c.reachesTheTerminal) {
+      EXPECT_EQ(tty.Received(bytes.size()), bytes);
+    }
+    ASSERT_EQ(::stat(c.saved.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(fs::is_symlink(dir / "console"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"console"});
+  }
 }
