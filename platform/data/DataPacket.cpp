@@ -340,14 +340,27 @@ size_t FirstInvalidUtf8(std::string_view s) {
   return std::string_view::npos;
 }
 
-// UTF-16, told as the XML reader tells it: by its byte-order mark, or by the
-// NUL beside the first '<'. Nothing when the bytes are not UTF-16.
-std::optional<QStringConverter::Encoding> Utf16Encoding(std::string_view bytes) {
-  if (bytes.size() < 2) return std::nullopt;
-  const unsigned char a = uchar(bytes[0]), b = uchar(bytes[1]);
-  if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) return QStringConverter::Utf16;
-  if (a == '<' && b == 0) return QStringConverter::Utf16LE;
-  if (a == 0 && b == '<') return QStringConverter::Utf16BE;
+// A packet in UTF-16 or UTF-32, told as the XML reader tells them: by a
+// byte-order mark, or by the NULs beside the first '<'. UTF-32 is tried
+// first, since its little-endian mark starts like UTF-16's.
+struct WideForm {
+  QStringConverter::Encoding encoding;
+  size_t mark;         // the bytes of the byte-order mark, 0 without one
+  const char* family;  // the names a declaration may give it
+  const char* name;
+};
+
+std::optional<WideForm> WideFormOf(std::string_view bytes) {
+  auto starts = [&](std::string_view head) { return bytes.substr(0, head.size()) == head; };
+  using namespace std::string_view_literals;
+  if (starts("\xFF\xFE\0\0"sv)) return WideForm{QStringConverter::Utf32LE, 4, "utf-32", "utf-32le"};
+  if (starts("\0\0\xFE\xFF"sv)) return WideForm{QStringConverter::Utf32BE, 4, "utf-32", "utf-32be"};
+  if (starts("<\0\0\0"sv)) return WideForm{QStringConverter::Utf32LE, 0, "utf-32", "utf-32le"};
+  if (starts("\0\0\0<"sv)) return WideForm{QStringConverter::Utf32BE, 0, "utf-32", "utf-32be"};
+  if (starts("\xFF\xFE"sv)) return WideForm{QStringConverter::Utf16LE, 2, "utf-16", "utf-16le"};
+  if (starts("\xFE\xFF"sv)) return WideForm{QStringConverter::Utf16BE, 2, "utf-16", "utf-16be"};
+  if (starts("<\0"sv)) return WideForm{QStringConverter::Utf16LE, 0, "utf-16", "utf-16le"};
+  if (starts("\0<"sv)) return WideForm{QStringConverter::Utf16BE, 0, "utf-16", "utf-16be"};
   return std::nullopt;
 }
 
@@ -425,24 +438,54 @@ std::string DeclaredEncoding(std::string_view bytes) {
   return decl.substr(q + 1, close - q - 1);
 }
 
-// Whether the bytes go to the XML reader as they are (UTF-8, or UTF-16 with
-// its byte-order mark) or are decoded here as cp1252: files from older
-// writers hold raw cp1252 bytes and declare no encoding, others declare a
+// A declaration naming UTF-16 or UTF-32 over bytes that are in another form
+// (single bytes, or the other width or byte order) is damaged: the text read
+// is the one the bytes' form gives, and a file meant as the other would be
+// read as something its writer never wrote. family/name are empty for single
+// bytes, which no such declaration fits.
+void CheckWideDeclaration(std::string_view declared, std::string_view family, std::string_view name) {
+  const bool wide = declared.substr(0, 6) == "utf-16" || declared.substr(0, 6) == "utf-32";
+  if (wide && declared != family && declared != name)
+    BadPacket("testo non scritto nella codifica " + UpperCase(declared) + " dichiarata");
+}
+
+// Whether single-byte text is cp1252 or UTF-8: files from older writers
+// hold raw cp1252 bytes and declare no encoding, others declare a
 // single-byte one. A declared encoding is followed: a file that declares
 // UTF-8 (or starts with its byte-order mark) and holds a byte that is not
 // UTF-8 is damaged, and read as cp1252 it would come back with every
 // accented letter turned into two (and be saved so).
 bool NeedsAnsiDecoding(std::string_view bytes) {
-  if (Utf16Encoding(bytes)) return false;
   const bool utf8Mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
   const std::string declared = DeclaredEncoding(utf8Mark ? bytes.substr(3) : bytes);
+  CheckWideDeclaration(declared, {}, {});
   const bool utf8 = utf8Mark || declared == "utf-8" || declared == "utf8";
-  if (!utf8 && !declared.empty()) return declared.rfind("utf-16", 0) != 0;
+  if (!utf8 && !declared.empty()) return true;
   const size_t bad = FirstInvalidUtf8(bytes);
   if (bad == std::string_view::npos) return false;
   if (!utf8) return true;
   const auto line = std::count(bytes.begin(), bytes.begin() + std::ptrdiff_t(bad), '\n') + 1;
   BadPacket("carattere non valido per la codifica UTF-8 dichiarata (riga " + IntToStr(int64_t(line)) + ")");
+}
+
+// The packet's text, decoded here once. The markup check and the XML reader
+// both read this same text (a reader given a string keeps to it, whatever
+// encoding its declaration names): were the reader to decode the bytes
+// itself, a byte that is a quote to one and part of a wider character to the
+// other would hide from the check a row the reader then takes hours over.
+QString PacketText(std::string_view bytes) {
+  if (const std::optional<WideForm> wide = WideFormOf(bytes)) {
+    // The mark is dropped here and nothing else: a second one is text.
+    QStringDecoder decoder(wide->encoding, QStringConverter::Flag::ConvertInitialBom);
+    const std::string_view body = bytes.substr(wide->mark);
+    QString text = decoder(QByteArrayView(body.data(), qsizetype(body.size())));
+    const QByteArray head = QStringView(text).first(std::min<qsizetype>(text.size(), 200)).toLatin1();
+    CheckWideDeclaration(DeclaredEncoding(std::string_view(head.constData(), size_t(head.size()))), wide->family, wide->name);
+    return text;
+  }
+  if (NeedsAnsiDecoding(bytes)) return ToQString(bytes);
+  const std::string_view body = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+  return QString::fromUtf8(body.data(), qsizetype(body.size()));
 }
 
 struct RawRow {
@@ -558,18 +601,14 @@ std::string WriteXmlDataPacket(const TFieldDefs& defs, const std::vector<std::ve
 }
 
 TDataPacket ReadXmlDataPacket(std::string_view bytes) {
-  const bool ansi = NeedsAnsiDecoding(bytes);
-  if (const auto utf16 = Utf16Encoding(bytes)) {
-    QStringDecoder decoder(*utf16);
-    const QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+  // Whole documents only: the reader is given all the text at once, so a
+  // file cut short is an error, not a wait for more. The decoded text is let
+  // go once the reader holds it.
+  QXmlStreamReader xml = [&] {
+    const QString text = PacketText(bytes);
     CheckMarkup(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
-  } else {
-    CheckMarkup(bytes);  // the markup characters are single bytes in cp1252 and UTF-8 alike
-  }
-  // Whole documents only: the reader is given all the bytes at once, so a
-  // file cut short is an error, not a wait for more.
-  QXmlStreamReader xml = ansi ? QXmlStreamReader(ToQString(bytes))
-                              : QXmlStreamReader(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    return QXmlStreamReader(text);
+  }();
   // Packets use no namespaces: resolving them would only cost time.
   xml.setNamespaceProcessing(false);
 

@@ -238,6 +238,31 @@ TEST(DataPacket, Utf16FilesAreRead) {
   EXPECT_EQ(ds.Fields(0)->AsString(), "Niccol\xF2 \x80");
 }
 
+// UTF-32 files, in either byte order, with their byte-order mark or told by
+// the NULs beside the first '<', read the same records as their UTF-8 form.
+TEST(DataPacket, Utf32FilesReadTheSameRecordsAsTheirUtf8Form) {
+  const QString body = QStringLiteral(
+      "?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"Prezzo\" fieldtype=\"r8\"/>"
+      "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Nome=\"Niccol\u00F2 \u20AC \U0001F600\" Prezzo=\"2.5\"/>"
+      "<ROW Nome=\"Anna\"/></ROWDATA></DATAPACKET>");
+  auto records = [](const QByteArray& bytes) {
+    TClientDataSet ds;
+    ds.LoadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    std::vector<std::string> out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.Fields(0)->AsString() + "|" + ds.Fields(1)->AsString());
+    return out;
+  };
+  const std::vector<std::string> utf8 = records(("<?xml version=\"1.0\" encoding=\"UTF-8\"" + body).toUtf8());
+  ASSERT_EQ(utf8, (std::vector<std::string>{"Niccol\xF2 \x80 ?|2,5", "Anna|"}));
+  for (QStringEncoder::Encoding e : {QStringEncoder::Utf32LE, QStringEncoder::Utf32BE}) {
+    for (bool mark : {true, false}) {
+      QStringEncoder encoder(e, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+      EXPECT_EQ(records(encoder("<?xml version=\"1.0\" encoding=\"UTF-32\"" + body)), utf8) << int(e) << mark;
+    }
+  }
+}
+
 // A chain of changes applied one after another, and a loop of rows naming
 // each other as their originals (which counts as its own start).
 TEST(DataPacket, ChainsOfChangesMergeIntoTheirFirstRow) {
@@ -277,7 +302,7 @@ TEST(DataPacket, APacketOfTheMostFieldsLoads) {
 
 struct DamagedCase {
   const char* name;
-  const char* bytes;
+  std::string_view bytes;
   const char* why = "";  // part of the refusal's text
 };
 
@@ -311,10 +336,10 @@ constexpr const char* kHead =
     "</FIELDS><PARAMS/></METADATA><ROWDATA>";
 
 // Packets whose reading would cost far more than their size: built once.
-const char* Built(std::string text) {
+std::string_view Built(std::string text) {
   static std::vector<std::unique_ptr<std::string>> kept;
   kept.push_back(std::make_unique<std::string>(std::move(text)));
-  return kept.back()->c_str();
+  return *kept.back();
 }
 
 std::string Repeated(int n, const std::function<std::string(int)>& part) {
@@ -323,19 +348,19 @@ std::string Repeated(int n, const std::function<std::string(int)>& part) {
   return out;
 }
 
-const char* RowOfManyAttributes() {
+std::string_view RowOfManyAttributes() {
   return Built(std::string(kHead) + "<ROW" + Repeated(1025, [](int i) { return " A" + std::to_string(i) + "=\"\""; }) +
                "/></ROWDATA></DATAPACKET>");
 }
 
-const char* MoreFieldsThanARowCanCarry() {
+std::string_view MoreFieldsThanARowCanCarry() {
   return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
                Repeated(1024, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
                "</FIELDS></METADATA><ROWDATA/></DATAPACKET>");
 }
 
 // 300 fields and 3600 rows without a value: a million values from 60 KB.
-const char* RowsWithoutValues() {
+std::string_view RowsWithoutValues() {
   return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
                Repeated(300, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
                "</FIELDS></METADATA><ROWDATA>" + Repeated(3600, [](int) { return std::string("<ROW/>"); }) +
@@ -343,13 +368,13 @@ const char* RowsWithoutValues() {
 }
 
 // Three million unclosed elements (15 MB).
-const char* UnclosedElements() {
+std::string_view UnclosedElements() {
   return Built(std::string(kHead) + Repeated(3000000, [](int) { return std::string("<ROW>"); }));
 }
 
 // One entity of 4000 characters, used fifty thousand times in a row (150 KB
 // that would read as 200 million characters).
-const char* EntityUsedFiftyThousandTimes() {
+std::string_view EntityUsedFiftyThousandTimes() {
   return Built("<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY e \"" + std::string(4000, 'x') +
                "\">]><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Nome\" fieldtype=\"string\"/>"
                "</FIELDS></METADATA><ROWDATA><ROW Nome=\"" +
@@ -357,11 +382,51 @@ const char* EntityUsedFiftyThousandTimes() {
 }
 
 // 16000 fields, each named in a row (a megabyte).
-const char* SixteenThousandFieldsInARow() {
+std::string_view SixteenThousandFieldsInARow() {
   return Built("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
                Repeated(16000, [](int i) { return "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>"; }) +
                "</FIELDS></METADATA><ROWDATA><ROW" +
                Repeated(16000, [](int i) { return " F" + std::to_string(i) + "=\"1\""; }) + "/></ROWDATA></DATAPACKET>");
+}
+
+std::string Encoded(QStringEncoder::Encoding encoding, const QString& text, bool mark = false) {
+  QStringEncoder encoder(encoding, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+  const QByteArray bytes = encoder(text);
+  return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// A packet whose row holds more attributes than an element may, preceded by
+// `hider` in the root's attribute: a character one of whose bytes (or 16-bit
+// halves) is a '"', so that whoever reads the bytes in a narrower form than
+// they are written in sees a quote open there, the real quotes that follow
+// close and open quoted text in turn, and every '=' in between hidden.
+QString RowBehindAQuote(char32_t hider) {
+  QString text = QStringLiteral("<DATAPACKET Version=\"2.0\" Nota=\"") + QString::fromUcs4(&hider, 1) +
+                 QStringLiteral("\"><METADATA><FIELDS><FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                                "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW");
+  for (int i = 0; i < 1100; ++i) text += QStringLiteral(" A%1=\"\"").arg(i);
+  return text + QStringLiteral("/></ROWDATA></DATAPACKET>");
+}
+
+// UTF-32LE with its mark: read as UTF-16LE, U+10022 is a '"' and a U+0001.
+std::string_view Utf32RowBehindAQuote() {
+  return Built(Encoded(QStringEncoder::Utf32LE, "<?xml version=\"1.0\"?>" + RowBehindAQuote(U'\x10022'), true));
+}
+
+// Single bytes declaring UTF-16, then UTF-16LE text: a reader that takes the
+// declaration at its word goes on in UTF-16 as many characters into the file
+// as the declaration has bytes (hence the spaces), where U+0122 is the bytes
+// '"' and 0x01.
+std::string_view Utf16DeclaredOverSingleBytes() {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  return Built(declaration + std::string(declaration.size(), ' ') + Encoded(QStringEncoder::Utf16LE, RowBehindAQuote(U'\x0122')));
+}
+
+std::string_view Utf32DeclaredOverUtf16() {
+  return Built(Encoded(QStringEncoder::Utf16LE, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>") +
+                                                  QString::fromLatin1(kHead + std::string_view(kHead).find("<DATAPACKET")) +
+                                                  QStringLiteral("</ROWDATA></DATAPACKET>"),
+                       true));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -420,6 +485,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"SixteenThousandFieldsInARow", SixteenThousandFieldsInARow(), "elemento con pi\xF9 di 1024 attributi"},
         DamagedCase{"AnElementOfMoreThan1024Attributes", RowOfManyAttributes(), "elemento con pi\xF9 di 1024 attributi"},
         DamagedCase{"MoreThan1023Fields", MoreFieldsThanARowCanCarry(), "pi\xF9 di 1023 campi"},
+        // The markup check and the XML reader read one text, decoded once:
+        // bytes that are one form to one and another to the other cannot
+        // hide the row from the check, nor a declaration make the reader
+        // read the bytes another way.
+        DamagedCase{"RowBehindAQuoteInUtf32", Utf32RowBehindAQuote(), "elemento con pi\xF9 di 1024 attributi"},
+        DamagedCase{"RowBehindAQuoteUnderAUtf16Declaration", Utf16DeclaredOverSingleBytes(),
+                    "testo non scritto nella codifica UTF-16 dichiarata"},
+        DamagedCase{"Utf16DeclaredAfterAUtf8Mark",
+                    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-16\"?><DATAPACKET Version=\"2.0\"/>",
+                    "testo non scritto nella codifica UTF-16 dichiarata"},
+        DamagedCase{"Utf32DeclaredOverUtf16", Utf32DeclaredOverUtf16(), "testo non scritto nella codifica UTF-32 dichiarata"},
         DamagedCase{"AMillionValuesFromSixtyKilobytes", RowsWithoutValues(),
                     "troppe righe senza valori per i campi definiti"},
         DamagedCase{"UnclosedRowData", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
