@@ -608,6 +608,112 @@ TYPED_TEST(DataEntryIn, ClosingWithARecordThatCannotBeSavedSaysWhyAndAsksFirst) 
   EXPECT_EQ(this->DataBytes(), saved);
 }
 
+// The file changed on disk since it was last read or written, the user
+// chose to reload it, and it could not be read: the records in memory have
+// not reached the file, so closing asks first, and says what goes.
+TYPED_TEST(DataEntryIn, ClosingAfterAReloadThatFailedAsksFirst) {
+  auto f = this->template Start<TypeParam>();
+  this->Post(*f, "Anna", "Bianchi", 3);
+  this->ui->exceptions.clear();
+  this->Show(*f);
+  // Another program leaves a file that cannot be read. The next save asks,
+  // the user chooses to reload, and the reload fails.
+  WriteFileAtomic(this->DataPath(), "<DATAPACKET Version=\"2.0\"/>");
+  this->boxes->answers = {IDYES};
+  this->Post(*f, "Mario", "Rossi", 7);
+  ASSERT_EQ(this->ui->boxes.size(), 1u);
+  ASSERT_EQ(this->ui->exceptions.size(), 1u);
+  EXPECT_EQ(this->ui->exceptions[0], "Il file dei dati non \xE8 valido: nessun campo definito");
+
+  // The file changes once more, and the window is closed: the save asks
+  // again, the reload fails again, and the window asks before it closes.
+  // No keeps it open with the records.
+  const std::string damaged = "<DATAPACKET Version=\"2.0\"><METADATA/></DATAPACKET>";
+  WriteFileAtomic(this->DataPath(), damaged);
+  this->boxes->answers = {IDYES, IDNO};
+  EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+  ASSERT_EQ(this->ui->boxes.size(), 3u);
+  EXPECT_NE(this->ui->boxes[1].text.find("\"Demo.xml\" \xE8 stato modificato da un altro programma"), std::string::npos);
+  EXPECT_EQ(this->ui->exceptions.size(), 2u);
+  EXPECT_EQ(this->ui->boxes[2].caption, "Attenzione");
+  EXPECT_EQ(this->ui->boxes[2].flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));  // No is the default
+  EXPECT_EQ(this->ui->boxes[2].text,
+            "Le modifiche non possono essere salvate:\n"
+            "Il file dei dati non \xE8 valido: nessun campo definito.\n\n"
+            "Chiudere la finestra senza salvarle?\n"
+            "S\xEC: la finestra si chiude e le modifiche non salvate vanno perse.\n"
+            "No: la finestra resta aperta e le modifiche restano in memoria.");
+  EXPECT_EQ(this->Shown(), (std::vector<std::string>{"Anna|Bianchi|3,00", "Mario|Rossi|7,00"}));
+  EXPECT_EQ(this->DataBytes(), damaged);
+  EXPECT_TRUE(this->FocusInGrid());
+
+  // A record typed now whose price is refused: the question names both the
+  // record and the earlier changes, which Yes would drop together.
+  f->ClientDataSet1->Last();
+  this->Press(Qt::Key_Down);
+  this->Type("Lucia");
+  this->Press(Qt::Key_Tab);
+  this->Press(Qt::Key_Tab);
+  this->Type("0.500");
+  this->boxes->answers = {IDNO};
+  EXPECT_FALSE(f->close());
+  ASSERT_EQ(this->ui->boxes.size(), 4u);
+  EXPECT_EQ(this->ui->boxes[3].flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+  EXPECT_EQ(this->ui->boxes[3].text,
+            "Il record non pu\xF2 essere salvato:\n"
+            "'0.500' non \xE8 un valore numerico con virgola valido.\n"
+            "Anche le modifiche precedenti non sono state salvate.\n\n"
+            "Chiudere la finestra senza salvarli?\n"
+            "S\xEC: la finestra si chiude e vanno persi il record e le modifiche non salvate.\n"
+            "No: la finestra resta aperta per correggere il record e le modifiche restano in memoria.");
+  this->ExpectBackInTheCellWithTextSelected("0.500");
+  EXPECT_EQ(this->DataBytes(), damaged);
+
+  // Yes closes without them: the file stays as the other program left it.
+  this->boxes->answers = {IDYES};
+  EXPECT_TRUE(f->close());
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(this->ui->boxes.size(), 5u);
+  EXPECT_EQ(this->DataBytes(), damaged);
+  EXPECT_EQ(this->Files(), QStringList{"Demo.xml"});
+}
+
+// The reason the closing question gives ends as a sentence: a full stop is
+// added after a last letter or digit, and only there.
+TEST_F(DataEntry, TheReasonTheClosingQuestionGivesEndsInOneFullStop) {
+  struct Reason {
+    const char* raised;
+    const char* shown;
+  };
+  const Reason reasons[] = {
+      {"Prezzo mancante", "Prezzo mancante."},
+      {"Righe oltre 42", "Righe oltre 42."},
+      {"Il file esiste gi\xE0", "Il file esiste gi\xE0."},
+      {"Prezzo mancante.", "Prezzo mancante."},
+      {"Quale prezzo?", "Quale prezzo?"},
+      {"Manca il prezzo:", "Manca il prezzo:"},
+      {"Prezzo non valido (riga 3)", "Prezzo non valido (riga 3)"},
+      {"Campo \"Prezzo\"", "Campo \"Prezzo\""},
+  };
+  auto f = Start<Unit1::TForm1>();
+  Post(*f, "Anna", "Bianchi", 3);
+  Show(*f);
+  ui->answer = IDNO;
+  for (const Reason& r : reasons) {
+    SCOPED_TRACE(r.raised);
+    // Whatever follows the post refuses the save with this reason.
+    f->ClientDataSet1->AfterPost = [&r](TDataSet*) { throw EDatabaseError(r.raised); };
+    f->ClientDataSet1->Edit();
+    f->ClientDataSet1Nome->SetAsString("Paola");
+    ui->boxes.clear();
+    EXPECT_FALSE(f->close());
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].text.substr(0, ui->boxes[0].text.find("\n\nChiudere")),
+              std::string("Le modifiche non possono essere salvate:\n") + r.shown);
+  }
+}
+
 // Prices as users type them, with either habit for the decimal point: what
 // reaches the data file, or the refusal. A '.' counts as grouping only where
 // it really groups thousands.
