@@ -431,67 +431,99 @@ TYPED_TEST(DataEntryIn, UpFromTheFirstRowPostsATypedNewRecordAndDropsAnUntouched
 // beside it (a folder of someone else's, read-only), or with a second name
 // elsewhere (a hard link): every save reaches the file itself, the folder
 // gets no other file, and the other name shows the same records.
-TYPED_TEST(DataEntryIn, TheDataFileIsSavedInPlaceInAReadOnlyFolderAndThroughAHardLink) {
-  struct Case {
-    const char* name;
-    bool readOnlyFolder;
-    bool linked;
-  };
-  const Case cases[] = {{"read-only folder", true, false}, {"hard link", false, true}, {"both", true, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QTemporaryDir elsewhere;
-    const std::string folder = AnsiToFileSystem(this->folder), data = AnsiToFileSystem(this->DataPath());
-    const std::string other = elsewhere.path().toStdString() + "/copia.xml";
-    {
-      auto f = this->template Start<TypeParam>();
-      this->Post(*f, "Anna", "Bianchi", 3);
-    }
-    if (c.linked) {
-      ASSERT_EQ(::link(data.c_str(), other.c_str()), 0);
-    }
-    // The ordinary user the program runs as owns the file, not the folder.
-    for (const std::string& path : {folder, data, elsewhere.path().toStdString()}) {
-      ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
-    }
-    ASSERT_EQ(::chmod(folder.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
-    {
-      AsOrdinaryUser user;
-      if (c.readOnlyFolder) {
-        if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
-        if (std::string why = AsOrdinaryUser::RefusesNewFiles(folder); !why.empty()) GTEST_SKIP() << why;
-      }
-      auto f = this->template Start<TypeParam>();
-      this->ui->exceptions.clear();
-      this->Show(*f);
-      f->ClientDataSet1->Last();
-      for (const char* nome : {"Mario", "Luigi", "Paola"}) {
-        this->Press(Qt::Key_Down);
-        this->Press(Qt::Key_Home);
-        this->Type(nome);
-        this->Press(Qt::Key_Tab);
-        this->Press(Qt::Key_Tab);
-        this->Type("2,5");
-        this->Press(Qt::Key_Return);
-        f->DBNavigator1->Button(nbPost)->click();
-      }
-      f->DBNavigator1->Button(nbPrior)->click();
-      f->DBNavigator1->Button(nbDelete)->click();  // Luigi, after the question
-      EXPECT_TRUE(this->ui->exceptions.empty()) << (this->ui->exceptions.empty() ? "" : this->ui->exceptions[0]);
-      const std::vector<std::string> all{"Anna|Bianchi|3", "Mario||2,5", "Paola||2,5"};
-      EXPECT_EQ(this->Saved(), all);
-      EXPECT_EQ(this->Files(), QStringList{"Demo.xml"});
-      if (c.linked) {
-        struct stat a, b;
-        ASSERT_EQ(::stat(data.c_str(), &a), 0);
-        ASSERT_EQ(::stat(other.c_str(), &b), 0);
-        EXPECT_EQ(a.st_ino, b.st_ino);
-        EXPECT_EQ(a.st_nlink, 2u);
-        EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(other)), this->DataBytes());
-      }
-    }
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    QDir(this->dir.path()).remove("Demo.xml");
+struct InPlace {
+  const char* name;
+  bool readOnlyFolder;  // needs the process to act as an ordinary user
+  bool linked;
+};
+
+// The folder is the user's again, and without the data file, however the
+// case ends (a failed assertion, a skip).
+class FolderBack {
+ public:
+  FolderBack(std::string folder, QString dataFile) : folder_(std::move(folder)), dataFile_(std::move(dataFile)) {}
+  ~FolderBack() {
+    EXPECT_EQ(::chmod(folder_.c_str(), 0700), 0);
+    QFile::remove(dataFile_);
+  }
+  FolderBack(const FolderBack&) = delete;
+  FolderBack& operator=(const FolderBack&) = delete;
+
+ private:
+  std::string folder_;
+  QString dataFile_;
+};
+
+template <class Form>
+class SavedInPlace : public DataEntry {
+ protected:
+  void Check(const InPlace& c);
+};
+TYPED_TEST_SUITE(SavedInPlace, Programs);
+
+template <class Form>
+void SavedInPlace<Form>::Check(const InPlace& c) {
+  SCOPED_TRACE(c.name);
+  QTemporaryDir elsewhere;
+  const std::string shared = AnsiToFileSystem(folder), data = AnsiToFileSystem(DataPath());
+  const std::string other = elsewhere.path().toStdString() + "/copia.xml";
+  FolderBack back(shared, dir.path() + "/Demo.xml");
+  {
+    auto f = Start<Form>();
+    Post(*f, "Anna", "Bianchi", 3);
+  }
+  if (c.linked) {
+    ASSERT_EQ(::link(data.c_str(), other.c_str()), 0);
+  }
+  // The ordinary user the program runs as owns the file, not the folder.
+  for (const std::string& path : {shared, data, elsewhere.path().toStdString()}) {
+    ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
+  AsOrdinaryUser user;
+  if (c.readOnlyFolder) {
+    if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+    if (std::string why = AsOrdinaryUser::RefusesNewFiles(shared); !why.empty()) GTEST_SKIP() << why;
+  }
+  auto f = Start<Form>();
+  ui->exceptions.clear();
+  Show(*f);
+  f->ClientDataSet1->Last();
+  for (const char* nome : {"Mario", "Luigi", "Paola"}) {
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Home);
+    Type(nome);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    Type("2,5");
+    Press(Qt::Key_Return);
+    f->DBNavigator1->Button(nbPost)->click();
+  }
+  f->DBNavigator1->Button(nbPrior)->click();
+  f->DBNavigator1->Button(nbDelete)->click();  // Luigi, after the question
+  EXPECT_TRUE(ui->exceptions.empty()) << (ui->exceptions.empty() ? "" : ui->exceptions[0]);
+  const std::vector<std::string> all{"Anna|Bianchi|3", "Mario||2,5", "Paola||2,5"};
+  EXPECT_EQ(Saved(), all);
+  EXPECT_EQ(Files(), QStringList{"Demo.xml"});
+  if (c.linked) {
+    struct stat a, b;
+    ASSERT_EQ(::stat(data.c_str(), &a), 0);
+    ASSERT_EQ(::stat(other.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(other)), DataBytes());
+  }
+}
+
+// A hard link needs no other user: it runs wherever the tests run.
+TYPED_TEST(SavedInPlace, ThroughAHardLink) { this->Check({"hard link", false, true}); }
+
+// A read-only folder stops only an ordinary user: skipped where the process
+// can act as none.
+TYPED_TEST(SavedInPlace, InAReadOnlyFolder) {
+  for (const InPlace& c : {InPlace{"read-only folder", true, false}, InPlace{"read-only folder and hard link", true, true}}) {
+    this->Check(c);
+    if (this->IsSkipped() || this->HasFatalFailure()) return;
   }
 }
 
