@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "platform/forms/Application.h"
@@ -16,6 +18,15 @@ namespace {
 
 constexpr const char* kDataFile = "Demo.xml";
 constexpr const char* kWarningCaption = "Attenzione";
+
+// A reason shown inside a question ends as a sentence: a full stop after a
+// last letter or digit, none after one that already closes it ("?", ":", a
+// quote, a bracket).
+bool EndsInLetterOrDigit(std::string_view text) {
+  if (text.empty()) return false;
+  const auto c = static_cast<unsigned char>(text.back());
+  return (c >= '0' && c <= '9') || AnsiUpperChar(c) != c || AnsiLowerChar(c) != c || c == 0xDF;  // 0xDF: sharp s
+}
 
 }  // namespace
 
@@ -142,10 +153,12 @@ void TDemoMainForm::LoadData() {
     seen_ = FileSeen::Of(bytes);
     ClientDataSet1->LoadFromBytes(bytes);
     dataFileLoaded_ = true;
+    loadError_.clear();
   } catch (const Exception& e) {
     // Missing: the first save creates it. Present but unread: kept, and
     // moved aside before anything is saved in its place.
     dataFileLoaded_ = false;
+    loadError_ = e.Message();
     Application().ShowException(e);
   }
 }
@@ -187,10 +200,12 @@ void TDemoMainForm::WriteData() {
                         ExtractFileName(backup) + "\".",
                     Application().Title, MB_OK | MB_ICONWARNING);
   }
-  ClientDataSet1->SaveToFile(path, dfXML);
+  // The bytes written are the bytes the next save compares the file with.
+  const std::string bytes = ClientDataSet1->SaveToBytes();
+  WriteFileAtomic(path, bytes);
   dataFileLoaded_ = true;
   unsaved_ = false;
-  seen_ = FileSeen::Of(ClientDataSet1->SaveToBytes());
+  seen_ = FileSeen::Of(bytes);
 }
 
 void TDemoMainForm::FormCloseQuery(TObject*, bool& CanClose) {
@@ -200,21 +215,33 @@ void TDemoMainForm::FormCloseQuery(TObject*, bool& CanClose) {
     // (and so saved) when typed into, dropped when not.
     ClientDataSet1->CheckBrowseMode();
     if (unsaved_) SaveData();
-    return;
+    // A save can also fail without raising: the file changed on disk, the
+    // user chose to reload it, and it could not be read (that error has
+    // been shown). The records in memory are still not in the file.
+    if (!unsaved_) return;
+    why = loadError_;
   } catch (const Exception& e) {
     why = e.Message();
   }
-  if (!why.empty() && why.back() > '.') why += '.';
+  if (EndsInLetterOrDigit(why)) why += '.';
   const bool pending = ClientDataSet1->State() == dsEdit || ClientDataSet1->State() == dsInsert;
-  const AnsiString question =
-      pending ? "Il record non pu\xF2 essere salvato:\n" + why +
-                    "\n\nChiudere la finestra senza salvarlo?\n"
-                    "S\xEC: la finestra si chiude e il record va perso.\n"
-                    "No: la finestra resta aperta per correggerlo."
-              : "Le modifiche non possono essere salvate:\n" + why +
-                    "\n\nChiudere la finestra senza salvarle?\n"
-                    "S\xEC: la finestra si chiude e le modifiche non salvate vanno perse.\n"
-                    "No: la finestra resta aperta e le modifiche restano in memoria.";
+  AnsiString question;
+  if (pending && unsaved_)
+    question = "Il record non pu\xF2 essere salvato:\n" + why +
+               "\nAnche le modifiche precedenti non sono state salvate.\n\n"
+               "Chiudere la finestra senza salvarli?\n"
+               "S\xEC: la finestra si chiude e vanno persi il record e le modifiche non salvate.\n"
+               "No: la finestra resta aperta per correggere il record e le modifiche restano in memoria.";
+  else if (pending)
+    question = "Il record non pu\xF2 essere salvato:\n" + why +
+               "\n\nChiudere la finestra senza salvarlo?\n"
+               "S\xEC: la finestra si chiude e il record va perso.\n"
+               "No: la finestra resta aperta per correggerlo.";
+  else
+    question = "Le modifiche non possono essere salvate:\n" + why +
+               "\n\nChiudere la finestra senza salvarle?\n"
+               "S\xEC: la finestra si chiude e le modifiche non salvate vanno perse.\n"
+               "No: la finestra resta aperta e le modifiche restano in memoria.";
   CanClose = Ui().MessageBox(question, kWarningCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
   if (!CanClose) DBGrid1->ReturnToCell();
 }

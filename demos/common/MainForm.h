@@ -93,7 +93,9 @@ class TDemoMainForm : public TForm {
 
   void LoadData();
   // Saves the records; a failure raises, after putting the focus back in
-  // the grid's cell, where the user meets the error.
+  // the grid's cell, where the user meets the error. A file changed on disk
+  // that the user chose to reload but that could not be read is a failure
+  // too, already shown: it raises nothing and leaves unsaved_ set.
   void SaveData();
   void WriteData();
 
@@ -102,6 +104,8 @@ class TDemoMainForm : public TForm {
   bool dataFileLoaded_ = false;
   // The last save failed: records in memory are not in the file yet.
   bool unsaved_ = false;
+  // Why the data file could not be read the last time it was loaded.
+  AnsiString loadError_;
   FileSeen seen_;
 };
 

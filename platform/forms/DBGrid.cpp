@@ -96,9 +96,12 @@ class TDBGrid::Model : public QAbstractTableModel {
       return f ? ToQString(f->DisplayName()) : QVariant();
     }
     // The row indicator: an arrow on the current row, '*' on a record
-    // being added, 'I' on one being edited.
+    // being added, 'I' on one being edited. It stands on the row the grid
+    // has caught up with, not where a walk has taken the data set meanwhile:
+    // FollowCursor paints again only the row it leaves and the one it
+    // reaches, so a mark drawn anywhere else would stay behind.
     TDataSet* ds = grid_->DataSet();
-    if (!ds || section != grid_->ActiveRow()) return QString();
+    if (!ds || section != grid_->indicatorRow_) return QString();
     switch (ds->State()) {
       case dsInsert: return QStringLiteral("*");
       case dsEdit: return QStringLiteral("I");

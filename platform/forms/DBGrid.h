@@ -140,7 +140,7 @@ class TDBGrid : public QTableView, public TComponent {
   int movesUnseen_ = 0;
   std::chrono::steady_clock::time_point pendingSince_;
   QBasicTimer followTimer_;
-  // The row whose indicator shows the current record.
+  // The row the grid has caught up with, whose header shows the indicator.
   int indicatorRow_ = -1;
   int lastColumn_ = 0;
   bool committing_ = false;  // the editor's text is being written

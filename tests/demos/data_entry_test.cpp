@@ -431,67 +431,99 @@ TYPED_TEST(DataEntryIn, UpFromTheFirstRowPostsATypedNewRecordAndDropsAnUntouched
 // beside it (a folder of someone else's, read-only), or with a second name
 // elsewhere (a hard link): every save reaches the file itself, the folder
 // gets no other file, and the other name shows the same records.
-TYPED_TEST(DataEntryIn, TheDataFileIsSavedInPlaceInAReadOnlyFolderAndThroughAHardLink) {
-  struct Case {
-    const char* name;
-    bool readOnlyFolder;
-    bool linked;
-  };
-  const Case cases[] = {{"read-only folder", true, false}, {"hard link", false, true}, {"both", true, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QTemporaryDir elsewhere;
-    const std::string folder = AnsiToFileSystem(this->folder), data = AnsiToFileSystem(this->DataPath());
-    const std::string other = elsewhere.path().toStdString() + "/copia.xml";
-    {
-      auto f = this->template Start<TypeParam>();
-      this->Post(*f, "Anna", "Bianchi", 3);
-    }
-    if (c.linked) {
-      ASSERT_EQ(::link(data.c_str(), other.c_str()), 0);
-    }
-    // The ordinary user the program runs as owns the file, not the folder.
-    for (const std::string& path : {folder, data, elsewhere.path().toStdString()}) {
-      ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
-    }
-    ASSERT_EQ(::chmod(folder.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
-    {
-      AsOrdinaryUser user;
-      if (c.readOnlyFolder) {
-        if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
-        if (std::string why = AsOrdinaryUser::RefusesNewFiles(folder); !why.empty()) GTEST_SKIP() << why;
-      }
-      auto f = this->template Start<TypeParam>();
-      this->ui->exceptions.clear();
-      this->Show(*f);
-      f->ClientDataSet1->Last();
-      for (const char* nome : {"Mario", "Luigi", "Paola"}) {
-        this->Press(Qt::Key_Down);
-        this->Press(Qt::Key_Home);
-        this->Type(nome);
-        this->Press(Qt::Key_Tab);
-        this->Press(Qt::Key_Tab);
-        this->Type("2,5");
-        this->Press(Qt::Key_Return);
-        f->DBNavigator1->Button(nbPost)->click();
-      }
-      f->DBNavigator1->Button(nbPrior)->click();
-      f->DBNavigator1->Button(nbDelete)->click();  // Luigi, after the question
-      EXPECT_TRUE(this->ui->exceptions.empty()) << (this->ui->exceptions.empty() ? "" : this->ui->exceptions[0]);
-      const std::vector<std::string> all{"Anna|Bianchi|3", "Mario||2,5", "Paola||2,5"};
-      EXPECT_EQ(this->Saved(), all);
-      EXPECT_EQ(this->Files(), QStringList{"Demo.xml"});
-      if (c.linked) {
-        struct stat a, b;
-        ASSERT_EQ(::stat(data.c_str(), &a), 0);
-        ASSERT_EQ(::stat(other.c_str(), &b), 0);
-        EXPECT_EQ(a.st_ino, b.st_ino);
-        EXPECT_EQ(a.st_nlink, 2u);
-        EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(other)), this->DataBytes());
-      }
-    }
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    QDir(this->dir.path()).remove("Demo.xml");
+struct InPlace {
+  const char* name;
+  bool readOnlyFolder;  // needs the process to act as an ordinary user
+  bool linked;
+};
+
+// The folder is the user's again, and without the data file, however the
+// case ends (a failed assertion, a skip).
+class FolderBack {
+ public:
+  FolderBack(std::string folder, QString dataFile) : folder_(std::move(folder)), dataFile_(std::move(dataFile)) {}
+  ~FolderBack() {
+    EXPECT_EQ(::chmod(folder_.c_str(), 0700), 0);
+    QFile::remove(dataFile_);
+  }
+  FolderBack(const FolderBack&) = delete;
+  FolderBack& operator=(const FolderBack&) = delete;
+
+ private:
+  std::string folder_;
+  QString dataFile_;
+};
+
+template <class Form>
+class SavedInPlace : public DataEntry {
+ protected:
+  void Check(const InPlace& c);
+};
+TYPED_TEST_SUITE(SavedInPlace, Programs);
+
+template <class Form>
+void SavedInPlace<Form>::Check(const InPlace& c) {
+  SCOPED_TRACE(c.name);
+  QTemporaryDir elsewhere;
+  const std::string shared = AnsiToFileSystem(folder), data = AnsiToFileSystem(DataPath());
+  const std::string other = elsewhere.path().toStdString() + "/copia.xml";
+  FolderBack back(shared, dir.path() + "/Demo.xml");
+  {
+    auto f = Start<Form>();
+    Post(*f, "Anna", "Bianchi", 3);
+  }
+  if (c.linked) {
+    ASSERT_EQ(::link(data.c_str(), other.c_str()), 0);
+  }
+  // The ordinary user the program runs as owns the file, not the folder.
+  for (const std::string& path : {shared, data, elsewhere.path().toStdString()}) {
+    ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
+  AsOrdinaryUser user;
+  if (c.readOnlyFolder) {
+    if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+    if (std::string why = AsOrdinaryUser::RefusesNewFiles(shared); !why.empty()) GTEST_SKIP() << why;
+  }
+  auto f = Start<Form>();
+  ui->exceptions.clear();
+  Show(*f);
+  f->ClientDataSet1->Last();
+  for (const char* nome : {"Mario", "Luigi", "Paola"}) {
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Home);
+    Type(nome);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    Type("2,5");
+    Press(Qt::Key_Return);
+    f->DBNavigator1->Button(nbPost)->click();
+  }
+  f->DBNavigator1->Button(nbPrior)->click();
+  f->DBNavigator1->Button(nbDelete)->click();  // Luigi, after the question
+  EXPECT_TRUE(ui->exceptions.empty()) << (ui->exceptions.empty() ? "" : ui->exceptions[0]);
+  const std::vector<std::string> all{"Anna|Bianchi|3", "Mario||2,5", "Paola||2,5"};
+  EXPECT_EQ(Saved(), all);
+  EXPECT_EQ(Files(), QStringList{"Demo.xml"});
+  if (c.linked) {
+    struct stat a, b;
+    ASSERT_EQ(::stat(data.c_str(), &a), 0);
+    ASSERT_EQ(::stat(other.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(ReadFileBytes(FileSystemToAnsi(other)), DataBytes());
+  }
+}
+
+// A hard link needs no other user: it runs wherever the tests run.
+TYPED_TEST(SavedInPlace, ThroughAHardLink) { this->Check({"hard link", false, true}); }
+
+// A read-only folder stops only an ordinary user: skipped where the process
+// can act as none.
+TYPED_TEST(SavedInPlace, InAReadOnlyFolder) {
+  for (const InPlace& c : {InPlace{"read-only folder", true, false}, InPlace{"read-only folder and hard link", true, true}}) {
+    this->Check(c);
+    if (this->IsSkipped() || this->HasFatalFailure()) return;
   }
 }
 
@@ -606,6 +638,112 @@ TYPED_TEST(DataEntryIn, ClosingWithARecordThatCannotBeSavedSaysWhyAndAsksFirst) 
   EXPECT_TRUE(f->close());
   EXPECT_EQ(this->ui->boxes.size(), 3u);
   EXPECT_EQ(this->DataBytes(), saved);
+}
+
+// The file changed on disk since it was last read or written, the user
+// chose to reload it, and it could not be read: the records in memory have
+// not reached the file, so closing asks first, and says what goes.
+TYPED_TEST(DataEntryIn, ClosingAfterAReloadThatFailedAsksFirst) {
+  auto f = this->template Start<TypeParam>();
+  this->Post(*f, "Anna", "Bianchi", 3);
+  this->ui->exceptions.clear();
+  this->Show(*f);
+  // Another program leaves a file that cannot be read. The next save asks,
+  // the user chooses to reload, and the reload fails.
+  WriteFileAtomic(this->DataPath(), "<DATAPACKET Version=\"2.0\"/>");
+  this->boxes->answers = {IDYES};
+  this->Post(*f, "Mario", "Rossi", 7);
+  ASSERT_EQ(this->ui->boxes.size(), 1u);
+  ASSERT_EQ(this->ui->exceptions.size(), 1u);
+  EXPECT_EQ(this->ui->exceptions[0], "Il file dei dati non \xE8 valido: nessun campo definito");
+
+  // The file changes once more, and the window is closed: the save asks
+  // again, the reload fails again, and the window asks before it closes.
+  // No keeps it open with the records.
+  const std::string damaged = "<DATAPACKET Version=\"2.0\"><METADATA/></DATAPACKET>";
+  WriteFileAtomic(this->DataPath(), damaged);
+  this->boxes->answers = {IDYES, IDNO};
+  EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+  ASSERT_EQ(this->ui->boxes.size(), 3u);
+  EXPECT_NE(this->ui->boxes[1].text.find("\"Demo.xml\" \xE8 stato modificato da un altro programma"), std::string::npos);
+  EXPECT_EQ(this->ui->exceptions.size(), 2u);
+  EXPECT_EQ(this->ui->boxes[2].caption, "Attenzione");
+  EXPECT_EQ(this->ui->boxes[2].flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));  // No is the default
+  EXPECT_EQ(this->ui->boxes[2].text,
+            "Le modifiche non possono essere salvate:\n"
+            "Il file dei dati non \xE8 valido: nessun campo definito.\n\n"
+            "Chiudere la finestra senza salvarle?\n"
+            "S\xEC: la finestra si chiude e le modifiche non salvate vanno perse.\n"
+            "No: la finestra resta aperta e le modifiche restano in memoria.");
+  EXPECT_EQ(this->Shown(), (std::vector<std::string>{"Anna|Bianchi|3,00", "Mario|Rossi|7,00"}));
+  EXPECT_EQ(this->DataBytes(), damaged);
+  EXPECT_TRUE(this->FocusInGrid());
+
+  // A record typed now whose price is refused: the question names both the
+  // record and the earlier changes, which Yes would drop together.
+  f->ClientDataSet1->Last();
+  this->Press(Qt::Key_Down);
+  this->Type("Lucia");
+  this->Press(Qt::Key_Tab);
+  this->Press(Qt::Key_Tab);
+  this->Type("0.500");
+  this->boxes->answers = {IDNO};
+  EXPECT_FALSE(f->close());
+  ASSERT_EQ(this->ui->boxes.size(), 4u);
+  EXPECT_EQ(this->ui->boxes[3].flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+  EXPECT_EQ(this->ui->boxes[3].text,
+            "Il record non pu\xF2 essere salvato:\n"
+            "'0.500' non \xE8 un valore numerico con virgola valido.\n"
+            "Anche le modifiche precedenti non sono state salvate.\n\n"
+            "Chiudere la finestra senza salvarli?\n"
+            "S\xEC: la finestra si chiude e vanno persi il record e le modifiche non salvate.\n"
+            "No: la finestra resta aperta per correggere il record e le modifiche restano in memoria.");
+  this->ExpectBackInTheCellWithTextSelected("0.500");
+  EXPECT_EQ(this->DataBytes(), damaged);
+
+  // Yes closes without them: the file stays as the other program left it.
+  this->boxes->answers = {IDYES};
+  EXPECT_TRUE(f->close());
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(this->ui->boxes.size(), 5u);
+  EXPECT_EQ(this->DataBytes(), damaged);
+  EXPECT_EQ(this->Files(), QStringList{"Demo.xml"});
+}
+
+// The reason the closing question gives ends as a sentence: a full stop is
+// added after a last letter or digit, and only there.
+TEST_F(DataEntry, TheReasonTheClosingQuestionGivesEndsInOneFullStop) {
+  struct Reason {
+    const char* raised;
+    const char* shown;
+  };
+  const Reason reasons[] = {
+      {"Prezzo mancante", "Prezzo mancante."},
+      {"Righe oltre 42", "Righe oltre 42."},
+      {"Il file esiste gi\xE0", "Il file esiste gi\xE0."},
+      {"Prezzo mancante.", "Prezzo mancante."},
+      {"Quale prezzo?", "Quale prezzo?"},
+      {"Manca il prezzo:", "Manca il prezzo:"},
+      {"Prezzo non valido (riga 3)", "Prezzo non valido (riga 3)"},
+      {"Campo \"Prezzo\"", "Campo \"Prezzo\""},
+  };
+  auto f = Start<Unit1::TForm1>();
+  Post(*f, "Anna", "Bianchi", 3);
+  Show(*f);
+  ui->answer = IDNO;
+  for (const Reason& r : reasons) {
+    SCOPED_TRACE(r.raised);
+    // Whatever follows the post refuses the save with this reason.
+    f->ClientDataSet1->AfterPost = [&r](TDataSet*) { throw EDatabaseError(r.raised); };
+    f->ClientDataSet1->Edit();
+    f->ClientDataSet1Nome->SetAsString("Paola");
+    ui->boxes.clear();
+    EXPECT_FALSE(f->close());
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].text.substr(0, ui->boxes[0].text.find("\n\nChiudere")),
+              std::string("Le modifiche non possono essere salvate:\n") + r.shown);
+  }
 }
 
 // Prices as users type them, with either habit for the decimal point: what

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ class ModalBoxes : public RecordingUiServices {
  public:
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) override {
     ShowModal();
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+    }
     return RecordingUiServices::MessageBox(text, caption, flags);
   }
   void ShowException(const Exception& e) override {
@@ -35,6 +40,8 @@ class ModalBoxes : public RecordingUiServices {
     RecordingUiServices::ShowException(e);
   }
   int shownActive = 0;  // boxes that had the focus before they closed
+  // The answers to the next boxes in turn; once they are used up, answer.
+  std::deque<int> answers;
 
  private:
   void ShowModal() {

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
@@ -171,6 +173,66 @@ TEST_F(WidgetsTest, AWalkWithTheEventLoopRunningIsFollowedNowAndThenAndAtItsEnd)
   EXPECT_LE(currentChanges, elapsed / TDBGrid::kWalkFollowInterval + 1);
   ASSERT_TRUE(GridCaughtUp());
   EXPECT_EQ(grid->currentIndex().row(), 119);
+}
+
+// The row indicator as the window shows it: the header's pixels as they
+// were last painted (the window's backing store, not a fresh rendering),
+// one entry per row shown, true where a dark mark is drawn in the section.
+std::vector<bool> IndicatorsShown(QWidget* window, QHeaderView* header) {
+  const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+  const QPoint origin = header->viewport()->mapTo(window, QPoint(0, 0)) * shot.devicePixelRatio();
+  std::vector<bool> marks;
+  for (int row = header->visualIndexAt(0); row >= 0 && header->sectionViewportPosition(row) + header->sectionSize(row) <= header->viewport()->height(); ++row) {
+    // Inside the section's borders, where only the indicator is drawn.
+    const QRect inner = QRect(0, header->sectionViewportPosition(row), header->viewport()->width(), header->sectionSize(row)).adjusted(2, 2, -2, -2);
+    bool mark = false;
+    for (int y = inner.top(); y <= inner.bottom() && !mark; ++y)
+      for (int x = inner.left(); x <= inner.right() && !mark; ++x)
+        mark = qGray(shot.pixel(origin + QPoint(x, y))) < 96;
+    marks.push_back(mark);
+    if (row + 1 >= header->count()) break;
+  }
+  return marks;
+}
+
+// The header's arrow is drawn where the grid stands, so the rows FollowCursor
+// paints again when it catches up are the only ones that can change: a
+// repaint of the header in the middle of a walk (a window passing over it)
+// leaves no arrow behind on a row the walk went through.
+TEST_F(WidgetsTest, AfterAWalkWithRepaintsTheOnlyArrowIsOnTheCurrentRow) {
+  for (int i = 0; i < 60; ++i) Add("r", i);
+  ds->First();
+  ASSERT_TRUE(GridCaughtUp());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QHeaderView* header = grid->verticalHeader();
+  const int shown = header->viewport()->height() / header->defaultSectionSize();
+  ASSERT_GE(shown, 6);
+  std::vector<bool> expected(size_t(shown), false);
+  expected[0] = true;
+  ASSERT_EQ(IndicatorsShown(window.get(), header), expected) << "the first row only, before the walk";
+
+  // Back and forth over the rows shown, the whole header painted again now
+  // and then while the grid has not caught up.
+  int move = 0;
+  for (int pass = 0; pass < 3; ++pass)
+    for (int rec = 1; rec <= ds->RecordCount(); ++rec) {
+      ds->SetRecNo(pass == 1 ? ds->RecordCount() + 1 - rec : rec);
+      if (++move % 7 == 0 && ds->RecNo() < shown) {
+        header->viewport()->update();
+        QCoreApplication::processEvents();
+        // What the header shows is where the grid stands, whether or not it
+        // has caught up yet.
+        for (int r = 0; r < shown; ++r)
+          EXPECT_EQ(grid->model()->headerData(r, Qt::Vertical).toString().isEmpty(), r != grid->currentIndex().row()) << r;
+      }
+    }
+  ds->SetRecNo(4);
+  ASSERT_TRUE(GridCaughtUp());
+  QCoreApplication::processEvents();  // the rows painted again
+  expected.assign(size_t(shown), false);
+  expected[3] = true;
+  EXPECT_EQ(IndicatorsShown(window.get(), header), expected);
+  EXPECT_EQ(grid->currentIndex().row(), 3);
 }
 
 // Keys and clicks act on the data set's record even when the grid has not
