@@ -9,13 +9,13 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <future>
 #include <optional>
 
 #include "support/fifo_reader.h"
+#include "support/file_size_limit.h"
 #include "support/ordinary_user.h"
 #include "support/pdf_tools.h"
 #include "platform/graphics/DeviceContext.h"
@@ -105,34 +105,6 @@ mode_t Mode(const AnsiString& file) {
   struct stat st {};
   return ::stat(AnsiToFileSystem(file).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
-
-// While it lives, files cannot grow past a few hundred bytes (a disk that
-// fills up while the job writes), and the write past the limit just fails.
-class FileSizeLimit {
- public:
-  FileSizeLimit() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &oldAction_);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit small = old_;
-    small.rlim_cur = 300;
-    set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::sigaction(SIGXFSZ, &oldAction_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool Set() const { return set_; }
-
- private:
-  struct rlimit old_ {};
-  struct sigaction oldAction_ {};
-  bool set_ = false;
-};
 
 // A job given up, or one whose document does not come out whole (the disk
 // fills up) or cannot be put in place (the folder closes meanwhile), leaves
