@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "platform/graphics/PainterDevice.h"
 #include "platform/system/DeviceOutput.h"
+#include "platform/system/FileBeside.h"
 
 namespace {
 
@@ -117,6 +119,36 @@ struct TDeviceOutput {
 
   ~TDeviceOutput() {
     if (fd >= 0) ::close(fd);
+  }
+};
+
+// A job whose output is a file: the document is written into a file of its
+// own beside it, and renamed over it once it is known whole. Qt's PDF writer
+// would cut the file the moment the job starts, so that a job given up or
+// failed would leave the user neither the earlier file nor a new one.
+struct TFileOutput {
+  QString target;        // the output the user chose
+  std::string replaced;  // the file the document goes to (links followed)
+  std::string document;  // the file it is written into; empty once renamed
+  int fd = -1;           // that file, open
+  bool exists = false;   // whether replaced was there when the job started,
+  struct stat was {};    // and then its owner and permissions
+
+  ~TFileOutput() {
+    if (fd >= 0) ::close(fd);
+    if (!document.empty()) ::unlink(document.c_str());
+  }
+
+  // Gives the document the owner and permissions of the file it replaces,
+  // flushes it to the disk and renames it over that file. False when any
+  // step fails: the document is then removed, and the file left as it was.
+  bool PutInPlace() {
+    bool ok = !exists || GiveOwnerAndMode(fd, was) == 0;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(std::exchange(fd, -1)) == 0 && ok;
+    if (!ok || ::rename(document.c_str(), replaced.c_str()) != 0) return false;
+    document.clear();
+    return true;
   }
 };
 
@@ -302,11 +334,14 @@ void TPrinter::BeginDoc() {
   if (!outputFile_.empty() && IsDeviceOutput(QFile::encodeName(printer_->outputFileName()).constData())) {
     BeginDeviceOutput();
     if (!deviceOutput_) throw EPrinter(FormatMessage(PrinterMessages::CannotStart, target));
+  } else if (!outputFile_.empty()) {
+    BeginFileOutput();
   }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(printer_.get())) {
     painter_.reset();
     EndDeviceOutput();
+    EndFileOutput();
     throw EPrinter(FormatMessage(PrinterMessages::CannotStart, target));
   }
   AttachDevice();
@@ -368,6 +403,29 @@ std::unique_ptr<TDeviceOutput> TPrinter::EndDeviceOutput() {
   return std::move(deviceOutput_);
 }
 
+void TPrinter::BeginFileOutput() {
+  auto out = std::make_unique<TFileOutput>();
+  out->target = printer_->outputFileName();
+  if (!FollowSymbolicLinks(QFile::encodeName(out->target).toStdString(), out->replaced)) return;
+  out->exists = ::stat(out->replaced.c_str(), &out->was) == 0;
+  // A file the user may not write is left to the writer, which refuses it,
+  // and one with other names (hard links) is written where it is, as a
+  // rename would part it from them. So is a file in a folder that takes no
+  // new file, which the user may still write.
+  if (out->exists &&
+      (!S_ISREG(out->was.st_mode) || out->was.st_nlink > 1 || ::access(out->replaced.c_str(), W_OK) != 0))
+    return;
+  out->fd = CreateFileBeside(out->replaced, out->exists, out->document);
+  if (out->fd < 0) return;
+  printer_->setOutputFileName(QFile::decodeName(out->document.c_str()));
+  fileOutput_ = std::move(out);
+}
+
+std::unique_ptr<TFileOutput> TPrinter::EndFileOutput() {
+  if (fileOutput_) printer_->setOutputFileName(fileOutput_->target);
+  return std::move(fileOutput_);
+}
+
 void TPrinter::EndDoc() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   EndPainting();
@@ -383,6 +441,13 @@ void TPrinter::EndDoc() {
     if (!sent || !closed) throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));
     return;
   }
+  if (std::unique_ptr<TFileOutput> file = EndFileOutput()) {
+    // A document that is not whole never replaces the file: going, it takes
+    // only itself away.
+    if (!PdfWrittenWhole(QFile::decodeName(file->document.c_str())) || !file->PutInPlace())
+      throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));
+    return;
+  }
   if (!outputFile_.empty() && !PdfWrittenWhole(printer_->outputFileName())) {
     RemoveOutputFile(printer_->outputFileName());
     throw EPrinter(FormatMessage(PrinterMessages::CannotFinish, outputFile_));
@@ -393,9 +458,11 @@ void TPrinter::Abort() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
   printer_->abort();
   EndPainting();
-  // A pipe or device gets nothing; only a file the job made goes.
+  // A pipe or device gets nothing, and a file gets nothing either: the
+  // document made aside goes. Only a file the job wrote directly is removed.
   const bool device = EndDeviceOutput() != nullptr;
-  if (!device && !outputFile_.empty()) RemoveOutputFile(printer_->outputFileName());
+  const bool aside = EndFileOutput() != nullptr;
+  if (!device && !aside && !outputFile_.empty()) RemoveOutputFile(printer_->outputFileName());
   printing_ = false;
   aborted_ = true;
   pageNumber_ = 0;

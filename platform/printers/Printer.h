@@ -20,6 +20,7 @@ class QPrinter;
 class QPainter;
 class TPainterDevice;
 struct TDeviceOutput;
+struct TFileOutput;
 
 // dmFields flags.
 inline constexpr uint32_t DM_ORIENTATION = 0x00000001;
@@ -114,9 +115,13 @@ class TPrinter {
   bool CanChangePaperWhilePrinting();
   // Ends the job. A file must hold the whole document afterwards; a pipe or
   // a device must have taken every byte of it. Raises EPrinter otherwise.
+  // The document is written beside a file and replaces it whole at the end,
+  // so a file printed over keeps its old contents when the job fails (and
+  // is written directly only where no file can be made beside it).
   void EndDoc();
-  // Ends the job without finishing it; a partial PDF file is removed, and a
-  // pipe or device receives nothing.
+  // Ends the job without finishing it: a file printed over is left as it
+  // was, a partial new file is removed, and a pipe or device receives
+  // nothing.
   void Abort();
   bool Printing() const { return printing_; }
   bool Aborted() const { return aborted_; }
@@ -149,8 +154,15 @@ class TPrinter {
   // Gives the printer its own output name back; the document made aside
   // stays with the caller until it is handed over or dropped.
   std::unique_ptr<TDeviceOutput> EndDeviceOutput();
+  // Sends a job meant for a file to a new file beside it, to be renamed over
+  // it at the end; where none can be made, the job writes the file itself.
+  void BeginFileOutput();
+  // Gives the printer its own output name back; the document made aside
+  // goes with the result unless it is put in place first.
+  std::unique_ptr<TFileOutput> EndFileOutput();
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<TDeviceOutput> deviceOutput_;
+  std::unique_ptr<TFileOutput> fileOutput_;
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<TPainterDevice> device_;
   std::unique_ptr<TCanvas> canvas_;

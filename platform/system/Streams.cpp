@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 
 #include "platform/system/DeviceOutput.h"
+#include "platform/system/FileBeside.h"
 
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
@@ -184,24 +184,11 @@ namespace {
   throw EFCreateError(FormatMessage(SysMessages::FCreate, "\"" + fileName + "\"") + ". " + ErrnoText());
 }
 
-// The file a save is meant for. A symbolic link is followed to the file it
-// names (which need not exist yet), so that the link stays a link and the
-// file behind it gets the new contents.
+// The file a save is meant for (symbolic links followed).
 std::string FollowLinks(const AnsiString& fileName) {
-  std::string path = AnsiToFileSystem(fileName);
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-    if (n < 0) FailCreate(fileName);
-    if (size_t(n) == link.size()) continue;  // grew since lstat: read it again
-    link.resize(size_t(n));
-    const size_t slash = path.rfind('/');
-    path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-  }
-  errno = ELOOP;
-  FailCreate(fileName);
+  std::string file;
+  if (!FollowSymbolicLinks(AnsiToFileSystem(fileName), file)) FailCreate(fileName);
+  return file;
 }
 
 // True when the file may be written, errno telling why not otherwise. A
@@ -289,31 +276,20 @@ TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const Ansi
     // A rename would leave the other names with the old contents.
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) return WriteInPlace(fileName, std::move(t));
   }
-  static std::mt19937_64 rng{std::random_device{}()};
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string tmp = t.target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
-    // A new file gets the usual mode of new files; a replaced one its own.
-    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd >= 0) {
-      if (exists) {
-        // Back to the file's owner where the process may give it; where it
-        // may not, the file is the saver's, as any new file would be.
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-          if (::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-        }
-        if (::fchmod(fd, st.st_mode & 07777) != 0) {
-          const int err = errno;
-          ::close(fd);
-          ::unlink(tmp.c_str());
-          errno = err;
-          FailCreate(fileName);
-        }
+  // A new file gets the usual mode of new files; a replaced one its own.
+  std::string tmp;
+  if (const int fd = CreateFileBeside(t.target, exists, tmp); fd >= 0) {
+    if (exists) {
+      if (const int err = GiveOwnerAndMode(fd, st)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = err;
+        FailCreate(fileName);
       }
-      t.fd = fd;
-      t.path = std::move(tmp);
-      return t;
     }
-    if (errno != EEXIST) break;
+    t.fd = fd;
+    t.path = std::move(tmp);
+    return t;
   }
   // No file can be made beside it (a folder the user may not write): a
   // file the user may write is written where it is.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/component/EngineGlobals.h"
@@ -33,6 +35,7 @@
 #include "platform/system/Streams.h"
 #include "preview/StandardPreview.h"
 #include "support/fifo_reader.h"
+#include "support/file_size_limit.h"
 #include "support/pdf_tools.h"
 
 namespace {
@@ -321,6 +324,49 @@ TEST_F(PrintDialogTest, PrintToAFullDiskEndsInTheErrorBox) {
   EXPECT_EQ(ui_->exceptions, (std::vector<AnsiString>{"Impossibile completare la stampa su /dev/full"}));
   EXPECT_FALSE(Printer().Printing());
   EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
+}
+
+// Printing over a file that is there: the dialog asks whether to overwrite
+// it, and the user says yes. A job that ends well leaves the new document
+// in its place and nothing beside it; one that fails (the disk fills up)
+// says so in the error box and leaves the earlier file as it was.
+TEST_F(PrintDialogTest, PrintOverAFileReplacesItOnlyWithAWholeDocument) {
+  struct Case {
+    const char* what;
+    bool diskFills;
+  };
+  const Case cases[] = {{"the job ends well", false}, {"the disk fills up", true}};
+  const QString file = dir_.filePath(QStringLiteral("stampa.pdf"));
+  const std::string earlier = "earlier document, kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_->exceptions.clear();
+    WriteFileAtomic(FromQString(file), earlier);
+    QString question;
+    std::optional<FileSizeLimit> limit;
+    const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, file);
+      AnswerNextBox(QMessageBox::Yes, &question);
+      if (c.diskFills && !limit.emplace().Set()) throw std::runtime_error("no file-size limit here");
+      PressPrint(dialog);
+    });
+    limit.reset();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(question.contains(file)) << question.toStdString();
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_EQ(Printer().OutputFileName(), FromQString(file));
+    // Nothing made aside is left behind.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' '),
+              QStringLiteral("stampa.pdf"));
+    if (c.diskFills) {
+      EXPECT_EQ(ui_->exceptions, (std::vector<AnsiString>{"Impossibile completare la stampa su " + FromQString(file)}));
+      EXPECT_EQ(QFile::exists(file) ? ReadFileBytes(FromQString(file)) : "(removed)", earlier);
+    } else {
+      EXPECT_TRUE(ui_->exceptions.empty()) << ui_->exceptions.front();
+      EXPECT_EQ(pdf::PageTexts(file),
+                (std::vector<QString>{"Pagina 1", "Pagina 2", "Pagina 3", "Pagina 4", "Pagina 5"}));
+    }
+  }
 }
 
 // Cancelling the dialog prints nothing and leaves the printer as it was.

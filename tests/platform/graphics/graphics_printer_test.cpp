@@ -2,16 +2,21 @@
 // clear errors where there is nothing to print on.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <future>
+#include <optional>
 
 #include "support/fifo_reader.h"
+#include "support/file_size_limit.h"
+#include "support/ordinary_user.h"
 #include "support/pdf_tools.h"
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/FontMetrics.h"
@@ -76,13 +81,183 @@ TEST_F(PdfPrinting, CanvasUnitsArePrinterPixels) {
   printer.EndDoc();
 }
 
-TEST_F(PdfPrinting, AbortLeavesNoFileAndIsReported) {
+// Prints two pages "Pagina 1" and "Pagina 2".
+void PrintTwoPages(TPrinter& printer) {
   printer.BeginDoc();
-  printer.Canvas().TextOut(10, 10, "x");
-  printer.Abort();
-  EXPECT_TRUE(printer.Aborted());
-  EXPECT_FALSE(printer.Printing());
-  EXPECT_FALSE(FileExists(file));
+  printer.Canvas().Font().SetName("Arial");
+  printer.Canvas().Font().SetSize(12);
+  printer.Canvas().TextOut(100, 100, "Pagina 1");
+  printer.NewPage();
+  printer.Canvas().TextOut(100, 100, "Pagina 2");
+  printer.EndDoc();
+}
+
+// The names in the test's folder, sorted: a document made aside and left
+// behind shows here.
+std::vector<std::string> Entries(const QTemporaryDir& dir) {
+  std::vector<std::string> names;
+  for (const QString& n : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+    names.push_back(n.toStdString());
+  return names;
+}
+
+mode_t Mode(const AnsiString& file) {
+  struct stat st {};
+  return ::stat(AnsiToFileSystem(file).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A job given up, or one whose document does not come out whole (the disk
+// fills up) or cannot be put in place (the folder closes meanwhile), leaves
+// no document: a new file is not made, and a file printed over keeps every
+// byte it had. A failure is reported with the file's name.
+TEST_F(PdfPrinting, AJobThatDoesNotFinishLeavesTheEarlierFileAsItWas) {
+  enum End { kAbort, kDiskFills, kFolderCloses };
+  struct Case {
+    const char* what;
+    bool earlier;  // a file is there before the job
+    End end;
+  };
+  const Case cases[] = {
+      {"aborted, new file", false, kAbort},
+      {"aborted over a file", true, kAbort},
+      {"disk fills, new file", false, kDiskFills},
+      {"disk fills over a file", true, kDiskFills},
+      {"folder closes over a file", true, kFolderCloses},
+  };
+  const std::string earlier = "earlier document, kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(ToQString(file));
+    if (c.earlier) {
+      WriteFileAtomic(file, earlier);
+      ASSERT_EQ(::chmod(AnsiToFileSystem(file).c_str(), 0640), 0);
+    }
+    std::optional<AsOrdinaryUser> user;
+    if (c.end == kFolderCloses) {
+      ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+      ASSERT_EQ(::chown(AnsiToFileSystem(file).c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+      user.emplace();
+      if (!user->Failure().empty()) {
+        user.reset();
+        continue;  // root with no ordinary user to act as: the folder would not stop it
+      }
+    }
+    std::string error;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.end == kDiskFills) {
+        ASSERT_TRUE(limit.emplace().Set());
+      }
+      printer.BeginDoc();
+      printer.Canvas().Font().SetName("Arial");
+      printer.Canvas().Font().SetSize(12);
+      printer.Canvas().TextOut(100, 100, "Pagina 1");
+      try {
+        if (c.end == kAbort) {
+          printer.Abort();
+        } else {
+          if (c.end == kFolderCloses) {
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+            if (!AsOrdinaryUser::RefusesNewFiles(QFile::encodeName(dir.path()).toStdString()).empty()) {
+              printer.Abort();  // a privileged process: the folder does not stop it
+              ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+              continue;
+            }
+          }
+          printer.EndDoc();
+        }
+      } catch (const EPrinter& e) {
+        error = e.Message();
+      }
+    }
+    if (c.end == kFolderCloses) {
+      ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+      user.reset();
+    }
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(printer.Aborted(), c.end == kAbort);
+    EXPECT_EQ(error, c.end == kAbort ? "" : "Impossibile completare la stampa su " + file);
+    // The printer names the file the user chose, not the document made aside.
+    EXPECT_EQ(printer.OutputFileName(), file);
+    EXPECT_EQ(printer.QtPrinter().outputFileName(), ToQString(file));
+    if (c.earlier) {
+      EXPECT_EQ(FileExists(file) ? ReadFileBytes(file) : "(removed)", earlier);
+      EXPECT_EQ(Mode(file), 0640u);
+    } else {
+      EXPECT_FALSE(FileExists(file));
+    }
+    // A folder closed to the job keeps the document the job could not take
+    // away; any other leaves nothing behind.
+    if (c.end != kFolderCloses) {
+      EXPECT_EQ(Entries(dir), c.earlier ? std::vector<std::string>{"stampa.pdf"} : std::vector<std::string>{});
+    }
+  }
+}
+
+// A job that ends well replaces the file whole with the new document, gives
+// it the permissions the old file had (a new file those of any new file),
+// leaves a symbolic link a link to it, and nothing else in the folder.
+TEST_F(PdfPrinting, AFinishedJobReplacesTheFileWhole) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct Case {
+    const char* what;
+    bool earlier;
+    bool throughLink;  // printed to a link naming the file
+    mode_t mode;       // the file's, after the job
+  };
+  const Case cases[] = {
+      {"new file", false, false, mode_t(0666 & ~mask)},
+      {"over a file", true, false, 0640},
+      {"over a file through a link", true, true, 0604},
+  };
+  const AnsiString link = FileSystemToAnsi(dir.path().toStdString()) + "/collegamento.pdf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(ToQString(file));
+    QFile::remove(ToQString(link));
+    if (c.earlier) {
+      WriteFileAtomic(file, "earlier document");
+      ASSERT_EQ(::chmod(AnsiToFileSystem(file).c_str(), c.mode), 0);
+    }
+    if (c.throughLink) {
+      ASSERT_EQ(::symlink("stampa.pdf", AnsiToFileSystem(link).c_str()), 0);
+    }
+    const AnsiString target = c.throughLink ? link : file;
+    printer.SetOutputFileName(target);
+    PrintTwoPages(printer);
+    EXPECT_EQ(printer.OutputFileName(), target);
+    EXPECT_EQ(printer.QtPrinter().outputFileName(), ToQString(target));
+    EXPECT_EQ(pdf::PageTexts(ToQString(file)), (std::vector<QString>{"Pagina 1", "Pagina 2"}));
+    EXPECT_EQ(Mode(file), c.mode);
+    if (c.throughLink) {
+      EXPECT_TRUE(QFileInfo(ToQString(link)).isSymLink());
+      EXPECT_EQ(Entries(dir), (std::vector<std::string>{"collegamento.pdf", "stampa.pdf"}));
+    } else {
+      EXPECT_EQ(Entries(dir), std::vector<std::string>{"stampa.pdf"});
+    }
+  }
+}
+
+// A file the user may write in a folder the user may not: no document can
+// be made beside it, and the job writes the file itself, as it always has.
+TEST_F(PdfPrinting, AFileInAFolderThatTakesNoNewFileIsStillPrinted) {
+  WriteFileAtomic(file, "earlier document");
+  ASSERT_EQ(::chown(AnsiToFileSystem(file).c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+  ASSERT_EQ(::chmod(AnsiToFileSystem(file).c_str(), 0644), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+  const auto reopen = qScopeGuard([&] { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); });
+  {
+    AsOrdinaryUser user;
+    if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+    if (std::string why = AsOrdinaryUser::RefusesNewFiles(QFile::encodeName(dir.path()).toStdString()); !why.empty())
+      GTEST_SKIP() << why;
+    PrintTwoPages(printer);
+    EXPECT_EQ(Mode(file), 0644u);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"stampa.pdf"});
+  }
+  EXPECT_EQ(pdf::PageTexts(ToQString(file)), (std::vector<QString>{"Pagina 1", "Pagina 2"}));
 }
 
 // A full disk: the device takes the file open but no byte of it. The job
@@ -106,17 +281,6 @@ TEST_F(PdfPrinting, AWriteThatFailsEndsTheJobInAnError) {
   printer.BeginDoc();
   printer.EndDoc();
   EXPECT_TRUE(FileExists(file));
-}
-
-// Prints two pages "Pagina 1" and "Pagina 2".
-void PrintTwoPages(TPrinter& printer) {
-  printer.BeginDoc();
-  printer.Canvas().Font().SetName("Arial");
-  printer.Canvas().Font().SetSize(12);
-  printer.Canvas().TextOut(100, 100, "Pagina 1");
-  printer.NewPage();
-  printer.Canvas().TextOut(100, 100, "Pagina 2");
-  printer.EndDoc();
 }
 
 // A pipe is no file that can be read back: the job must not wait on it, and
