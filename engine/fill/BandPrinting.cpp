@@ -121,18 +121,6 @@ int32_t CutLimitOf(const TkdBand& band) {
   return band.Kind == bkColumnFooter ? band.Page->BottomLimit : CutLimit(*band.Page);
 }
 
-// No prepared page or column can hold any of the band: the build stops with
-// an error that names it, rather than leaving out what it prints.
-void NoRoomForBand(TkdBand& band) {
-  EngineState& engine = Engine();
-  engine.CurrentPage = band.Page;
-  engine.CurrentBand = &band;
-  engine.CurrentView = nullptr;
-  AnsiString text = NoRoomForBandText;
-  if (band.View) text += ": " + band.View->Name;
-  ReportBuildError(text);
-}
-
 // Nothing has flowed onto the page's current prepared page or column yet.
 bool AtFlowStart(const TkdPage& page) {
   return flowStart.page == &page && flowStart.pageNo == Engine().PageNo && flowStart.column == page.ColumnIndex &&
@@ -199,6 +187,16 @@ bool TkdPageBreakScope::Covers(const TkdPage& page) {
   for (const TkdPageBreakScope* s = breakScopes; s; s = s->previous_)
     if (s->page_ == &page) return true;
   return false;
+}
+
+void NoRoomForBand(TkdBand& band) {
+  EngineState& engine = Engine();
+  engine.CurrentPage = band.Page;
+  engine.CurrentBand = &band;
+  engine.CurrentView = nullptr;
+  AnsiString text = NoRoomForBandText;
+  if (band.View) text += ": " + band.View->Name;
+  ReportBuildError(text);
 }
 
 void MarkFlowStart(const TkdPage& page, bool afterBreak) {
@@ -536,6 +534,7 @@ void DrawBody(TkdBand& band, bool placed) {
     return true;
   };
   std::optional<CutScope> cutScope;
+  bool handedOver = false;
   if (band.Stretch) {
     int32_t height = MeasureBand(band);
     for (int i = 0; i < band.Objects.Count(); ++i) ObjectAt(band, i)->PushedFromTop = -1;
@@ -549,7 +548,7 @@ void DrawBody(TkdBand& band, bool placed) {
       DrawSplit(band, rpDrawMeasured);
     } else if (!noRoom()) {
       if (cut) cutScope.emplace(band, limit);
-      const bool handedOver = DrawBandObjects(band, rpDrawMeasured);
+      handedOver = DrawBandObjects(band, rpDrawMeasured);
       TableRowCheck(band);
       if (!handedOver) page.CurY += height;
     }
@@ -570,14 +569,15 @@ void DrawBody(TkdBand& band, bool placed) {
       DrawSplit(band, rpDrawMeasured);
     } else if (!noRoom()) {
       if (cut) cutScope.emplace(band, limit);
-      const bool handedOver = DrawBandObjects(band, rpDraw);
+      handedOver = DrawBandObjects(band, rpDraw);
       TableRowCheck(band);
       if (flowing && !handedOver) page.CurY += band.Height;
     }
   }
   // What was cut off takes no room below the limit (nor does a band that
-  // every page repeats, placed where no room was left, take any).
-  if (cut && flowing) page.CurY = std::min(page.CurY, std::max(limit, band.Top));
+  // every page repeats, placed where no room was left, take any). Sub-reports
+  // leave the page below their lowest row themselves.
+  if (cut && flowing && !handedOver) page.CurY = std::min(page.CurY, std::max(limit, band.Top));
   band.Top = savedTop;
 }
 

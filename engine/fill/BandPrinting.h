@@ -23,6 +23,10 @@ class TkdView;
 // followed by ": " and the band object's name.
 inline constexpr const char* NoRoomForBandText = "Nessuna pagina ha spazio per la banda";
 
+// No prepared page or column can hold what the band prints: the build stops
+// with the error NoRoomForBandText naming it, rather than leaving it out.
+void NoRoomForBand(TkdBand& band);
+
 // Render passes handed to text objects.
 enum TkdRenderPass : uint8_t {
   rpDraw = 0,          // draw in one go

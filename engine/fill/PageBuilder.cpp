@@ -364,6 +364,14 @@ void FormPage(TkdPage& page) {
     }
     page.BottomLimit = (engine.ContinueOnPrevPage && engine.FooterDrawnAtEnd) ? engine.SavedBottomLimit
                                                                                 : page.BottomEdge();
+    // The background and what lies outside every band stand in the first
+    // column, as on every later page: a column left over from an earlier
+    // page or pass would shift them.
+    page.ColumnIndex = 0;
+    page.ColumnLeft = page.LeftEdge();
+    // A sub-report outside every band may go on over further pages; the
+    // breaks printed their page and column headers.
+    bool headersPrinted = false;
     if (!engine.ContinueOnPrevPage) {
       PreparedPages().Add(&page);
       page.CurY = page.TopEdge();
@@ -371,7 +379,9 @@ void FormPage(TkdPage& page) {
       // on no later page either.
       MarkFlowStart(page, false);
       ShowBand(page, page.Bands[bkBackground]);
+      const int pagesBefore = PreparedPages().Count();
       ShowBand(page, page.Bands[bkNone]);
+      headersPrinted = PreparedPages().Count() != pagesBefore;
     } else {
       page.CurY = engine.SavedCurY;
     }
@@ -390,10 +400,12 @@ void FormPage(TkdPage& page) {
     }
 
     ShowBand(page, page.Bands[bkReportTitle]);
-    const int pagesBeforeHeader = PreparedPages().Count();
-    if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
-    // A page header that went to a new page took the column header with it.
-    if (PreparedPages().Count() == pagesBeforeHeader) ShowBand(page, page.Bands[bkColumnHeader]);
+    if (!headersPrinted) {
+      const int pagesBeforeHeader = PreparedPages().Count();
+      if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
+      // A page header that went to a new page took the column header with it.
+      if (PreparedPages().Count() == pagesBeforeHeader) ShowBand(page, page.Bands[bkColumnHeader]);
+    }
     if (!engine.ContinueOnPrevPage) MarkFlowStart(page, false);
   }
 

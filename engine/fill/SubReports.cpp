@@ -40,35 +40,47 @@ TkdPage& SubPageOf(const TkdSubReportView& view) { return *TemplateReport().Temp
 
 bool IsTableKind(uint8_t kind) { return kind == bkTableHeader || kind == bkTableData || kind == bkTableFooter; }
 
-// The lowest y the band's sub-reports may reach: the page and column
-// headers and footers, which every page or column repeats, keep them inside
-// their own area; any other band may take them down to the bottom limit.
+// The lowest y the band's sub-reports may reach. A page footer stands below
+// the bottom limit, in a room of its own down to the bottom margin. The page
+// and column headers start the flow of every page or column and leave the
+// column footer the room that every column keeps for it. Every other band,
+// the column footer among them, may take them down to the bottom limit.
 int32_t SubReportLimit(const TkdBand& band) {
+  const TkdPage& page = *band.Page;
   switch (band.Kind) {
-    case bkPageHeader:
     case bkPageFooter:
-    case bkColumnHeader:
-    case bkColumnFooter:
-      return band.Top + band.Height;
+      return ClampLayoutCoord(int64_t(band.Top) + band.Height);
+    case bkPageHeader:
+    case bkColumnHeader: {
+      const TkdBand* footer = page.Bands[bkColumnFooter];
+      return page.BottomLimit - (footer ? footer->Height : 0);
+    }
     default:
-      return band.Page->BottomLimit;
+      return page.BottomLimit;
   }
 }
 
-// The sub-reports of the band may go on on a new prepared page. Not for the
-// bands a page break prints itself or that stand at a fixed place: they are
-// on every page, so what does not fit there is dropped.
-bool MayBreakPageFor(const TkdBand& band) {
+// What becomes of the sub-report rows of a band that no column of the page
+// has room left for.
+enum class TkdOverflow {
+  NextPage,  // they go on on the next prepared page
+  Drop,      // the page footer: what does not fit is not printed
+  NoRoom,    // the band is printed again on every page or column, and its
+             // rows with it: going on would repeat them without end
+};
+
+TkdOverflow OverflowOf(const TkdBand& band) {
   switch (band.Kind) {
-    case bkPageHeader:
     case bkPageFooter:
+      return TkdOverflow::Drop;
+    case bkPageHeader:
     case bkBackground:
     case bkColumnHeader:
     case bkColumnFooter:
-    case bkNone:
-      return false;
+      return TkdOverflow::NoRoom;
     default:
-      return !TkdPageBreakScope::Covers(*band.Page);
+      // A band printed by a break of its own page cannot break it again.
+      return TkdPageBreakScope::Covers(*band.Page) ? TkdOverflow::NoRoom : TkdOverflow::NextPage;
   }
 }
 
@@ -184,10 +196,9 @@ void RunBandSubReports(TkdBand& band) {
       NextColumn(lead);
       nextColumn = true;
       freshPage = false;
-    } else if (!MayBreakPageFor(band)) {
-      // There is no further room for a band that every page repeats: the
-      // rest is dropped.
+    } else if (const TkdOverflow overflow = OverflowOf(band); overflow != TkdOverflow::NextPage) {
       band.SubReportsDone = 1;
+      if (overflow == TkdOverflow::NoRoom) NoRoomForBand(band);
     } else {
       PageFlow().NewPage(parent);
       engine.CurrentPage = &parent;

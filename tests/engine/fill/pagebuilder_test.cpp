@@ -210,8 +210,13 @@ TEST_F(PageBuilderTest, OverflowStartsPagesWithBackgroundHeaderAndColumnHeader) 
     Memo(page, "cf", 0, 300);
     Band(page, bkPageFooter, 400, 20, "PF");
     Memo(page, "pf", 0, 400);
+    Band(page, bkBackground, 500, 30, "BG");
+    Memo(page, "bg", 100, 500);
     Build();
     ASSERT_EQ(PreparedCount(), 2);
+    // The background stands at its template place on every page, the first
+    // one included.
+    for (int p = 0; p < 2; ++p) EXPECT_EQ(*Find("bg", p), (DrawnObject{"bg", p, 100, 500, 20}));
     // Every record is printed once and whole above the page footer.
     int records = 0;
     for (const DrawnObject& d : drawn_)

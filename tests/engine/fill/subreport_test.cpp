@@ -47,6 +47,15 @@ class SubReportTest : public PageBuildTest {
     Band(page, bkReportFooter, 100 + titleHeight + 50, 20, "RF");
     Memo(page, "after", 40, 100 + titleHeight + 50);
   }
+  // The page's edges as a build sees them, for a build through PrepareReport.
+  void NoteEdges() {
+    Pages().CreateBands();
+    topEdge_ = Page().TopEdge();
+    bottomEdge_ = Page().BottomEdge();
+    leftEdge_ = Page().LeftEdge();
+    Pages().FreeBands();
+  }
+  int leftEdge_ = 0;
   std::vector<const DrawnObject*> All(const std::string& name) const {
     std::vector<const DrawnObject*> found;
     for (const DrawnObject& d : drawn_)
@@ -164,48 +173,182 @@ TEST_F(SubReportTest, SideBySideSubReportsBothStartAtTheirObjectsAndTheLowerEndC
   }
 }
 
-// A sub-report in a band that every page repeats (page footer, column footer,
-// page header) prints on every page the rows that fit inside that band, from
-// the object down, and nothing below it; what does not fit is dropped, and
-// the data of the page goes on as without it.
-TEST_F(SubReportTest, SubReportInARepeatedBandPrintsWhatFitsInsideItOnEveryPage) {
+// No two texts drawn on one prepared page cover each other.
+void ExpectNothingPrintedOver(const std::vector<DrawnObject>& drawn, int width = 50) {
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t j = i + 1; j < drawn.size(); ++j) {
+      const DrawnObject& a = drawn[i];
+      const DrawnObject& b = drawn[j];
+      if (a.page != b.page || a.left + width <= b.left || b.left + width <= a.left) continue;
+      EXPECT_TRUE(a.top + a.height <= b.top || b.top + b.height <= a.top) << a << " and " << b;
+    }
+}
+
+// A sub-report in a band that the page flow prints by itself (page header,
+// column header, column footer) or in no band at all prints every row of its
+// page from the object down, towards the page's bottom limit, and the band
+// that follows starts below its lowest row. Built through PrepareReport: a
+// holder band of 45 pixels whose object, 18 pixels below its top, prints five
+// rows of 20; "h" is the holder's own text, "next" the band that follows it.
+TEST_F(SubReportTest, SubReportInAHolderBandPrintsEveryRowAndWhatFollowsStartsBelowIt) {
+  struct Case {
+    const char* name;
+    int kind;
+    int records;  // of the parent's data
+    int columns;
+  };
+  const Case cases[] = {
+      {"page header", bkPageHeader, 3, 1},
+      {"page header, every page", bkPageHeader, 70, 1},
+      {"column header", bkColumnHeader, 3, 1},
+      {"column header, every column", bkColumnHeader, 70, 2},
+      {"column footer", bkColumnFooter, 3, 1},
+      {"outside every band", bkNone, 3, 1},
+  };
+  constexpr int kRows = 5, kObjectTop = 18, kHolderHeight = 45;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TkdPage& page = Page();
+    page.ColumnCount = c.columns;
+    // The holder stands above the data band, except the column footer, which
+    // closes the page's data and is followed by the report footer.
+    const int holderTop = c.kind == bkColumnFooter ? 200 : 20;
+    const int dataTop = c.kind == bkColumnFooter ? 100 : 120;
+    if (c.kind != bkNone) Band(page, c.kind, holderTop, kHolderHeight, "Holder");
+    Memo(page, "h", 40, holderTop);
+    AddSubReport(page, 1, 300, holderTop + kObjectTop);
+    CountedSource("M", c.records);
+    Band(page, bkMasterData, dataTop, 20, "MD", "M");
+    Memo(page, c.kind == bkColumnFooter ? "md" : "next", 40, dataTop);
+    Band(page, bkReportFooter, 300, 20, "RF");
+    Memo(page, c.kind == bkColumnFooter ? "next" : "rf", 40, 300);
+    MakeSubPage("S", kRows, "s");
+    NoteEdges();
+
+    ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+    ASSERT_EQ(Engine().BuildErrorFlag, 0) << Engine().BuildErrorText;
+    EXPECT_EQ(All("md").size() + (c.kind == bkColumnFooter ? 0u : All("next").size()), size_t(c.records));
+    const auto holders = All("h");
+    ASSERT_FALSE(holders.empty());
+    if (c.records > 20) { EXPECT_GE(holders.size(), 2u); }
+    const auto rows = All("s");
+    ASSERT_EQ(rows.size(), holders.size() * kRows);
+    // Outside every band the object stands at its template place.
+    const int base = c.kind == bkNone ? holderTop : topEdge_;
+    for (size_t k = 0; k < holders.size(); ++k) {
+      SCOPED_TRACE("holder " + std::to_string(k + 1));
+      const DrawnObject& holder = *holders[k];
+      if (c.kind != bkColumnFooter) { EXPECT_EQ(holder.top, base); }
+      for (int r = 0; r < kRows; ++r) {
+        const DrawnObject& row = *rows[k * kRows + size_t(r)];
+        EXPECT_EQ(row.page, holder.page);
+        EXPECT_EQ(row.left, holder.left - 40 + leftEdge_ + 300);
+        EXPECT_EQ(row.top, holder.top + kObjectTop + 20 * r);
+      }
+      // What follows on the same page and column starts at the lowest row.
+      const DrawnObject* next = nullptr;
+      for (const DrawnObject& d : drawn_)
+        if (d.name == "next" && d.page == holder.page && d.left == holder.left && d.top > holder.top) {
+          next = &d;
+          break;
+        }
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(next->top, holder.top + kObjectTop + 20 * kRows);
+    }
+    ExpectNothingPrintedOver(drawn_);
+    TearDown();
+  }
+}
+
+// The rows of a sub-report in a band that every page or column repeats go
+// nowhere else: the next page or column would print that band, and its rows,
+// again. More rows than the page holds end the build naming the band. A page
+// footer keeps what fits above the page's bottom margin and drops the rest,
+// every page alike.
+TEST_F(SubReportTest, SubReportRowsThatNoPageHoldsEndTheBuildInARepeatedBand) {
   struct Case {
     const char* name;
     int kind;
     int top;
+    const char* caption;  // none: built
   };
-  for (const Case c : {Case{"page footer", bkPageFooter, 900}, Case{"column footer", bkColumnFooter, 700},
-                       Case{"page header", bkPageHeader, 20}}) {
+  const Case cases[] = {
+      {"page header", bkPageHeader, 20, "Instestazione pagina"},
+      {"column header", bkColumnHeader, 20, "Intestazione colonna"},
+      {"column footer", bkColumnFooter, 700, "Pi\xE8 di pagina colonna"},
+      {"page footer", bkPageFooter, 900, nullptr},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     TkdPage& page = Page();
-    constexpr int kBandHeight = 75;  // the object at 10: three rows of 20
-    Band(page, c.kind, c.top, kBandHeight, "Holder");
+    Band(page, c.kind, c.top, 45, "Holder");
     Memo(page, "h", 40, c.top);
-    AddSubReport(page, 1, 300, c.top + 10);
-    CountedSource("M", 90);
+    AddSubReport(page, 1, 300, c.top + 18);
+    CountedSource("M", 70);
     Band(page, bkMasterData, 400, 20, "MD", "M");
     Memo(page, "md", 40, 400);
-    MakeSubPage("S", 50, "s");
-    Build();
-    ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
-    ASSERT_GE(PreparedCount(), 2);
-    EXPECT_EQ(All("md").size(), 90u);
-    for (int p = 0; p < PreparedCount(); ++p) {
-      SCOPED_TRACE("page " + std::to_string(p + 1));
-      std::vector<const DrawnObject*> holder, rows;
-      for (const DrawnObject& d : drawn_) {
-        if (d.page != p) continue;
-        if (d.name == "h") holder.push_back(&d);
-        if (d.name == "s") rows.push_back(&d);
+    MakeSubPage("S", 100, "s");  // more than any page holds
+
+    if (c.caption) {
+      EXPECT_FALSE(report_->PrepareReport());
+      EXPECT_THAT(std::string(Engine().BuildErrorText),
+                  ::testing::HasSubstr(std::string("\rNessuna pagina ha spazio per la banda: Holder\rBanda: ") +
+                                       c.caption + "\rPagina: 1"));
+    } else {
+      ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+      ASSERT_GE(PreparedCount(), 2);
+      EXPECT_EQ(All("md").size(), 70u);
+      // Every page shows the same rows of the footer, inside its band.
+      const auto holders = All("h");
+      const auto rows = All("s");
+      ASSERT_EQ(holders.size(), size_t(PreparedCount()));
+      ASSERT_EQ(rows.size() % holders.size(), 0u);
+      const size_t perPage = rows.size() / holders.size();
+      EXPECT_GE(perPage, 1u);
+      for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k]->page, holders[k / perPage]->page);
+        EXPECT_EQ(rows[k]->top, holders[k / perPage]->top + 18 + 20 * int(k % perPage));
+        EXPECT_LE(rows[k]->top + 20, holders[k / perPage]->top + 45);
       }
-      ASSERT_EQ(holder.size(), 1u);
-      ASSERT_EQ(rows.size(), 3u);
-      for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k]->top, holder[0]->top + 10 + 20 * int(k));
-      EXPECT_LE(rows.back()->top + rows.back()->height, holder[0]->top + kBandHeight);
     }
     TearDown();
   }
+}
+
+// A sub-report outside every band is printed once, on the first page: rows
+// that do not fit there go on on the next page, below its page header, and
+// the page's own bands follow the last of them.
+TEST_F(SubReportTest, SubReportOutsideEveryBandGoesOnOnTheNextPage) {
+  TkdPage& page = Page();
+  Band(page, bkPageHeader, 0, 30, "PH");
+  Memo(page, "ph", 40, 0);
+  page.PageHeaderOnFirst = 0;
+  AddSubReport(page, 1, 300, 100);
+  CountedSource("M", 3);
+  Band(page, bkMasterData, 40, 20, "MD", "M");
+  Memo(page, "md", 40, 40);
+  const int records = 80;
+  MakeSubPage("S", records, "s");
+  NoteEdges();
+  const int bottom = bottomEdge_;
+
+  ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+  const auto rows = All("s");
+  ASSERT_EQ(int(rows.size()), records);
+  const int firstPage = (bottom - 100) / 20;
+  for (int i = 0; i < records; ++i) {
+    const bool onFirst = i < firstPage;
+    EXPECT_EQ(rows[size_t(i)]->page, onFirst ? 0 : 1) << i;
+    EXPECT_EQ(rows[size_t(i)]->top, onFirst ? 100 + 20 * i : topEdge_ + 30 + 20 * (i - firstPage)) << i;
+  }
+  EXPECT_EQ(All("ph").size(), 1u);
+  const auto data = All("md");
+  ASSERT_EQ(data.size(), 3u);
+  EXPECT_EQ(data[0]->page, 1);
+  EXPECT_EQ(data[0]->top, rows.back()->top + 20);
+  ExpectNothingPrintedOver(drawn_);
 }
 
 TEST_F(SubReportTest, FillerRowsFollowTheLastRecordOfTheSubReport) {
