@@ -35,6 +35,15 @@ struct FlowStart {
   bool afterBreak = false;
 } flowStart;
 
+// The column footer printed last: its page, prepared page and column. A
+// break right after the footer that ends a page's data (the report footer
+// does not fit below it) finds it printed already.
+struct ColumnFooterMark {
+  const TkdPage* page = nullptr;
+  int32_t pageNo = -1;
+  int32_t column = -1;
+} columnFooterMark;
+
 // A band printed without room for all of it: its objects are cut off at the
 // limit (a y on the prepared page).
 struct CutBand {
@@ -308,9 +317,21 @@ void NextColumn(TkdPage& page) {
   page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);
 }
 
+void ForgetColumnFooter() { columnFooterMark = {}; }
+
+int32_t ColumnFooterRoom(const TkdPage& page) { return page.UsedAsSubReport ? 0 : ColumnFooterHeight(page); }
+
+void ShowColumnFooter(TkdPage& page) {
+  const ColumnFooterMark here{&page, Engine().PageNo, page.ColumnIndex};
+  if (columnFooterMark.page == here.page && columnFooterMark.pageNo == here.pageNo &&
+      columnFooterMark.column == here.column)
+    return;
+  if (!page.RecordSteps) columnFooterMark = here;
+  PageFlow().ShowBand(page, page.Bands[bkColumnFooter]);
+}
+
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   TkdPage& page = *band.Page;
-  TkdBand* footer = page.Bands[bkColumnFooter];
   if (y + ColumnFooterHeight(page) + height <= page.BottomLimit) return false;
   if (testOnly) return true;
   if (page.ColumnIndex < page.ColumnCount - 1) {
@@ -318,7 +339,7 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
       // The footer shows the totals of the records printed before the break.
       TkdPrintedTotalsScope totals(page);
       TkdPageBreakScope scope(page);
-      PageFlow().ShowBand(page, footer);
+      ShowColumnFooter(page);
       NextColumn(page);
       page.CurY = page.ColumnTop;
       PageFlow().ShowBand(page, page.Bands[bkColumnHeader]);

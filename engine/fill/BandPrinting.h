@@ -64,6 +64,17 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly);
 // hours.
 void NextColumn(TkdPage& page);
 
+// Prints the page's column footer, once per prepared page and column: a
+// break right after the column footer that closes the page's data finds it
+// printed already. ForgetColumnFooter starts a template page (or a pass)
+// afresh.
+void ShowColumnFooter(TkdPage& page);
+void ForgetColumnFooter();
+
+// The room the page keeps above its bottom limit for its column footer (a
+// page printed as a sub-report prints none).
+int32_t ColumnFooterRoom(const TkdPage& page);
+
 // Prints a band with Split across column and page breaks, cutting text
 // objects at whole lines.
 void DrawSplit(TkdBand& band, uint8_t pass);

@@ -140,7 +140,7 @@ class PageRun {
 
       if (b.FillList && !Recording()) {
         TkdBand* levelFooter = page_.Bands[FooterKind(level)];
-        int32_t room = levelFooter ? MeasureBand(*levelFooter) : 0;
+        int32_t room = ColumnFooterRoom(page_) + (levelFooter ? MeasureBand(*levelFooter) : 0);
         for (size_t gi = headers.size() - 1; gi > hi; --gi)
           if (headers[gi]->GroupFooter) room += MeasureBand(*headers[gi]->GroupFooter);
         if (h->GroupFooter) room += MeasureBand(*h->GroupFooter);
@@ -294,7 +294,8 @@ bool IsLastRecord(TkdDataset* source) {
 }
 
 void FillEmptyRows(TkdPage& page, TkdBand& band) {
-  int32_t room = 0;
+  // The column footer follows the rows on this page too.
+  int32_t room = ColumnFooterRoom(page);
   const int32_t deepest = std::min(Engine().CurrentLevel, 3);
   for (int level = 1; level <= deepest; ++level) {
     TkdBand* data = page.Bands[DataKind(level)];
@@ -336,7 +337,7 @@ void NewPage(TkdPage& page) {
     // The bands a break prints are placed without a fit check of their own.
     TkdPageBreakScope scope(page);
     ShowBuildProgress(MasterReport(), engine.PageNo + 1);
-    ShowBand(page, page.Bands[bkColumnFooter]);
+    ShowColumnFooter(page);
     FinishPages(page, true);
     page.BottomLimit = page.BottomEdge();
     PreparedPages().Add(&page);
@@ -352,6 +353,7 @@ void NewPage(TkdPage& page) {
 void FormPage(TkdPage& page) {
   EngineState& engine = Engine();
   if (!page.RecordSteps) {
+    ForgetColumnFooter();
     if (engine.ContinueOnPrevPage && engine.SavedCurY == engine.SavedBottomLimit) {
       engine.ContinueOnPrevPage = 0;
       engine.FooterDrawnAtEnd = 0;
@@ -412,7 +414,7 @@ void FormPage(TkdPage& page) {
   PageRun(page).Run();
   if (page.RecordSteps) return;
 
-  ShowBand(page, page.Bands[bkColumnFooter]);
+  ShowColumnFooter(page);
   ShowBand(page, page.Bands[bkReportFooter]);
   engine.SavedCurY = page.ColumnIndex > 0 ? page.BottomEdge() : page.CurY;
   engine.SavedBottomLimit = page.BottomLimit;
