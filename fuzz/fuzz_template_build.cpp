@@ -16,12 +16,13 @@
 namespace {
 constexpr int32_t kPages = 12;
 constexpr int32_t kColumnsPerPage = 12;
+constexpr int32_t kColumns = kPages * kColumnsPerPage;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   FuzzInit(argc, argv);
   FuzzDemoData();
-  Engine().BuildLimits = {kPages, kColumnsPerPage};
+  Engine().BuildLimits = {kPages, kColumnsPerPage, kColumns};
   return 0;
 }
 

@@ -63,19 +63,23 @@ using TkdPreviewClass = std::function<TkdPreview*(TComponent* owner)>;
 // Each registry holds at most this many entries.
 inline constexpr int MaxRegistryEntries = 32;
 
-// What one build may make: a build that would need more prepared pages, or
-// more columns on one prepared page, stops with a build error. The limits lie
-// far beyond any report that can be previewed or printed; they keep a
-// template that asks for endless pages or columns (a band kilometres tall
-// split over pages or columns a few pixels high) from taking the machine's
-// memory and hours of work. They are settings, so that a test can reach
-// them with a small report and put them back (and fuzzing build with a
-// few pages). A prepared-report file of more pages than MaxBuiltPages is
-// no report a build made.
+// What one build may make: a build that would need more prepared pages, more
+// columns on one prepared page, or more columns in all, stops with a build
+// error. The limits lie far beyond any report that can be previewed or
+// printed; they keep a template that asks for endless pages or columns (a
+// band kilometres tall split over pages or columns a few pixels high) from
+// taking the machine's memory and hours of work. Pages times columns a page
+// would still allow ten thousand million columns: the columns of the whole
+// build (each pass counts its own, sub-reports' columns included) are
+// bounded too. They are settings, so that a test can reach them with a small
+// report and put them back (and fuzzing build with a few pages). A
+// prepared-report file of more pages than MaxBuiltPages is no report a build
+// made.
 inline constexpr int32_t MaxBuiltPages = 100000;
 struct TkdBuildLimits {
   int32_t Pages = MaxBuiltPages;
   int32_t ColumnsPerPage = 100000;
+  int32_t Columns = 1000000;
 };
 
 struct EngineState {

@@ -35,6 +35,9 @@ struct FlowStart {
   bool afterBreak = false;
 } flowStart;
 
+// The column breaks of the pass so far, over every page.
+int64_t columnsBuilt = 0;
+
 // The column footer printed last: its page, prepared page and column. A
 // break right after the footer that ends a page's data (the report footer
 // does not fit below it) finds it printed already.
@@ -307,12 +310,17 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
   return false;
 }
 
+void ForgetColumnsBuilt() { columnsBuilt = 0; }
+
 void NextColumn(TkdPage& page) {
   // Counted on the page itself, which starts again from column 0 on every
   // prepared page: a long report of a few columns a page meets the page
   // limit first, whatever its length.
-  if (const int32_t limit = Engine().BuildLimits.ColumnsPerPage; int64_t(page.ColumnIndex) + 1 >= limit)
+  const TkdBuildLimits& limits = Engine().BuildLimits;
+  if (const int32_t limit = limits.ColumnsPerPage; int64_t(page.ColumnIndex) + 1 >= limit)
     throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(limit)));
+  if (const int32_t limit = limits.Columns; ++columnsBuilt >= limit)
+    throw Exception(FormatMessage(PreparedPageMessages::TooManyColumnsInAll, IntToStr(limit)));
   ++page.ColumnIndex;
   page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);
 }

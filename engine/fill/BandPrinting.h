@@ -59,10 +59,12 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass);
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly);
 // Moves the page (or the lead page of sub-reports) to its next column.
 // Raises Exception when the prepared page would get more columns than the
-// engine's BuildLimits.ColumnsPerPage: a template whose bands advance a few
-// pixels a column on a page of endless columns would otherwise run for
-// hours.
+// engine's BuildLimits.ColumnsPerPage, or the pass more than its
+// BuildLimits.Columns: a template whose bands advance a few pixels a column
+// on pages of endless columns would otherwise run for hours and take the
+// machine's memory. ForgetColumnsBuilt starts a pass's count.
 void NextColumn(TkdPage& page);
+void ForgetColumnsBuilt();
 
 // Prints the page's column footer, once per prepared page and column: a
 // break right after the column footer that closes the page's data finds it

@@ -5,10 +5,12 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
 #include "engine/core/Values.h"
+#include "engine/fill/BandPrinting.h"
 #include "engine/fill/PageBuilder.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/model/BuildErrors.h"
@@ -201,6 +203,7 @@ void RunBuildPass(TkdReportHost& report) {
   ShowBuildProgress(report, engine.PageNo + 1);
 
   const int pageCount = pages.Count();
+  ForgetColumnsBuilt();
   bandsCreated = true;
   pages.CreateBands();
 
@@ -220,6 +223,10 @@ void RunBuildPass(TkdReportHost& report) {
         FormPage(*page);
       } catch (const Exception& e) {
         ReportBuildException(e);
+      } catch (const std::bad_alloc&) {
+        // The pages built so far hold the memory; they go with the failed
+        // build, and the program goes on.
+        ReportBuildError(AnsiString("Errore. ") + PreparedPageMessages::OutOfMemory);
       }
       if (!engine.BuildErrorFlag && report.OnEndPage) report.OnEndPage(1);
 

@@ -110,4 +110,6 @@ inline constexpr const char* InvalidScale = "Scala di stampa della pagina non va
 inline constexpr const char* SizeOutOfRange = "Dimensioni della pagina fuori dai limiti";
 inline constexpr const char* TooManyPages = "Il report supera il limite di %d pagine";
 inline constexpr const char* TooManyColumns = "Il report supera il limite di %d colonne per pagina";
+inline constexpr const char* TooManyColumnsInAll = "Il report supera il limite di %d colonne";
+inline constexpr const char* OutOfMemory = "Memoria insufficiente per preparare il report";
 }  // namespace PreparedPageMessages

@@ -5,8 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -213,6 +220,7 @@ TEST_F(PageLimitsTest, AThreeColumnRunReachesThePageLimitNotTheColumnLimit) {
   const TkdBuildLimits shipped;
   EXPECT_EQ(shipped.Pages, 100000);
   EXPECT_EQ(shipped.ColumnsPerPage, 100000);
+  EXPECT_EQ(shipped.Columns, 1000000);
 
   struct Case {
     int pages;  // of rows, three a page
@@ -335,6 +343,108 @@ TEST_F(PageLimitsTest, TotalsPrintedAfterCancelCountOnlyThePrintedRows) {
     for (const char* key : {"S", "N", "F", "C"}) EXPECT_EQ(Shown(last, key), 1) << key;
     TearDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the address-space limit of a child can be set: AddressSanitizer
+// reserves far more address space than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimited = false;
+#else
+constexpr bool kAddressSpaceLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimited = true;
+#endif
+
+// A crafted template of endless columns: nearly the most columns a page may
+// hold, each with a few pixels of room below its column header, and one
+// split band 2^24 pixels tall whose only object stands at its foot. Every
+// column moves the object up by that room and prints a column footer and a
+// column header; the pages and the columns of each page stay under their
+// limits, their product (millions of columns) does not. Built in a child
+// whose address space is limited to 1 GB (as far as the build allows), the
+// build ends with an error naming the limit it met, and PrepareReport
+// answers rather than throwing. With 3 pixels of room a column, or 1, it
+// used to take 7 to 22 seconds and then run out of memory.
+class EndlessColumnsTest : public PageLimitsTest {
+ protected:
+  // Runs in the child: builds the template and ends the process, 0 when
+  // PrepareReport answered with a build error.
+  [[noreturn]] void BuildInALimitedProcess(int roomPerColumn) {
+    if (kAddressSpaceLimited) {
+      constexpr rlim_t kLimit = 1024L * 1024 * 1024;
+      const rlimit limit{kLimit, kLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    } else {
+      // Unlimited and several times slower, the sanitizer build checks the
+      // same way out with a tenth of the columns.
+      Engine().BuildLimits.Columns = 100000;
+    }
+    // A hang is a failure too, not a stuck suite.
+    ::alarm(120);
+    Rows({1});
+    const int room = Room();
+    constexpr int kFooter = 10;
+    Page().ColumnCount = 99999;
+    Band(bkColumnHeader, 20, room - kFooter - roomPerColumn - 2);
+    Text(20, 0, "C", "PAGE#");
+    constexpr int32_t kTall = 1 << 24;
+    TkdBandView* rows = Band(bkMasterData, room + 100, kTall, "Dati");
+    rows->Options = boSplit;
+    Text(room + 100 + kTall - 40, 0, "R", "Prezzo");
+    Band(bkColumnFooter, room + 100 + kTall + 100, kFooter);
+    Text(room + 100 + kTall + 100, 0, "F", "PAGE#");
+    bool built = true;
+    try {
+      built = report_->PrepareReport();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "PrepareReport threw: %s\n", e.what());
+      std::_Exit(2);
+    }
+    // The lines of the error on one line, in plain ASCII for the matcher.
+    std::string error = Engine().BuildErrorText;
+    for (char& ch : error)
+      if (ch == '\r') ch = '|';
+      else if (static_cast<unsigned char>(ch) >= 0x80) ch = '?';
+    std::fprintf(stderr, "built=%d pages=%d error=%s\n", int(built), PageCount(), error.c_str());
+    std::_Exit(!built && Engine().BuildErrorFlag ? 0 : 1);
+  }
+};
+
+TEST_F(EndlessColumnsTest, EndsWithABuildErrorWithinTheWholeBuildsLimits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(BuildInALimitedProcess(1), ::testing::ExitedWithCode(0),
+              "error=.*\\|Errore\\. Il report supera il limite di [0-9]+ colonne\\|");
+}
+
+// Memory that runs out while the pages are laid out ends the build with an
+// error the user can read; PrepareReport answers, and the next build of the
+// same report is whole.
+TEST_F(PageLimitsTest, RunningOutOfMemoryIsABuildError) {
+  Rows({5, 7, 9});
+  Band(bkMasterData, 100, 20, "Dati");
+  Text(100, 0, "R", "Prezzo");
+  int failAt = 2;
+  report_->OnDrawObject = [&](TkdView* view) {
+    NoteDrawn(view);
+    if (int(drawn_.size()) == failAt) throw std::bad_alloc();
+  };
+  bool built = true;
+  EXPECT_NO_THROW(built = report_->PrepareReport());
+  EXPECT_FALSE(built);
+  EXPECT_THAT(std::string(Engine().BuildErrorText),
+              HasSubstr("\rErrore. Memoria insufficiente per preparare il report\r"));
+  failAt = -1;
+  drawn_.clear();
+  EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+  EXPECT_THAT(drawn_, ElementsAre("R", "R", "R"));
 }
 
 }  // namespace
