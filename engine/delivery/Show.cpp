@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/Diagnostics.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/PrinterSettings.h"
 #include "engine/core/ReportHost.h"
@@ -71,7 +72,7 @@ void ShowBuiltReport(TkdReportHost& report) {
   PrepareReportPages(report);
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag)
-    Ui().MessageBox(engine.BuildErrorText, ShowTexts::ErrorCaption, MB_OK | MB_ICONERROR);
+    ReportDiagnostic(TkdDiagnosticLevel::Error, engine.BuildErrorText, ShowTexts::ErrorCaption);
   else
     OpenPreviewWindow(report);
   report.PreparedPages()->Clear();

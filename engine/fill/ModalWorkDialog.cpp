@@ -2,7 +2,8 @@
 
 #include <QCloseEvent>
 
-#include "platform/forms/Application.h"
+#include "engine/core/Diagnostics.h"
+#include "platform/system/Exceptions.h"
 
 void TModalWorkDialog::SetModalResult(int result) {
   modalResult_ = result;
@@ -28,12 +29,12 @@ void TModalWorkDialog::Start() {
     // Shown as the message loop would; then the dialog closes if the work
     // has set a result, and otherwise stays up until Cancel.
     running_ = false;
-    Application().ShowException(e);
+    ReportException(e);
     CloseWhenDone();
     return;
   } catch (const std::exception& e) {
     running_ = false;
-    Application().ShowException(Exception(Utf8ToAnsi(e.what())));
+    ReportException(Exception(Utf8ToAnsi(e.what())));
     CloseWhenDone();
     return;
   }

@@ -3,10 +3,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "build_fixture.h"
 #include "support/pdf_tools.h"
+#include "engine/core/Diagnostics.h"
 #include "engine/model/BuildErrors.h"
 #include "engine/delivery/Preview.h"
 #include "engine/core/PrinterSettings.h"
@@ -382,6 +384,46 @@ TEST_F(ShowTest, BuildErrorIsShownInsteadOfThePreview) {
   EXPECT_TRUE(previews_.shown.empty());
   EXPECT_EQ(report_->EMFPages->Count(), 0);
   EXPECT_FALSE(Engine().BuildErrorFlag);
+}
+
+// A program that takes the engine's messages hears the build error and a
+// failure under the print dialog as the boxes would word them, and no box
+// opens.
+TEST_F(ShowTest, AProgramsDiagnosticsHandlerHearsTheBuildErrorAndTheDialogsFailure) {
+  struct Heard {
+    TkdDiagnosticLevel level;
+    std::string text, caption;
+  };
+  std::vector<Heard> heard;
+  TkdDiagnosticsHandler previous = SetDiagnosticsHandler(
+      [&heard](TkdDiagnosticLevel level, const AnsiString& text, const AnsiString& caption) {
+        heard.push_back({level, text, caption});
+      });
+  const auto restore = qScopeGuard([&] { SetDiagnosticsHandler(std::move(previous)); });
+
+  PagePerRecord(0, "A", 2, "MemoA");
+  report_->OnEndPage = [](int) { ReportBuildError("fermo"); };
+  report_->ShowReport();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].level, TkdDiagnosticLevel::Error);
+  EXPECT_EQ(heard[0].caption, "Errore");
+  EXPECT_EQ(heard[0].text.substr(0, 15), "Si \xE8 verificato");
+  EXPECT_NE(heard[0].text.find("\rfermo\r"), std::string::npos);
+  EXPECT_TRUE(previews_.shown.empty());
+
+  report_->OnEndPage = nullptr;
+  PreparedPages(3);
+  report_->ShowProgress = true;
+  previews_.failOnDraw = 1;
+  EXPECT_NO_THROW(report_->PrintPreparedReport(1, 3, 1, true));
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1].level, TkdDiagnosticLevel::Error);
+  EXPECT_EQ(heard[1].text, "stampa fallita.");
+  EXPECT_EQ(heard[1].caption, std::string(Application().Title));
+  EXPECT_FALSE(Form().isVisible());
+
+  EXPECT_TRUE(ui_->boxes.empty());
+  EXPECT_TRUE(ui_->exceptions.empty());
 }
 
 // The base window plays the whole page stretched onto the rectangle, which
