@@ -7,8 +7,11 @@
 #include "engine/core/Constants.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
+#include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/Preview.h"
+#include "engine/fill/FillState.h"
 #include "engine/fill/ProgressForm.h"
+#include "engine/model/ModelState.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -24,6 +27,9 @@ std::unique_ptr<TBitmap> MakeCheckerBitmap() {
   return bitmap;
 }
 
+// Between InitEngineGlobals and FreeEngineGlobals.
+bool initialised = false;
+
 template <size_t N>
 void CopyTable(std::array<AnsiString, N>& to, const std::array<std::string_view, N>& from) {
   std::copy(from.begin(), from.end(), to.begin());
@@ -33,7 +39,7 @@ void CopyTable(std::array<AnsiString, N>& to, const std::array<std::string_view,
 
 void InitEngineGlobals() {
   EngineState& e = Engine();
-  if (e.Initialised) return;
+  if (initialised) return;
   e.PrintingToPrinter = 0;
   e.DesignerForm = nullptr;
   e.PreviewList.clear();
@@ -48,12 +54,12 @@ void InitEngineGlobals() {
   CopyTable(e.TensWords, TensWords);
   CopyTable(e.ThousandWords, ThousandWords);
   e.DesignBackup.reset();
-  e.Initialised = true;
+  initialised = true;
 }
 
 void FreeEngineGlobals() {
   EngineState& e = Engine();
-  if (!e.Initialised) return;
+  if (!initialised) return;
   e.CheckerBitmap.reset();
   e.ScratchLines.reset();
   delete e.ProgressForm;
@@ -77,5 +83,31 @@ void FreeEngineGlobals() {
   for (auto& s : e.ThousandWords) s.clear();
   e.AddInRegistry.clear();
   e.ExportFilterRegistry.clear();
-  e.Initialised = false;
+  initialised = false;
+}
+
+bool EngineGlobalsUp() { return initialised; }
+
+void ResetEngineBuildState() {
+  EngineState& e = Engine();
+  e.BuildErrorFlag = 0;
+  e.BuildErrorText.clear();
+  e.CurrentReport = nullptr;
+  e.MasterReport = nullptr;
+  e.CurrentCanvas = nullptr;
+  e.CurrentPage = nullptr;
+  e.CurrentBand = nullptr;
+  e.CurrentView = nullptr;
+  e.SuppressOutput = 0;
+  e.RenderMode = 0;
+  e.PageNo = 0;
+  e.TemplatePageNo = 0;
+  e.TotalPageCount = 0;
+  e.TableColumn = 0;
+  e.CurrentValue = Variant();
+  e.InterleaveMap.clear();
+  e.BuildLimits = {};
+  ResetModelState();
+  ResetFillState();
+  DeliveryState().ExportCancelled = 0;
 }

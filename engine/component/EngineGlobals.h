@@ -15,3 +15,12 @@ void InitEngineGlobals();
 // libraries and every preview window still open (each once), then empties the
 // texts, the current value and the registries. Nothing when not started.
 void FreeEngineGlobals();
+// Between InitEngineGlobals and FreeEngineGlobals.
+bool EngineGlobalsUp();
+
+// Puts the build state of every stage back as it is before any build: the
+// engine-wide build fields (the report, page, band and object being built,
+// the page numbers, the output switches, the recorded error, the build
+// limits) and the working state of the model, fill and delivery stages.
+// What start-up made (the registries, the preview class, the dialogs) stays.
+void ResetEngineBuildState();

@@ -3,23 +3,18 @@
 #include "engine/core/ReportHost.h"
 #include "platform/graphics/Bitmap.h"
 
-namespace {
-
-bool jobRunning = false;
-
-}  // namespace
-
 EngineState::EngineState() = default;
 EngineState::~EngineState() = default;
 
-bool EngineJobRunning() { return jobRunning; }
+bool EngineJobRunning() { return Engine().JobRunning; }
 
 TEngineJobGuard::TEngineJobGuard() {
-  if (jobRunning) return;
-  jobRunning = true;
+  bool& running = Engine().JobRunning;
+  if (running) return;
+  running = true;
   active_ = true;
 }
 
 TEngineJobGuard::~TEngineJobGuard() {
-  if (active_) jobRunning = false;
+  if (active_) Engine().JobRunning = false;
 }

@@ -102,14 +102,10 @@ struct EngineState {
   uint8_t PrintingToPrinter = 0;
   uint8_t BuildErrorFlag = 0;
   AnsiString BuildErrorText;
-  uint8_t ContinueOnPrevPage = 0;
-  uint8_t FooterDrawnAtEnd = 0;
   // Prepared-page order for interleaved pages; grows as needed.
   std::vector<uint16_t> InterleaveMap;
-  uint8_t CountPassCancelled = 0;
   std::unique_ptr<TMemoryStream> DesignBackup;
   uint8_t LoadedVersion = 0;
-  TkdBand* AggregateSourceBand = nullptr;
   std::unique_ptr<TStringList> ScratchLines;
   int32_t ScreenPixelsPerInch = 96;
   std::array<AnsiString, 22> BandNames;
@@ -131,18 +127,10 @@ struct EngineState {
   std::vector<std::unique_ptr<TkdFunctionLibrary>> FunctionLibraries;
   // Where the engine's messages outside a build go; none: a message box.
   TkdDiagnosticsHandler Diagnostics;
-  uint8_t ExportCancelled = 0;
-  // The export dialog, while an export runs.
-  TProgressFilterForm* ProgressFilterForm = nullptr;
   int32_t MeasuredBottom = 0;
   int32_t TableColumn = 0;
-  uint8_t InTableRow = 0;
-  int32_t CurrentLevel = 0;
-  int32_t SavedCurY = 0;
-  int32_t SavedBottomLimit = 0;
-  int32_t LastTextHeight = 0;
-  // Between InitEngineGlobals and FreeEngineGlobals.
-  bool Initialised = false;
+  // A build, print or export job is running (TEngineJobGuard).
+  bool JobRunning = false;
 
   // Out of line: the types it holds are only declared here.
   EngineState();

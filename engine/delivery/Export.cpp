@@ -1,3 +1,4 @@
+#include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/Export.h"
 
 #include <exception>
@@ -83,11 +84,12 @@ void ExportThroughFilter(TkdReportHost& report, TkdExportFilterClass filterClass
   }
 
   auto form = std::make_unique<TProgressFilterForm>();
-  const auto forgetForm = qScopeGuard([&e] { e.ProgressFilterForm = nullptr; });
-  e.ProgressFilterForm = form.get();
+  TkdDeliveryState& delivery = DeliveryState();
+  const auto forgetForm = qScopeGuard([&delivery] { delivery.ProgressFilterForm = nullptr; });
+  delivery.ProgressFilterForm = form.get();
   form->SetLabelText(label);
   form->OnStart = [&report](TObject*) { RunExportPages(report); };
-  e.ExportCancelled = 0;
+  delivery.ExportCancelled = 0;
   form->RunModal();
 }
 
@@ -132,11 +134,11 @@ void ExportPreparedPages(TkdReportHost& report, TkdExportFilterClass filterClass
 }
 
 void RunExportPages(TkdReportHost& report) {
-  EngineState& e = Engine();
   TkdEMFPages& pages = *report.PreparedPages();
   TkdExportFilter* filter = report.ExportFilter;
   if (!filter) return;
-  TProgressFilterForm* form = e.ProgressFilterForm;
+  const TkdDeliveryState& delivery = DeliveryState();
+  TProgressFilterForm* form = delivery.ProgressFilterForm;
 
   TFont font;
   TkdExportRuns runs;
@@ -144,7 +146,7 @@ void RunExportPages(TkdReportHost& report) {
     form->ProgressBar1()->setRange(0, pages.Count());
     form->ProgressBar1()->setValue(0);
   }
-  for (int i = 0; i < pages.Count() && e.ExportCancelled == 0; ++i) {
+  for (int i = 0; i < pages.Count() && delivery.ExportCancelled == 0; ++i) {
     const TkdPreparedPage* page = pages.Pages(i);
     const TMetafile* metafile = page->Metafile.get();
     filter->BeginPage(metafile ? metafile->Width() : 0, metafile ? metafile->Height() : 0);

@@ -1,3 +1,4 @@
+#include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/ExportProgressForm.h"
 
 #include <QGuiApplication>
@@ -53,6 +54,6 @@ void TProgressFilterForm::Close() {
 }
 
 void TProgressFilterForm::Button1Click() {
-  Engine().ExportCancelled = 1;
+  DeliveryState().ExportCancelled = 1;
   SetModalResult(mrCancel);
 }

@@ -29,7 +29,7 @@ class TProgressFilterForm : public TModalWorkDialog {
   int RunModal() { return RunWork(); }
   // Ends the modal loop (once the work has returned, when called from it).
   void Close();
-  // Cancel: records it in the engine-wide ExportCancelled and closes.
+  // Cancel: records it in the delivery state's ExportCancelled and closes.
   void Button1Click();
 
  protected:

@@ -7,6 +7,7 @@
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
+#include "engine/fill/FillState.h"
 #include "engine/fill/PageFlow.h"
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
@@ -22,47 +23,16 @@
 
 namespace {
 
-// The innermost page or column break that is printing its bands.
-const TkdPageBreakScope* breakScopes = nullptr;
-
-// Where the flowing bands of a prepared page or column start, below its page
-// and column headers, as the last start noted it.
-struct FlowStart {
-  const TkdPage* page = nullptr;
-  int32_t pageNo = -1;
-  int32_t column = -1;
-  int32_t y = 0;
-  bool afterBreak = false;
-} flowStart;
-
-// The column breaks of the pass so far, over every page.
-int64_t columnsBuilt = 0;
-
-// The column footer printed last: its page, prepared page and column. A
-// break right after the footer that ends a page's data (the report footer
-// does not fit below it) finds it printed already.
-struct ColumnFooterMark {
-  const TkdPage* page = nullptr;
-  int32_t pageNo = -1;
-  int32_t column = -1;
-} columnFooterMark;
-
-// A band printed without room for all of it: its objects are cut off at the
-// limit (a y on the prepared page).
-struct CutBand {
-  const TkdBand* band = nullptr;
-  int32_t limit = 0;
-} cutBand;
-
+// While one lives, the band's objects are cut off at the limit.
 class CutScope {
  public:
-  CutScope(const TkdBand& band, int32_t limit) : saved_(cutBand) { cutBand = {&band, limit}; }
-  ~CutScope() { cutBand = saved_; }
+  CutScope(const TkdBand& band, int32_t limit) : saved_(FillState().Cut) { FillState().Cut = {&band, limit}; }
+  ~CutScope() { FillState().Cut = saved_; }
   CutScope(const CutScope&) = delete;
   CutScope& operator=(const CutScope&) = delete;
 
  private:
-  CutBand saved_;
+  TkdFillState::CutBand saved_;
 };
 
 // The report whose events a print raises.
@@ -135,6 +105,7 @@ int32_t CutLimitOf(const TkdBand& band) {
 
 // Nothing has flowed onto the page's current prepared page or column yet.
 bool AtFlowStart(const TkdPage& page) {
+  const TkdFillState::FlowStart& flowStart = FillState().Flow;
   return flowStart.page == &page && flowStart.pageNo == Engine().PageNo && flowStart.column == page.ColumnIndex &&
          flowStart.y == page.CurY;
 }
@@ -160,7 +131,7 @@ bool HeadersFitNewPage(const TkdPage& page) {
 bool BreakGainsRoom(const TkdPage& page, int32_t needed) {
   if (!AtFlowStart(page)) return true;
   if (page.ColumnIndex < page.ColumnCount - 1) return false;  // the next column is no larger
-  if (flowStart.afterBreak) return false;                     // nor is the next page
+  if (FillState().Flow.afterBreak) return false;                     // nor is the next page
   return NewPageFlowTop(page) + needed <= page.BottomEdge() - ColumnFooterHeight(page);
 }
 
@@ -191,12 +162,12 @@ void ShiftObjectsBelow(TkdBand& band, const TkdView& o, int32_t d) {
 
 }  // namespace
 
-TkdPageBreakScope::TkdPageBreakScope(const TkdPage& page) : previous_(breakScopes), page_(&page) {
-  breakScopes = this;
+TkdPageBreakScope::TkdPageBreakScope(const TkdPage& page) : previous_(FillState().BreakScopes), page_(&page) {
+  FillState().BreakScopes = this;
 }
-TkdPageBreakScope::~TkdPageBreakScope() { breakScopes = previous_; }
+TkdPageBreakScope::~TkdPageBreakScope() { FillState().BreakScopes = previous_; }
 bool TkdPageBreakScope::Covers(const TkdPage& page) {
-  for (const TkdPageBreakScope* s = breakScopes; s; s = s->previous_)
+  for (const TkdPageBreakScope* s = FillState().BreakScopes; s; s = s->previous_)
     if (s->page_ == &page) return true;
   return false;
 }
@@ -212,7 +183,7 @@ void NoRoomForBand(TkdBand& band) {
 }
 
 void MarkFlowStart(const TkdPage& page, bool afterBreak) {
-  flowStart = {&page, Engine().PageNo, page.ColumnIndex, page.CurY, afterBreak};
+  FillState().Flow = {&page, Engine().PageNo, page.ColumnIndex, page.CurY, afterBreak};
 }
 
 int32_t MeasureBand(TkdBand& band) {
@@ -271,6 +242,7 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     }
     // A band placed without room for all of it is cut off at its limit:
     // what lies below is drawn through a clip that keeps it off the page.
+    const TkdFillState::CutBand& cutBand = FillState().Cut;
     const bool cut = cutBand.band == &band && object->Top + object->Height > cutBand.limit;
     if (TkdCustomMemoView* memo = object->AsCustomMemo()) memo->RenderPass = pass;
     // A failure in the application's handler names this object, not the
@@ -310,7 +282,7 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
   return false;
 }
 
-void ForgetColumnsBuilt() { columnsBuilt = 0; }
+void ForgetColumnsBuilt() { FillState().ColumnsBuilt = 0; }
 
 void NextColumn(TkdPage& page) {
   // Counted on the page itself, which starts again from column 0 on every
@@ -319,22 +291,21 @@ void NextColumn(TkdPage& page) {
   const TkdBuildLimits& limits = Engine().BuildLimits;
   if (const int32_t limit = limits.ColumnsPerPage; int64_t(page.ColumnIndex) + 1 >= limit)
     throw Exception(FormatMessage(PreparedPageMessages::TooManyColumns, IntToStr(limit)));
-  if (const int32_t limit = limits.Columns; ++columnsBuilt >= limit)
+  if (const int32_t limit = limits.Columns; ++FillState().ColumnsBuilt >= limit)
     throw Exception(FormatMessage(PreparedPageMessages::TooManyColumnsInAll, IntToStr(limit)));
   ++page.ColumnIndex;
   page.ColumnLeft = ClampLayoutCoord(int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap);
 }
 
-void ForgetColumnFooter() { columnFooterMark = {}; }
+void ForgetColumnFooter() { FillState().ColumnFooter = {}; }
 
 int32_t ColumnFooterRoom(const TkdPage& page) { return page.UsedAsSubReport ? 0 : ColumnFooterHeight(page); }
 
 void ShowColumnFooter(TkdPage& page) {
-  const ColumnFooterMark here{&page, Engine().PageNo, page.ColumnIndex};
-  if (columnFooterMark.page == here.page && columnFooterMark.pageNo == here.pageNo &&
-      columnFooterMark.column == here.column)
-    return;
-  if (!page.RecordSteps) columnFooterMark = here;
+  TkdFillState::ColumnFooterMark& mark = FillState().ColumnFooter;
+  const TkdFillState::ColumnFooterMark here{&page, Engine().PageNo, page.ColumnIndex};
+  if (mark.page == here.page && mark.pageNo == here.pageNo && mark.column == here.column) return;
+  if (!page.RecordSteps) mark = here;
   PageFlow().ShowBand(page, page.Bands[bkColumnFooter]);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/ReportHost.h"
 #include "engine/core/Values.h"
 #include "engine/fill/BandPrinting.h"
+#include "engine/fill/FillState.h"
 #include "engine/fill/PageBuilder.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/model/BuildErrors.h"
@@ -23,10 +24,6 @@
 #include "platform/system/Format.h"
 
 namespace {
-
-// Set while a build is started as part of the running job (the drawing pass
-// of a double pass, an export's own build) rather than as a job of its own.
-bool withinJobCall = false;
 
 QWidget* VisibleDesigner() {
   auto* designer = dynamic_cast<QWidget*>(Engine().DesignerForm);
@@ -58,7 +55,7 @@ void FinishBuild(TkdReportHost& report) {
 }  // namespace
 
 bool PrepareReportWithinJob(TkdReportHost& report) {
-  withinJobCall = true;
+  FillState().WithinJobCall = true;
   return PrepareReportPages(report);
 }
 
@@ -84,8 +81,9 @@ std::vector<uint16_t> InterleaveOrder(std::vector<int> start, std::vector<int> c
 
 bool PrepareReportPages(TkdReportHost& report) {
   EngineState& engine = Engine();
-  const bool withinJob = withinJobCall;
-  withinJobCall = false;
+  TkdFillState& fill = FillState();
+  const bool withinJob = fill.WithinJobCall;
+  fill.WithinJobCall = false;
   std::unique_ptr<TEngineJobGuard> job;
   if (!withinJob) {
     job = std::make_unique<TEngineJobGuard>();
@@ -106,7 +104,7 @@ bool PrepareReportPages(TkdReportHost& report) {
     engine.CurrentView = nullptr;
     engine.CurrentValue = Variant::Null();
     report.Terminated = false;
-    engine.ContinueOnPrevPage = 0;
+    fill.ContinueOnPrevPage = 0;
     engine.BuildDate = Date();
     engine.BuildTime = Time();
     engine.MasterReport = &report;
@@ -137,7 +135,7 @@ bool PrepareReportPages(TkdReportHost& report) {
     } else {
       prepareDialog(ProgressTexts::BuildStep);
       if (form->Running()) {
-        if (!engine.CountPassCancelled) report.DoublePass = -1;
+        if (!fill.CountPassCancelled) report.DoublePass = -1;
         RunBuildStep(report);
       } else {
         engine.TotalPageCount = 0;
@@ -161,7 +159,7 @@ void RunBuildStep(TkdReportHost& report) {
     if (engine.ProgressForm) engine.ProgressForm->SetModalResult(report.Terminated ? mrCancel : mrOk);
     return;
   }
-  engine.CountPassCancelled = report.Terminated ? 1 : 0;
+  FillState().CountPassCancelled = report.Terminated ? 1 : 0;
   engine.TotalPageCount = report.PreparedPages()->Count();
   report.DoublePass = 0;
   const auto restore = qScopeGuard([&report] { report.DoublePass = -1; });
@@ -231,11 +229,12 @@ void RunBuildPass(TkdReportHost& report) {
       if (!engine.BuildErrorFlag && report.OnEndPage) report.OnEndPage(1);
 
       // Hand-over to the next template page.
-      engine.ContinueOnPrevPage = 0;
+      TkdFillState& fill = FillState();
+      fill.ContinueOnPrevPage = 0;
       if (engine.PageNo > 0) {
         if (i + 1 < pageCount && pages.Pages(i + 1)->ContinuePrevPage) {
           --engine.PageNo;
-          engine.ContinueOnPrevPage = 1;
+          fill.ContinueOnPrevPage = 1;
         } else {
           --engine.PageNo;
           TkdEMFPages& masterPages = *master->PreparedPages();

@@ -6,6 +6,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
 #include "engine/fill/BandPrinting.h"
+#include "engine/fill/FillState.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/fill/SubReports.h"
 #include "engine/language/Expr.h"
@@ -172,7 +173,7 @@ class PageRun {
 
   void RunLevel(int level) {
     EngineState& engine = Engine();
-    engine.CurrentLevel = level;
+    FillState().CurrentLevel = level;
     bool fillDone = false;
     for (TkdBand* b = page_.Bands[DataKind(level)]; b && b->DataSource; b = b->NextBand) {
       engine.CurrentBand = b;
@@ -296,7 +297,7 @@ bool IsLastRecord(TkdDataset* source) {
 void FillEmptyRows(TkdPage& page, TkdBand& band) {
   // The column footer follows the rows on this page too.
   int32_t room = ColumnFooterRoom(page);
-  const int32_t deepest = std::min(Engine().CurrentLevel, 3);
+  const int32_t deepest = std::min(FillState().CurrentLevel, 3);
   for (int level = 1; level <= deepest; ++level) {
     TkdBand* data = page.Bands[DataKind(level)];
     if (data && IsLastRecord(data->DataSource))
@@ -319,7 +320,7 @@ void FinishPages(TkdPage& page, bool close) {
   while (engine.PageNo < pages.Count()) {
     TkdPreparedPage* prepared = pages.Pages(engine.PageNo);
     engine.CurrentCanvas = prepared->RecordingCanvas.get();
-    if (!(engine.ContinueOnPrevPage && engine.FooterDrawnAtEnd)) ShowBand(page, page.Bands[bkPageFooter]);
+    if (!(FillState().ContinueOnPrevPage && FillState().FooterDrawnAtEnd)) ShowBand(page, page.Bands[bkPageFooter]);
     if (close) {
       prepared->CloseRecording();
       engine.CurrentCanvas = nullptr;
@@ -341,7 +342,7 @@ void NewPage(TkdPage& page) {
     FinishPages(page, true);
     page.BottomLimit = page.BottomEdge();
     PreparedPages().Add(&page);
-    engine.ContinueOnPrevPage = 0;
+    FillState().ContinueOnPrevPage = 0;
     ShowBand(page, page.Bands[bkBackground]);
     page.CurY = page.TopEdge();
     ShowBand(page, page.Bands[bkPageHeader]);
@@ -352,11 +353,12 @@ void NewPage(TkdPage& page) {
 
 void FormPage(TkdPage& page) {
   EngineState& engine = Engine();
+  TkdFillState& fill = FillState();
   if (!page.RecordSteps) {
     ForgetColumnFooter();
-    if (engine.ContinueOnPrevPage && engine.SavedCurY == engine.SavedBottomLimit) {
-      engine.ContinueOnPrevPage = 0;
-      engine.FooterDrawnAtEnd = 0;
+    if (fill.ContinueOnPrevPage && fill.SavedCurY == fill.SavedBottomLimit) {
+      fill.ContinueOnPrevPage = 0;
+      fill.FooterDrawnAtEnd = 0;
       TkdEMFPages& pages = PreparedPages();
       while (engine.PageNo < pages.Count()) {
         pages.Pages(engine.PageNo)->CloseRecording();
@@ -364,7 +366,7 @@ void FormPage(TkdPage& page) {
       }
       engine.CurrentCanvas = nullptr;
     }
-    page.BottomLimit = (engine.ContinueOnPrevPage && engine.FooterDrawnAtEnd) ? engine.SavedBottomLimit
+    page.BottomLimit = (fill.ContinueOnPrevPage && fill.FooterDrawnAtEnd) ? fill.SavedBottomLimit
                                                                                 : page.BottomEdge();
     // The background and what lies outside every band stand in the first
     // column, as on every later page: a column left over from an earlier
@@ -374,7 +376,7 @@ void FormPage(TkdPage& page) {
     // A sub-report outside every band may go on over further pages; the
     // breaks printed their page and column headers.
     bool headersPrinted = false;
-    if (!engine.ContinueOnPrevPage) {
+    if (!fill.ContinueOnPrevPage) {
       PreparedPages().Add(&page);
       page.CurY = page.TopEdge();
       // A title that does not fit at the top of the first page would fit
@@ -385,7 +387,7 @@ void FormPage(TkdPage& page) {
       ShowBand(page, page.Bands[bkNone]);
       headersPrinted = PreparedPages().Count() != pagesBefore;
     } else {
-      page.CurY = engine.SavedCurY;
+      page.CurY = fill.SavedCurY;
     }
     page.ColumnIndex = 0;
     page.ColumnLeft = page.LeftEdge();
@@ -408,7 +410,7 @@ void FormPage(TkdPage& page) {
       // A page header that went to a new page took the column header with it.
       if (PreparedPages().Count() == pagesBeforeHeader) ShowBand(page, page.Bands[bkColumnHeader]);
     }
-    if (!engine.ContinueOnPrevPage) MarkFlowStart(page, false);
+    if (!fill.ContinueOnPrevPage) MarkFlowStart(page, false);
   }
 
   PageRun(page).Run();
@@ -416,15 +418,15 @@ void FormPage(TkdPage& page) {
 
   ShowColumnFooter(page);
   ShowBand(page, page.Bands[bkReportFooter]);
-  engine.SavedCurY = page.ColumnIndex > 0 ? page.BottomEdge() : page.CurY;
-  engine.SavedBottomLimit = page.BottomLimit;
+  fill.SavedCurY = page.ColumnIndex > 0 ? page.BottomEdge() : page.CurY;
+  fill.SavedBottomLimit = page.BottomLimit;
   page.ColumnIndex = 0;
   page.ColumnLeft = page.LeftEdge();
   const int32_t p = engine.PageNo;
-  engine.FooterDrawnAtEnd = 0;
+  fill.FooterDrawnAtEnd = 0;
   if (page.PageFooterOnLast) {
-    engine.FooterDrawnAtEnd = HasObjects(page.Bands[bkPageFooter]) ? 1 : 0;
-    if (engine.FooterDrawnAtEnd) FinishPages(page, false);
+    fill.FooterDrawnAtEnd = HasObjects(page.Bands[bkPageFooter]) ? 1 : 0;
+    if (fill.FooterDrawnAtEnd) FinishPages(page, false);
   }
   engine.PageNo = p + 1;
 }

@@ -6,10 +6,11 @@
 // for it, the page footer of the last page. Every band goes through ShowBand,
 // which prints it (DrawBand) or, on a page that records steps, notes it.
 //
-// The routines work on the engine-wide build state (Engine()): PageNo,
-// CurrentCanvas, CurrentPage, CurrentBand, MasterReport, ContinueOnPrevPage,
-// FooterDrawnAtEnd, CurrentLevel, SavedCurY and SavedBottomLimit. The page's
-// bands must exist (TkdPage::CreateBands / TkdPages::CreateBands).
+// The routines work on the engine-wide build state (Engine(): PageNo,
+// CurrentCanvas, CurrentPage, CurrentBand, MasterReport) and on the fill
+// stage's own (FillState(): ContinueOnPrevPage, FooterDrawnAtEnd,
+// CurrentLevel, SavedCurY and SavedBottomLimit). The page's bands must exist
+// (TkdPage::CreateBands / TkdPages::CreateBands).
 #pragma once
 
 #include <cstdint>

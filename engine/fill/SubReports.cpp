@@ -6,6 +6,7 @@
 #include "engine/core/ReportHost.h"
 #include "engine/fill/BandPrinting.h"
 #include "engine/fill/ProgressForm.h"
+#include "engine/fill/FillState.h"
 #include "engine/fill/PageFlow.h"
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
@@ -318,8 +319,9 @@ void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
 
 void DrawTableRow(TkdBand& row) {
   EngineState& engine = Engine();
-  if (engine.InTableRow) return;
-  engine.InTableRow = 1;
+  TkdFillState& fill = FillState();
+  if (fill.InTableRow) return;
+  fill.InTableRow = 1;
   TkdPage& page = *row.Page;
   page.ColumnNo = 1;
   int32_t x = 0;
@@ -367,5 +369,5 @@ void DrawTableRow(TkdBand& row) {
   TkdEMFPages& prepared = *RunningReport()->PreparedPages();
   if (pageNo < prepared.Count()) engine.CurrentCanvas = prepared.Pages(pageNo)->RecordingCanvas.get();
   engine.CurrentBand = &row;
-  engine.InTableRow = 0;
+  fill.InTableRow = 0;
 }

@@ -15,7 +15,7 @@
 // page.
 //
 // All of it works on the one running build (Engine(): PageNo,
-// CurrentCanvas, TableColumn, InTableRow ...).
+// CurrentCanvas, TableColumn ...; FillState(): InTableRow).
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "engine/model/ModelState.h"
 #include "engine/model/Band.h"
 
 #include "engine/model/BandView.h"
@@ -15,7 +16,7 @@ TkdBand::~TkdBand() {
   // The engine-wide state no longer names a band that is gone.
   EngineState& engine = Engine();
   if (engine.CurrentBand == this) engine.CurrentBand = nullptr;
-  if (engine.AggregateSourceBand == this) engine.AggregateSourceBand = nullptr;
+  if (ModelState().AggregateSourceBand == this) ModelState().AggregateSourceBand = nullptr;
   FinishDataSource();
 }
 

@@ -1,3 +1,4 @@
+#include "engine/model/ModelState.h"
 #include "engine/model/ExpressionText.h"
 
 #include <exception>
@@ -21,7 +22,7 @@ void GetExpressionText(TkdReportHost& report, std::string_view text, AnsiString&
     Variant value;
     ResolveReportIdentifier(report, text, nullptr, value);
     if (value.IsEmpty()) EvaluateExpression(text, value);
-    if (engine.AggregateSourceBand) {
+    if (ModelState().AggregateSourceBand) {
       result = VarToStr(value);
       return;
     }

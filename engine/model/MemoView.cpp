@@ -1,3 +1,4 @@
+#include "engine/model/ModelState.h"
 #include "engine/model/MemoView.h"
 
 #include <QScopeGuard>
@@ -164,7 +165,7 @@ bool TkdMemoView::HighlightConditionHolds() {
 
 void TkdMemoView::Draw(TCanvas* canvas) {
   EngineState& engine = Engine();
-  engine.LastTextHeight = 0;
+  ModelState().LastTextHeight = 0;
   const bool printing = engine.RenderMode == 1;
   if (printing && !Visible) return;
   AttachCanvas(canvas);
@@ -214,9 +215,9 @@ void TkdMemoView::Draw(TCanvas* canvas) {
       PaintBorder();
     }
   }
-  if (measuring && IsStretched()) engine.MeasuredBottom = std::max(engine.MeasuredBottom, Top + engine.LastTextHeight + 2);
+  if (measuring && IsStretched()) engine.MeasuredBottom = std::max(engine.MeasuredBottom, Top + ModelState().LastTextHeight + 2);
   if (!Visible && Canvas && !engine.SuppressOutput) DrawRedCross(*Canvas, *this);
-  if (measuring) MeasuredHeight = engine.LastTextHeight;
+  if (measuring) MeasuredHeight = ModelState().LastTextHeight;
 }
 
 void TkdMemoView::LoadFromField(TField* field) {

@@ -1,3 +1,4 @@
+#include "engine/model/ModelState.h"
 #include "engine/model/Pages.h"
 
 #include <QScopeGuard>
@@ -364,7 +365,7 @@ void TkdPage::BuildBands() {
 void TkdPage::PrepareObjects() {
   EngineState& engine = Engine();
   engine.CurrentPage = this;
-  const auto noSourceBand = qScopeGuard([] { Engine().AggregateSourceBand = nullptr; });
+  const auto noSourceBand = qScopeGuard([] { ModelState().AggregateSourceBand = nullptr; });
   for (TkdView* item : Objects) {
     if (engine.BuildErrorFlag) break;
     TkdView& v = *item;
@@ -374,7 +375,7 @@ void TkdPage::PrepareObjects() {
     if (!memo) continue;
     engine.CurrentView = memo;
     engine.CurrentBand = v.ParentBand;
-    engine.AggregateSourceBand = Bands[AggregateSourceKind(v.HostBandKind)];
+    ModelState().AggregateSourceBand = Bands[AggregateSourceKind(v.HostBandKind)];
     PreparationScope scope;
     memo->CrossTotal = 0;
     memo->HasLineBreaks = 0;

@@ -1,3 +1,4 @@
+#include "engine/model/ModelState.h"
 #include "engine/model/Resolve.h"
 
 #include <exception>
@@ -65,7 +66,7 @@ Variant FieldValue(const TField& field) {
 // aggregates are registered IF looks into both branches.
 class ReportFunctionContext : public TkdFunctionContext {
  public:
-  bool RegisteringAggregates() const override { return Engine().AggregateSourceBand != nullptr; }
+  bool RegisteringAggregates() const override { return ModelState().AggregateSourceBand != nullptr; }
 };
 
 // The platform data set a plain name stands for: a data set of the report's
@@ -139,7 +140,7 @@ void Count(TkdReportHost& report, const AnsiString& uname, const TStringList& pa
 // While objects are prepared: the aggregate joins the band that serves it.
 void RegisterAggregate(const AnsiString& uname, const AnsiString& argument, Variant& value) {
   EngineState& engine = Engine();
-  TkdBand& source = *engine.AggregateSourceBand;
+  TkdBand& source = *ModelState().AggregateSourceBand;
   if (source.Kind == bkNone) {
     ReportBuildError(FunctionMessages::StatisticInWrongBand + uname);
     return;
@@ -205,7 +206,7 @@ void LookupAggregate(const AnsiString& uname, const AnsiString& argument, Varian
 
 void Aggregate(const AnsiString& uname, const TStringList& params, Variant& value) {
   if (params.Count() != 1) return WrongCount(uname);
-  if (Engine().AggregateSourceBand)
+  if (ModelState().AggregateSourceBand)
     RegisterAggregate(uname, params[0], value);
   else
     LookupAggregate(uname, params[0], value);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/model/ModelState.h"
 #include "engine/model/Band.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
@@ -149,19 +150,18 @@ void TkdMemoView::LayoutText() {
   // frame: the block of horizontal lines reaches below it.
   const int64_t block =
       rotated ? int64_t(out.Count()) * lineH + 2 * int64_t(InsetX) : HeightForLines(out.Count(), lineH);
-  engine.LastTextHeight = int32_t(std::min<int64_t>(block, kMaxLayoutCoord));
-  LaidOutHeight = engine.LastTextHeight;
+  ModelState().LastTextHeight = int32_t(std::min<int64_t>(block, kMaxLayoutCoord));
+  LaidOutHeight = ModelState().LastTextHeight;
   if (rotated) {
-    if (printing && IsStretched()) Width = engine.LastTextHeight;
+    if (printing && IsStretched()) Width = ModelState().LastTextHeight;
   } else {
-    if (printing && IsStretched() && ParentBand && ParentBand->Stretch) Height = engine.LastTextHeight;
+    if (printing && IsStretched() && ParentBand && ParentBand->Stretch) Height = ModelState().LastTextHeight;
     LineHeight = lineH;
   }
   WorkText.Assign(out);
 }
 
 void TkdMemoView::PaintText() {
-  EngineState& engine = Engine();
   PrepareCanvasFont();
   const int lineH = CheckedLineHeight(*Canvas);
   const bool rotated = (Alignment & maRotated) != 0;
@@ -169,7 +169,7 @@ void TkdMemoView::PaintText() {
   // text has printed already.
   int block = LaidOutHeight;
   if (!rotated && ResumeLine > 0) block = int(std::max<int64_t>(0, block - int64_t(ResumeLine) * lineH));
-  engine.LastTextHeight = block;
+  ModelState().LastTextHeight = block;
 
   int32_t a = Alignment;
   int left = Left, top = Top;

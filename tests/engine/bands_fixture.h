@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "build_state_reset.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
@@ -58,7 +58,6 @@ class BuildStateTest : public ::testing::Test {
     report_.reset();
     form_.reset();
     ResetBuildState();
-    Engine().CurrentReport = nullptr;
   }
   static void ResetBuildState() {
     ResetEngineBuildState();

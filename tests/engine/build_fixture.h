@@ -22,9 +22,6 @@ class BuildDriverFixture : public BuildStateTest {
     ui_ = ui.get();
     previousUi_ = SetUiServices(std::move(ui));
     Engine().CurrentReport = nullptr;
-    Engine().TotalPageCount = 0;
-    Engine().CountPassCancelled = 0;
-    Engine().InterleaveMap.clear();
     report_->ShowProgress = false;
     report_->OnBeginDoc = [this] { events_.push_back("begindoc"); };
     report_->OnBeginPage = [this](int pg) { events_.push_back("beginpage " + std::to_string(pg)); };

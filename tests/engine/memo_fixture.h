@@ -72,7 +72,6 @@ class MemoTest : public BuildStateTest {
     BuildStateTest::SetUp();
     Engine().RenderMode = 1;
     Engine().MeasuredBottom = 0;
-    Engine().LastTextHeight = 0;
     memo_ = AddMemo(Page(), 10, 20, 100, 60);
     memo_->Font.SetName("Courier New");
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fill/FillState.h"
 #include "bands_fixture.h"
 #include "engine/fill/BandPrinting.h"
 #include "engine/fill/PageBuilder.h"
@@ -39,13 +40,6 @@ class PageBuildTest : public BuildStateTest {
     EngineState& e = Engine();
     e.MasterReport = report_.get();
     e.RenderMode = 1;
-    e.PageNo = 0;
-    e.ContinueOnPrevPage = 0;
-    e.FooterDrawnAtEnd = 0;
-    e.SavedCurY = 0;
-    e.SavedBottomLimit = 0;
-    e.CurrentLevel = 0;
-    e.CurrentCanvas = nullptr;
     report_->ShowProgress = false;
     report_->OnDrawObject = [this](TkdView* view) {
       if (hide_.count(view->Name)) view->Visible = 0;
@@ -100,7 +94,7 @@ class PageBuildTest : public BuildStateTest {
       if (page.UsedAsSubReport) continue;
       e.CurrentPage = &page;
       e.TemplatePageNo = i;
-      e.ContinueOnPrevPage = page.ContinuePrevPage ? 1 : 0;
+      FillState().ContinueOnPrevPage = page.ContinuePrevPage ? 1 : 0;
       FormPage(page);
       --e.PageNo;
       const bool nextContinues = i + 1 < Pages().Count() && Page(i + 1).ContinuePrevPage;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "build_state_reset.h"
+#include "engine/component/EngineGlobals.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"

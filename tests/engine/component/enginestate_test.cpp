@@ -51,7 +51,7 @@ TEST_F(EngineStateTest, StartUpCreatesTheSharedObjectsAndCopiesTheTables) {
   Engine().CurrentValue = Variant(3);
   InitEngineGlobals();
   EngineState& e = Engine();
-  EXPECT_TRUE(e.Initialised);
+  EXPECT_TRUE(EngineGlobalsUp());
   EXPECT_EQ(e.PrintingToPrinter, 0);
   EXPECT_EQ(e.DesignerForm, nullptr);
   EXPECT_TRUE(e.PreviewList.empty());
@@ -103,7 +103,7 @@ TEST_F(EngineStateTest, ShutDownFreesOpenPreviewsOnceAndTheLibraries) {
   EXPECT_EQ(previewsFreed, 2);
   EXPECT_EQ(librariesFreed, 2);
   EngineState& e = Engine();
-  EXPECT_FALSE(e.Initialised);
+  EXPECT_FALSE(EngineGlobalsUp());
   EXPECT_TRUE(e.PreviewList.empty());
   EXPECT_TRUE(e.FunctionLibraries.empty());
   EXPECT_EQ(e.ProgressForm, nullptr);

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "build_state_reset.h"
+#include "engine/component/EngineGlobals.h"
 
 #include <memory>
 #include <string>

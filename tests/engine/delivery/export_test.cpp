@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/delivery/DeliveryState.h"
 #include "build_fixture.h"
 #include "engine/model/BuildErrors.h"
 #include "engine/delivery/Export.h"
@@ -87,7 +88,6 @@ class ExportTest : public BuildDriverFixture {
     BuildDriverFixture::SetUp();
     script = &script_;
     Engine().ExportFilterRegistry.clear();
-    Engine().ExportCancelled = 0;
     ASSERT_TRUE(dir_.isValid());
   }
   void TearDown() override {
@@ -202,7 +202,7 @@ TEST_F(ExportTest, RunsReachTheFilterInPageOrderWithTheirFonts) {
   for (const std::string& line : want) written += line + "\n";
   EXPECT_EQ(FileText(file), written);
   EXPECT_EQ(report_->ExportFilter, nullptr);
-  EXPECT_EQ(Engine().ProgressFilterForm, nullptr);
+  EXPECT_EQ(DeliveryState().ProgressFilterForm, nullptr);
   EXPECT_TRUE(ui_->exceptions.empty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(ExportTest, DialogShowsTheRegisteredDescriptionAndCountsPages) {
   };
   std::vector<Seen> seen;
   script_.onBeginPage = [&](int) {
-    TProgressFilterForm* form = Engine().ProgressFilterForm;
+    TProgressFilterForm* form = DeliveryState().ProgressFilterForm;
     ASSERT_NE(form, nullptr);
     seen.push_back({form->LabelText(), form->windowTitle(), form->Button1()->text(), form->ProgressBar1()->maximum(),
                     form->ProgressBar1()->value(), form->isVisible(), report_->ExportFilter != nullptr});
@@ -302,19 +302,19 @@ TEST_F(ExportTest, FailedBuildOfTheExportIsRaisedInsteadOfExported) {
 TEST_F(ExportTest, CancelStopsAfterThePageInProgressAndStillEndsTheExport) {
   AddPreparedPages(10);
   script_.onBeginPage = [](int page) {
-    if (page == 3) Engine().ProgressFilterForm->Button1()->click();
+    if (page == 3) DeliveryState().ProgressFilterForm->Button1()->click();
   };
   report_->ExportTo(kRecording, Path("c.txt"));
   EXPECT_EQ(script_.log, Expect({"begin " + std::string(Path("c.txt")) + " report", "page 794x1123", "10,10 p0 [Arial -13 s0 c0]",
                                  "endpage", "page 794x1123", "10,10 p1 [Arial -13 s0 c0]", "endpage", "page 794x1123",
                                  "10,10 p2 [Arial -13 s0 c0]", "endpage", "end"}));
-  EXPECT_EQ(Engine().ExportCancelled, 1);
+  EXPECT_EQ(DeliveryState().ExportCancelled, 1);
 
   // The next export starts afresh.
   script_.log.clear();
   script_.onBeginPage = nullptr;
   report_->ExportTo(kRecording, Path("d.txt"));
-  EXPECT_EQ(Engine().ExportCancelled, 0);
+  EXPECT_EQ(DeliveryState().ExportCancelled, 0);
   EXPECT_EQ(script_.log.back(), "end");
   EXPECT_EQ(script_.log[script_.log.size() - 2], "endpage");
   EXPECT_EQ(script_.log[script_.log.size() - 4], "page 794x1123");
@@ -329,7 +329,7 @@ TEST_F(ExportTest, ErrorDuringThePagesIsShownAndCancelEndsTheExport) {
   script_.onAddText = [&](const AnsiString& text) {
     if (text != "p1") return;
     QTimer::singleShot(0, [&] {
-      TProgressFilterForm* form = Engine().ProgressFilterForm;
+      TProgressFilterForm* form = DeliveryState().ProgressFilterForm;
       ASSERT_NE(form, nullptr);
       openWhenCancelled = form->isVisible() && !form->Running();
       form->Button1()->click();
@@ -344,7 +344,7 @@ TEST_F(ExportTest, ErrorDuringThePagesIsShownAndCancelEndsTheExport) {
   // Page 2 broke off; no EndExport.
   EXPECT_EQ(script_.log.back(), "page 794x1123");
   EXPECT_EQ(report_->ExportFilter, nullptr);
-  EXPECT_EQ(Engine().ProgressFilterForm, nullptr);
+  EXPECT_EQ(DeliveryState().ProgressFilterForm, nullptr);
   // Closed: everything the filter wrote is in the file.
   std::string written;
   for (const std::string& line : script_.log) written += line + "\n";
@@ -370,7 +370,7 @@ TEST_F(ExportTest, ErrorsBeforeTheDialogReachTheCallerAndLeaveNothingBehind) {
     script_.throwInBeginExport = c.throwInBeginExport;
     EXPECT_THROW(report_->ExportTo(kRecording, Path(c.file)), Exception);
     EXPECT_EQ(report_->ExportFilter, nullptr);
-    EXPECT_EQ(Engine().ProgressFilterForm, nullptr);
+    EXPECT_EQ(DeliveryState().ProgressFilterForm, nullptr);
     EXPECT_EQ(QFile::exists(ToQString(Path(c.file))), c.fileLeft);
     for (const std::string& line : script_.log) EXPECT_EQ(line.rfind("page", 0), std::string::npos) << line;
     EXPECT_TRUE(ui_->exceptions.empty());

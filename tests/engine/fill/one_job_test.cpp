@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/delivery/DeliveryState.h"
 #include "build_fixture.h"
 #include "engine/delivery/Export.h"
 #include "engine/delivery/Preview.h"
@@ -162,7 +163,7 @@ TEST_F(OneJobTest, JobAskedForFromAHandlerOfTheRunningJobIsRefused) {
             EXPECT_EQ(log_.pagesExported, 3);
             EXPECT_TRUE(log_.exportEnded);
             EXPECT_EQ(FileText("uscita.txt"), "A1A2A3");
-            EXPECT_EQ(Engine().ProgressFilterForm, nullptr);
+            EXPECT_EQ(DeliveryState().ProgressFilterForm, nullptr);
             break;
           case Job::Show:
             break;

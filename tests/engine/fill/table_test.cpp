@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/fill/FillState.h"
 #include "engine/fill/SubReports.h"
 #include "pagebuilder_fixture.h"
 
@@ -92,7 +93,7 @@ TEST_F(TableRowTest, WideRowContinuesOnTheNextPageAtTheSameY) {
     EXPECT_THAT(fixed, ElementsAre(std::pair<std::string, int>{"bg", 0}, std::pair<std::string, int>{"ph", 0},
                                    std::pair<std::string, int>{"bg", 1}, std::pair<std::string, int>{"ph", 1}));
     EXPECT_EQ(Find("ph", 1)->top, topEdge_);
-    EXPECT_FALSE(Engine().InTableRow);
+    EXPECT_FALSE(FillState().InTableRow);
     TearDown();
   }
 }
@@ -149,7 +150,7 @@ TEST_F(TableRowTest, AFailingCellObjectIsRecordedAsBuildError) {
   Build();
   ASSERT_TRUE(Engine().BuildErrorFlag);
   EXPECT_NE(Engine().BuildErrorText.find("Errore. guasto"), AnsiString::npos);
-  EXPECT_FALSE(Engine().InTableRow);
+  EXPECT_FALSE(FillState().InTableRow);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/ModelState.h"
 #include "bands_fixture.h"
 #include "engine/language/Expr.h"
 #include "platform/system/Exceptions.h"
@@ -543,7 +544,7 @@ class ProbeMemo : public TkdMemoView {
   void ExpandText() override {
     ++Expansions;
     EngineState& e = Engine();
-    SourceKind = e.AggregateSourceBand ? int(e.AggregateSourceBand->Kind) : -1;
+    SourceKind = ModelState().AggregateSourceBand ? int(ModelState().AggregateSourceBand->Kind) : -1;
     BandWasCurrent = e.CurrentBand == ParentBand;
     ViewWasCurrent = e.CurrentView == this;
     OutputOn = e.SuppressOutput == 0;
@@ -591,7 +592,7 @@ TEST_P(PrepareObjects, EachTextObjectIsExpandedOnceWithTheBandThatFeedsItsAggreg
   EXPECT_TRUE(memo->Silent);
   EXPECT_TRUE(memo->CleanFlags);
   // Afterwards: no source band, silent mode off, output as it was.
-  EXPECT_EQ(Engine().AggregateSourceBand, nullptr);
+  EXPECT_EQ(ModelState().AggregateSourceBand, nullptr);
   EXPECT_FALSE(TkdExpr::Instance().SilentErrors);
   EXPECT_EQ(Engine().SuppressOutput, 1);
   Pages().FreeBands();
@@ -623,7 +624,7 @@ TEST_F(BuildBandsTest, AnExpansionThatRaisesIsABuildErrorAndLeavesNoStateSwitche
   ASSERT_TRUE(Engine().BuildErrorFlag);
   EXPECT_NE(Engine().BuildErrorText.find("Errore. espansione fallita"), std::string::npos);
   EXPECT_EQ(later->Expansions, 0);
-  EXPECT_EQ(Engine().AggregateSourceBand, nullptr);
+  EXPECT_EQ(ModelState().AggregateSourceBand, nullptr);
   EXPECT_FALSE(TkdExpr::Instance().SilentErrors);
   Pages().FreeBands();
   EXPECT_EQ(memo->Top, 110);

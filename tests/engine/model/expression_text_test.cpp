@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/model/ModelState.h"
 #include "engine/core/Values.h"
 #include "engine/language/FormatValue.h"
 #include "engine/model/ExpressionText.h"
@@ -28,10 +29,10 @@ TEST_F(ExpressionTextTest, PartsAreResolvedWholeThenParsedThenFormatted) {
   EXPECT_EQ(Engine().BuildErrorFlag, 0);
 
   // While aggregates are registered the plain text is given.
-  Engine().AggregateSourceBand = &Band(bkMasterData);
+  ModelState().AggregateSourceBand = &Band(bkMasterData);
   GetExpressionText(*report, "[Prezzo] / 4", out);
   EXPECT_EQ(out, "2,5");
-  Engine().AggregateSourceBand = nullptr;
+  ModelState().AggregateSourceBand = nullptr;
   source->FinishRun();
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <vector>
 
+#include "engine/model/ModelState.h"
 #include "build_fixture.h"
 #include "engine/model/PictureView.h"
 #include "memo_fixture.h"
@@ -275,14 +276,14 @@ TEST_F(MemoTest, LinePositionsStayDefinedForAnyFontAndLineCount) {
     report_->SetPixelsPerInch(c.ppi);
     device_.Texts.clear();
     Draw(1);
-    EXPECT_LE(Engine().LastTextHeight, kMaxLayoutCoord);
+    EXPECT_LE(ModelState().LastTextHeight, kMaxLayoutCoord);
     EXPECT_LE(memo_->Width, 2 * kMaxLayoutCoord);
     Draw(2);
     memo_->ResumeLine = INT_MAX / 2;
     Draw(3);
     memo_->ResumeLine = 0;
     Draw(0);
-    EXPECT_LE(Engine().LastTextHeight, kMaxLayoutCoord);
+    EXPECT_LE(ModelState().LastTextHeight, kMaxLayoutCoord);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/ModelState.h"
 #include "engine/model/Aggregates.h"
 #include "engine/language/Expr.h"
 #include "engine/model/Resolve.h"
@@ -316,9 +317,9 @@ class AggregateResolveTest : public ResolveTest {
   Variant Register(int band, std::string_view call, std::vector<AnsiString> args) {
     PlaceMemoIn(band);
     static const int serving[BandKindCount] = {21, 5, 21, 5, 21, 5, 5, 21, 8, 8, 21, 11, 11, 21, 21, 5, 21, 5, 21, 19, 19, 21};
-    Engine().AggregateSourceBand = &Band(serving[band]);
+    ModelState().AggregateSourceBand = &Band(serving[band]);
     Variant v = Call(call, std::move(args));
-    Engine().AggregateSourceBand = nullptr;
+    ModelState().AggregateSourceBand = nullptr;
     return v;
   }
 };

@@ -1,0 +1,70 @@
+// The fill stage's working state: what the build driver, the page builder,
+// band printing, sub-reports and table rows hand each other between calls
+// while a pass lays pages out. Nothing outside this stage reads it; what the
+// stages share stays in the engine-wide state (engine/core/EngineState.h).
+// One build runs at a time, so there is one instance, FillState().
+#pragma once
+
+#include <cstdint>
+
+class TkdPage;
+class TkdBand;
+class TkdPageBreakScope;
+
+struct TkdFillState {
+  // Hand-over from one template page to the next (page builder and build
+  // driver): the next page continues on the last prepared page; the last
+  // page already carries the previous template page's footer; where that
+  // page ended (CurY and BottomLimit).
+  uint8_t ContinueOnPrevPage = 0;
+  uint8_t FooterDrawnAtEnd = 0;
+  int32_t SavedCurY = 0;
+  int32_t SavedBottomLimit = 0;
+  // The level of the record loop that started last, on any page; filler rows
+  // keep room for the footers of the levels up to it.
+  int32_t CurrentLevel = 0;
+  // A table row is being printed; table rows do not nest.
+  uint8_t InTableRow = 0;
+  // Cancel ended the counting pass of a double-pass build early.
+  uint8_t CountPassCancelled = 0;
+  // The next PrepareReport call is the build's own drawing pass, inside the
+  // job the counting pass started.
+  bool WithinJobCall = false;
+
+  // Band printing.
+  // The innermost page or column break that is printing its bands.
+  const TkdPageBreakScope* BreakScopes = nullptr;
+  // Where the flowing bands of a prepared page or column start, below its
+  // page and column headers, as the last start noted it; afterBreak: a break
+  // started that page or column.
+  struct FlowStart {
+    const TkdPage* page = nullptr;
+    int32_t pageNo = -1;
+    int32_t column = -1;
+    int32_t y = 0;
+    bool afterBreak = false;
+  } Flow;
+  // A band printed without room for all of it: its objects are cut off at
+  // the limit (a y on the prepared page).
+  struct CutBand {
+    const TkdBand* band = nullptr;
+    int32_t limit = 0;
+  } Cut;
+  // The column footer printed last: its page, prepared page and column.
+  struct ColumnFooterMark {
+    const TkdPage* page = nullptr;
+    int32_t pageNo = -1;
+    int32_t column = -1;
+  } ColumnFooter;
+  // The column breaks of the pass so far, over every page.
+  int64_t ColumnsBuilt = 0;
+};
+
+// The one instance. Inline: band printing asks for it many times per record.
+inline TkdFillState& FillState() {
+  static TkdFillState state;
+  return state;
+}
+
+// Puts the working state back as it is before any build.
+inline void ResetFillState() { FillState() = TkdFillState{}; }
