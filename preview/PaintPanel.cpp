@@ -79,6 +79,7 @@ TPageLayout TPaintPanel::Layout() const {
 void TPaintPanel::Paint(TCanvas* canvas) {
   const TPageLayout layout = Layout();
   const bool draw = !LayoutOnly && canvas;
+  const int kept = window_->KeptPageInView();
   int candidate = 0;
   if (draw) {
     canvas->Brush().SetColor(0xFFFFFF);
@@ -100,6 +101,7 @@ void TPaintPanel::Paint(TCanvas* canvas) {
     }
   }
   if (!LayoutOnly) {
+    if (kept) candidate = kept;
     int current = candidate == 0 ? 1 : candidate;
     if (window_->ZoomMode == zmTwoPages && candidate > 0 && (candidate - 1) % 2 == 1) current = candidate - 1;
     if (current != window_->TopPage) {
@@ -115,6 +117,12 @@ void TPaintPanel::Paint(TCanvas* canvas) {
   const int32_t d = PanelRound(window_->MaxPageWidth * window_->Zoom / 100) - width();
   h->setMaximum(d > 0 ? d + 20 : 0);
   h->setEnabled(d > 0);
+  // A range that the new layout shortens moves the view without the user:
+  // the page kept stays kept.
+  if (kept) {
+    window_->KeptPage = kept;
+    window_->KeptPagePos = v->value();
+  }
 }
 
 void TPaintPanel::paintEvent(QPaintEvent* event) {

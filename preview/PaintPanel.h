@@ -65,7 +65,6 @@ class TPaintPanel : public TPanel {
   uint8_t ScrollState = 0;
   bool LayoutOnly = false;
   bool Dragging = false;
-  bool KeepPosition = false;
   int32_t LastX = 0, LastY = 0;
 
  protected:

@@ -498,6 +498,10 @@ void TStandardPreview::AddButtonMenuItem(QToolButton* button) {
   QObject::connect(a, &QAction::triggered, button, &QToolButton::click);
 }
 
+int TStandardPreview::KeptPageInView() const {
+  return KeptPage <= PageCount() && VScroll->value() == KeptPagePos ? KeptPage : 0;
+}
+
 int TStandardPreview::PageCount() const {
   const TkdEMFPages* pages = Pages();
   return pages ? pages->Count() : 0;
@@ -560,6 +564,7 @@ void TStandardPreview::ZoomToTwoPages() {
 
 void TStandardPreview::GotoPage(int n) {
   if (n < 1 || n > PageCount()) return;
+  KeptPage = 0;
   const TPageLayout layout = PaintPanel->Layout();
   // Row tops are panel positions: undo the scroll and the top margin.
   const int32_t pos = layout.Slots[size_t(n - 1)].RowTop + VScroll->value() - 10;
@@ -581,11 +586,16 @@ void TStandardPreview::SetZoom(double value) {
     FoundRect = TRect(PanelRound(f * FoundRect.Left), PanelRound(f * FoundRect.Top),
                       PanelRound(f * FoundRect.Right), PanelRound(f * FoundRect.Bottom));
   }
+  const int kept = KeptPageInView();
   PaintPanel->LayoutOnly = true;
   Zoom = value;
   PaintPanel->Paint(nullptr);
-  if (!PaintPanel->KeepPosition && isVisible()) {
-    GotoPage(TopPage);
+  if (isVisible()) {
+    GotoPage(kept ? kept : TopPage);
+    if (kept) {
+      KeptPage = kept;
+      KeptPagePos = VScroll->value();
+    }
     LastVertPos = VScroll->value();
   }
   PostUpdateZoom();
@@ -691,6 +701,7 @@ void TStandardPreview::PostUpdateZoom() {
 // --- Scrolling ---------------------------------------------------------------
 
 void TStandardPreview::VScrollChange(int value) {
+  if (value != KeptPagePos) KeptPage = 0;
   PaintPanel->scroll(0, LastVertPos - value);
   LastVertPos = value;
   ApplyZoomText();
@@ -796,6 +807,8 @@ void TStandardPreview::FormClose() {
 void TStandardPreview::SetShowToolbar(bool show) { StatusBar->setFixedHeight(show ? 24 : 0); }
 
 void TStandardPreview::SetFullScreen(bool on) {
+  const int kept = KeptPageInView();
+  const int page = kept ? kept : TopPage;
   if (on != FullScreen) {
     if (on) {
       SavedWindowState = windowState();
@@ -823,11 +836,17 @@ void TStandardPreview::SetFullScreen(bool on) {
       setWindowState(SavedWindowState);
     }
   }
+  // The panel takes the room the bars leave or give back now, so that the
+  // zoom below fits it. A fit mode zooms anew, here and again when the
+  // window manager resizes the window, and the old scroll position would
+  // lie on another page: the page the user is on is kept instead.
+  if (layout()) layout()->activate();
+  TopPage = page;
+  KeptPage = page;
+  KeptPagePos = VScroll->value();
   if (HScroll->value() != 0 || HScroll->maximum() <= 70) {
-    PaintPanel->KeepPosition = true;
     LastZoom = 0;
     ApplyZoomMode();
-    PaintPanel->KeepPosition = false;
   }
   FullScreen = on;
   PaintPagePaint();

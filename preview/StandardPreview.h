@@ -90,6 +90,9 @@ class TStandardPreview : public TkdPreview {
   // The highlight blink of a find match.
   void TimerTimer();
 
+  // KeptPage while the view stands where it was put there, else 0.
+  int KeptPageInView() const;
+
   int PageCount() const;
   const TkdEMFPages* Pages() const;
   // The zoom box holds the keyboard focus.
@@ -122,6 +125,12 @@ class TStandardPreview : public TkdPreview {
   TPaintPanel* PaintPanel = nullptr;
   int32_t LastVertPos = 0, LastHorzPos = 0;
   int32_t TopPage = 1;
+  // The page a full-screen switch keeps (0: none), and the vertical
+  // position that shows it. Until the user scrolls or goes to a page it is
+  // the current one: the zoom that follows the panel's new size goes to it,
+  // and a page that cannot reach the top (the last ones) stays current,
+  // where the position alone would name an earlier page.
+  int32_t KeptPage = 0, KeptPagePos = 0;
   double Zoom = 0;
   bool Searching = false, Found = false, SearchMatchCase = false, SearchPartOfWord = true;
   bool SearchNext = false, SearchPrevious = false, SearchFromCurrent = false;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,15 @@ class PreviewFixture : public ::testing::Test {
     ASSERT_EQ(window_->PaintPanel->width(), panelW);
     ASSERT_EQ(window_->PaintPanel->height(), panelH);
     QCoreApplication::processEvents();  // the posted zoom text
+  }
+
+  // Lets the platform deliver a window-state change: a window manager sizes
+  // the window after the request, not within it. True once the window has
+  // the size.
+  bool WindowSettlesAt(const QSize& size, int timeoutMs = 2000) {
+    const bool reached = QTest::qWaitFor([&] { return window_->size() == size; }, timeoutMs);
+    QCoreApplication::processEvents();  // what the resize brings (layout, zoom text)
+    return reached;
   }
 
   // Paints the page panel (which works out the current page).

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -130,6 +131,110 @@ TEST_F(StandardPreviewTest, FullScreenPageNumberBoxShowsItsTextWhole) {
   const QImage shot = window_->grab().toImage();
   const QPoint inBox = window_->PagePanel->geometry().bottomRight() - QPoint(4, 4);
   EXPECT_EQ(shot.pixelColor(inBox), window_->PagePanel->palette().color(QPalette::Window));
+}
+
+// Full screen gives the pages a larger panel, and each fit mode a new zoom at
+// which the old scroll position lies on another page. Whatever the zoom, the
+// page the user was on is the one shown at the top going in and coming back.
+// The platform sizes the window after the request, as a window manager does,
+// and the panel is painted in between as the screen would repaint it.
+TEST_F(StandardPreviewTest, FullScreenOnAndOffKeepsThePageTheUserIsOn) {
+  AddPages(20);
+  ShowWithPanel(600, 400);
+  const QSize normal = window_->size();
+  const QSize screen = window_->screen()->geometry().size();
+  // Only a switch that resizes the panel both ways can move the page.
+  ASSERT_GT(screen.width(), normal.width());
+  ASSERT_GT(screen.height(), normal.height());
+
+  struct Case {
+    const char* zoom;  // typed into the zoom box
+    int page;          // gone to
+    int shown;         // the page that then reads as current
+  } cases[] = {
+      {"100%", 1, 1},        {"100%", 7, 7},        {"100%", 20, 20},
+      {"50%", 7, 7},         {"50%", 20, 20},  // in full screen page 20 no longer reaches the top
+      {"Larghezza", 1, 1},   {"Larghezza", 7, 7},   {"Larghezza", 20, 20},
+      {"Una pagina", 1, 1},  {"Una pagina", 7, 7},  {"Una pagina", 20, 20},
+      {"Due pagine", 1, 1},  {"Due pagine", 7, 7},  {"Due pagine", 20, 19},  // 19 and 20 share the last row
+  };
+  // The page current and at the top of the panel; the last row may be too
+  // short to get there, and then the view is at its end with the page whole.
+  auto expectOnPage = [&](int page, const char* when) {
+    PaintPanel();
+    EXPECT_EQ(window_->TopPage, page) << when;
+    const int top = window_->GetPageOrigin(page - 1).y;
+    if (top != 10) {
+      EXPECT_EQ(window_->VScroll->value(), window_->VScroll->maximum()) << when << ": page top at " << top;
+      EXPECT_GT(top, 10) << when;
+      EXPECT_LE(window_->PaintPanel->Layout().Slots[size_t(page - 1)].Frame.Bottom, window_->PaintPanel->height())
+          << when;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zoom) + ", page " + std::to_string(c.page));
+    TypeZoom(ToQString(c.zoom));
+    ASSERT_FALSE(window_->ZoomBoxActive());
+    window_->GotoPage(c.page);
+    expectOnPage(c.shown, "before");
+    const std::string label = std::to_string(c.shown) + " di 20";
+    ASSERT_EQ(window_->LabelPage->text().toStdString(), label);
+    const double zoom = window_->Zoom;
+
+    Key(window_, Qt::Key_Space);
+    ASSERT_TRUE(window_->FullScreen);
+    expectOnPage(c.shown, "on, before the window is resized");
+    ASSERT_TRUE(WindowSettlesAt(screen));
+    EXPECT_EQ(window_->PaintPanel->size(), screen);
+    if (std::string(c.zoom).back() == '%') {
+      EXPECT_EQ(window_->Zoom, zoom);
+    } else {
+      EXPECT_GT(window_->Zoom, zoom);  // the fit modes zoom in
+    }
+    expectOnPage(c.shown, "on");
+
+    Key(window_, Qt::Key_Escape);
+    ASSERT_FALSE(window_->FullScreen);
+    expectOnPage(c.shown, "off, before the window is resized");
+    ASSERT_TRUE(WindowSettlesAt(normal));
+    EXPECT_EQ(window_->Zoom, zoom);
+    expectOnPage(c.shown, "off");
+    EXPECT_EQ(window_->LabelPage->text().toStdString(), label);
+  }
+}
+
+// The page kept by the switch is current only until the user moves the
+// view: from then on the scroll position says which page is current, as
+// everywhere else, and that is the page leaving full screen keeps.
+TEST_F(StandardPreviewTest, FullScreenKeepsThePageOnlyUntilTheUserScrolls) {
+  AddPages(20);
+  ShowWithPanel(600, 400);
+  const QSize normal = window_->size();
+  TypeZoom(QStringLiteral("50%"));
+  Key(window_, Qt::Key_End);
+  PaintPanel();
+  ASSERT_EQ(window_->TopPage, 20);
+
+  Key(window_, Qt::Key_Space);
+  ASSERT_TRUE(WindowSettlesAt(window_->screen()->geometry().size()));
+  PaintPanel();
+  EXPECT_EQ(window_->TopPage, 20);
+  // The full-screen panel is taller than what is left below page 20's top.
+  ASSERT_GT(window_->GetPageOrigin(19).y, 10);
+
+  // Up and back down to the end: the view is where the switch put it, but
+  // the user has moved it, and page 19's top is the last one at the margin.
+  for (int key : {int(Qt::Key_Up), int(Qt::Key_Down)}) {
+    Key(window_, key);
+    PaintPanel();
+    EXPECT_EQ(window_->TopPage, 19) << key;
+  }
+  Key(window_, Qt::Key_Escape);
+  ASSERT_TRUE(WindowSettlesAt(normal));
+  PaintPanel();
+  EXPECT_EQ(window_->TopPage, 19);
+  EXPECT_EQ(window_->GetPageOrigin(18).y, 10);
+  EXPECT_EQ(window_->LabelPage->text(), QStringLiteral("19 di 20"));
 }
 
 TEST_F(StandardPreviewTest, SavingTheCurrentPageAddsTheMetafileExtensionOnlyWhenMissing) {
