@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -32,6 +35,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PainterDevice.h"
 #include "platform/printers/Printer.h"
+#include "platform/system/DeviceOutput.h"
 #include "platform/system/Format.h"
 #include "platform/system/Streams.h"
 #include "preview/FindForm.h"
@@ -179,6 +183,30 @@ class TPaperControlsLock : public QObject {
   }
 };
 
+// Qt's print dialog checks the output file when its print button is
+// pressed: it opens the file for writing with a plain open and closes it
+// again. Into a named pipe that open waits for a reader, for ever when none
+// comes, and a reader that is there sees its input end before the document
+// comes. So the pipe is held open across the check, from the button's click,
+// which the button box reports before the acceptance that runs the check;
+// the writer held for a reader is kept for the print job (TakeWriterFor).
+void HoldOutputPipeAcrossTheCheck(QPrintDialog& dialog, TPipeHold& pipe) {
+  auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>()) {
+    QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [box, file, &pipe](QAbstractButton* button) {
+      if (box->buttonRole(button) != QDialogButtonBox::AcceptRole) return;
+      // The dialog checks the file only while it is the output (its box
+      // enabled), and by the name as it stands in the box.
+      if (file && file->isEnabled())
+        pipe.Hold(QFile::encodeName(file->text()).constData());
+      else
+        pipe.Release();
+    });
+    // Connected after the dialog's own check, so run once it is over.
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&pipe] { pipe.EndCheck(); });
+  }
+}
+
 class TQtPreviewDialogs : public TPreviewDialogs {
  public:
   // The file dialogs are Qt's own rather than the desktop's, so that they
@@ -227,6 +255,9 @@ class TQtPreviewDialogs : public TPreviewDialogs {
     dialog.installEventFilter(&lock);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(minPage, maxPage);
+    // Let go on every way out of the dialog, unless the job takes it.
+    TPipeHold pipe;
+    HoldOutputPipeAcrossTheCheck(dialog, pipe);
     if (dialog.exec() != QDialog::Accepted) return false;
     if (printer.printRange() == QPrinter::PageRange) {
       fromPage = printer.fromPage();
@@ -236,6 +267,8 @@ class TQtPreviewDialogs : public TPreviewDialogs {
     collate = printer.collateCopies();
     reverse = printer.pageOrder() == QPrinter::LastPageFirst;
     target.AdoptQtPrinterSetup();
+    if (!target.OutputFileName().empty())
+      target.KeepOpenedOutput(pipe.TakeWriterFor(QFile::encodeName(printer.outputFileName()).constData()));
     return true;
   }
 };
@@ -1024,6 +1057,9 @@ void TStandardPreview::PrintReport() {
   }
   int from = 1, to = PageCount(), copies = 1;
   bool collate = false, reverse = false;
+  // An output pipe the dialog kept open for the job is let go once the
+  // command is over, also when no job took it, so that its reader ends.
+  const auto releasePipe = qScopeGuard([] { Printer().ReleaseOpenedOutput(); });
   if (!PreviewDialogs().Print(this, 1, PageCount(), from, to, copies, collate, reverse)) return;
   ProcessPendingMessages();
   // The dialog's pages go to the job whether the user chose all or a range.

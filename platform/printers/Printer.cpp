@@ -165,6 +165,13 @@ bool PdfWrittenWhole(const QString& fileName) {
   return file.readAll().contains("%%EOF");
 }
 
+// Whether the open descriptor fd is the file that path names.
+bool SameFile(int fd, const char* path) {
+  struct stat opened {}, named {};
+  return fd >= 0 && ::fstat(fd, &opened) == 0 && ::stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
 // A half-written or given-up document is no use to anyone; only a file the
 // job made goes, never a device it wrote to.
 void RemoveOutputFile(const QString& fileName) {
@@ -185,6 +192,16 @@ TPrinter::~TPrinter() {
     } catch (...) {
     }
   }
+  ReleaseOpenedOutput();
+}
+
+void TPrinter::KeepOpenedOutput(int fd) {
+  ReleaseOpenedOutput();
+  openedOutput_ = fd;
+}
+
+void TPrinter::ReleaseOpenedOutput() {
+  if (openedOutput_ >= 0) ::close(std::exchange(openedOutput_, -1));
 }
 
 QPrinter& TPrinter::QtPrinter() { return *printer_; }
@@ -292,6 +309,7 @@ void TPrinter::SetPrinter(const AnsiString& device, const AnsiString& driver, co
 
 void TPrinter::SetOutputFileName(const AnsiString& fileName) {
   CheckNotPrinting();
+  ReleaseOpenedOutput();
   outputFile_ = fileName;
   if (fileName.empty()) {
     printer_->setOutputFileName(QString());
@@ -307,6 +325,7 @@ void TPrinter::SetOutputFileName(const AnsiString& fileName) {
 
 void TPrinter::AdoptQtPrinterSetup() {
   CheckNotPrinting();
+  ReleaseOpenedOutput();
   const QString file = printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : QString();
   if (file.isEmpty()) {
     SetOutputFileName(AnsiString());
@@ -390,7 +409,9 @@ void TPrinter::EndPainting() {
 void TPrinter::BeginDeviceOutput() {
   auto out = std::make_unique<TDeviceOutput>();
   out->target = printer_->outputFileName();
-  out->fd = OpenDeviceForWriting(QFile::encodeName(out->target).constData());
+  const QByteArray target = QFile::encodeName(out->target);
+  if (SameFile(openedOutput_, target.constData())) out->fd = std::exchange(openedOutput_, -1);
+  else out->fd = OpenDeviceForWriting(target.constData());
   if (out->fd < 0) return;
   out->document = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vorta-print-XXXXXX.pdf"));
   if (!out->document->open()) return;

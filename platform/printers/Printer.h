@@ -102,6 +102,15 @@ class TPrinter {
   // again). Raises EPrinter while printing.
   void AdoptQtPrinterSetup();
 
+  // The output pipe, already open for writing with its reader there (the
+  // print dialog keeps it so across its own check of the output, which would
+  // otherwise end the reader's input): the next job into the output writes
+  // through fd rather than opening the pipe anew. The printer owns fd; a job
+  // takes it, and ReleaseOpenedOutput() or another output lets it go, so
+  // that no reader is left waiting for a job that does not come.
+  void KeepOpenedOutput(int fd);
+  void ReleaseOpenedOutput();
+
   const AnsiString& Title() const { return title_; }
   void SetTitle(const AnsiString& t) { title_ = t; }
 
@@ -169,6 +178,7 @@ class TPrinter {
   TStringList printers_;
   AnsiString title_;
   AnsiString outputFile_;
+  int openedOutput_ = -1;  // see KeepOpenedOutput
   bool printing_ = false;
   bool aborted_ = false;
   int pageNumber_ = 0;

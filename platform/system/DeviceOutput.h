@@ -6,6 +6,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 
@@ -24,6 +25,44 @@ bool IsDeviceOutput(const char* path);
 // reading within kDeviceReaderWait (ENXIO). The writes on it wait for the
 // reader, so that the output goes whole.
 int OpenDeviceForWriting(const char* path);
+
+// Keeps a named pipe open across a check made elsewhere that opens it for
+// writing with a plain open, which waits for a reader, and closes it again:
+// Qt's print dialog checks the output file chosen in it so. Nobody reading
+// the pipe, the check would wait for ever; someone reading it, the reader
+// would see its input end before anything came.
+// With a reader there, the pipe is held open for writing: the check neither
+// waits nor ends the reader's input, and the writer can go on to the job
+// that writes into the pipe (TakeWriterFor).
+// With no reader, it is held open for reading and writing, so that the check
+// finds a reader at once, but only until the check is over (EndCheck): a
+// reader that never reads, left open, would take a job's output in vain.
+class TPipeHold {
+ public:
+  TPipeHold() = default;
+  ~TPipeHold() { Release(); }
+  TPipeHold(const TPipeHold&) = delete;
+  TPipeHold& operator=(const TPipeHold&) = delete;
+
+  // Takes hold of the pipe that path names; lets go of whatever else it
+  // held. A pipe held for writing already is kept as it is while its reader
+  // is there, so that the reader's input goes on. A path that names no pipe
+  // holds nothing.
+  void Hold(const char* path);
+  // The check is over: a pipe held only for the check is let go.
+  void EndCheck();
+  // The descriptor of the pipe held for writing, when path names that pipe;
+  // -1 otherwise. Its writes wait for the reader; it is closed on exec. The
+  // caller owns it from then on.
+  int TakeWriterFor(const char* path);
+  void Release();
+
+ private:
+  int fd_ = -1;
+  bool writer_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
 
 // Every byte of the file `from` (read from its start, its position left
 // alone) written into `to` with plain writes in order; 0, or the errno of

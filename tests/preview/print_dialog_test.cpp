@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -18,8 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +38,7 @@
 #include "platform/forms/Application.h"
 #include "platform/graphics/emf/MetafileCanvas.h"
 #include "platform/printers/Printer.h"
+#include "platform/system/DeviceOutput.h"
 #include "platform/system/Streams.h"
 #include "preview/StandardPreview.h"
 #include "support/fifo_reader.h"
@@ -39,6 +46,15 @@
 #include "support/pdf_tools.h"
 
 namespace {
+
+// How many descriptors of this program are open on the file at path.
+int DescriptorsOn(const QString& path) {
+  const QString target = QFileInfo(path).canonicalFilePath();
+  int count = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+    if (fd.symLinkTarget() == target) ++count;
+  return count;
+}
 
 // A preview window over five A4 pages, each saying "Pagina n", with the
 // program's own print dialog in place.
@@ -276,28 +292,156 @@ TEST_F(PrintDialogTest, PaperAndOrientationOfThePropertiesCannotBeChanged) {
   EXPECT_EQ(pdf::PageSizes(file), std::vector<QString>(5, QStringLiteral("595x842")));
 }
 
-// Printing into a named pipe that another program reads: the dialog asks
-// whether to overwrite it (it exists), the reader gets the whole document,
-// every page of it, and the command ends; nothing is reported as failed.
+// Printing into a named pipe that another program reads once, from its
+// start to its end (cat pipe > file): the dialog asks whether to overwrite
+// it (it exists), and its check of the output does not end the reader's
+// input; the reader gets the whole document in one stream, every page of
+// it, the command ends, nothing is reported as failed, and the program keeps
+// no hold of the pipe. So too when the reader is started only after a first
+// press of the print button, answered "No", while the dialog is still up.
 TEST_F(PrintDialogTest, PrintIntoANamedPipeEndsWithTheWholeDocumentRead) {
-  const QString fifo = dir_.filePath(QStringLiteral("stampa.fifo"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  FifoReader reader(QFile::encodeName(fifo).toStdString());
+  struct Case {
+    const char* what;
+    const char* name;
+    bool readerComesLate;
+  };
+  const Case cases[] = {
+      {"the reader is there from the start", "stampa.fifo", false},
+      {"the reader comes after a first press", "dopo.fifo", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_->exceptions.clear();
+    const QString fifo = dir_.filePath(QString::fromLatin1(c.name));
+    const std::string path = QFile::encodeName(fifo).toStdString();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::optional<FifoOnceReader> reader;
+    if (!c.readerComesLate) reader.emplace(path);
+    PipeWatchdog watchdog(path, std::chrono::seconds(30));
+    QString question, firstQuestion;
+    bool unheldAfterCheck = false;
+    const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, fifo);
+      if (c.readerComesLate) {
+        AnswerNextBox(QMessageBox::No, &firstQuestion);
+        PressPrint(dialog);
+        if (!dialog.isVisible()) throw std::runtime_error("the dialog closed on \"No\"");
+        // Its check over, the dialog holds the pipe no more: it has no
+        // reader, so that the reader about to come waits for the document.
+        errno = 0;
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        unheldAfterCheck = writer == -1 && errno == ENXIO;
+        if (writer >= 0) ::close(writer);
+        reader.emplace(path);
+      }
+      AnswerNextBox(QMessageBox::Yes, &question);
+      PressPrint(dialog);
+    });
+    watchdog.Stop();
+    ASSERT_TRUE(reader && reader->Opened());
+    const std::string received = reader->Finish();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(watchdog.Fired()) << "the print command hung on the pipe";
+    EXPECT_TRUE(reader->Ended()) << "the pipe was left open";
+    EXPECT_EQ(DescriptorsOn(fifo), 0);
+    EXPECT_TRUE(question.contains(fifo)) << question.toStdString();
+    if (c.readerComesLate) {
+      EXPECT_TRUE(firstQuestion.contains(fifo)) << firstQuestion.toStdString();
+      EXPECT_TRUE(unheldAfterCheck);
+    }
+    EXPECT_TRUE(ui_->exceptions.empty()) << ui_->exceptions.front();
+    ASSERT_GT(received.size(), 5u) << "the reader got no document";
+    EXPECT_EQ(received.substr(0, 5), "%PDF-");
+    EXPECT_NE(received.find("%%EOF", received.size() - std::min<size_t>(received.size(), 64)), std::string::npos);
+    const QString copy = dir_.filePath(QStringLiteral("letto.pdf"));
+    WriteFileAtomic(FromQString(copy), received);
+    EXPECT_EQ(pdf::PageTexts(copy),
+              (std::vector<QString>{"Pagina 1", "Pagina 2", "Pagina 3", "Pagina 4", "Pagina 5"}));
+  }
+}
+
+// Printing into a named pipe that nobody reads: the dialog's check of the
+// output does not wait for a reader, the job waits its few seconds for one
+// and says in the error box that it could not start, and the window goes on.
+// No hold of the pipe is left, so it still has no reader. A command that
+// hangs on the pipe is let go by the watchdog, and fails.
+TEST_F(PrintDialogTest, PrintIntoANamedPipeNobodyReadsEndsInTheErrorBox) {
+  const QString fifo = dir_.filePath(QStringLiteral("nessuno.fifo"));
+  const QByteArray path = QFile::encodeName(fifo);
+  ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+  PipeWatchdog watchdog(path.toStdString(), std::chrono::seconds(30));
   QString question;
+  const auto pressed = std::chrono::steady_clock::now();
   const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
     ChoosePrintToFile(dialog, fifo);
     AnswerNextBox(QMessageBox::Yes, &question);
     PressPrint(dialog);
   });
-  const std::string received = reader.Finish();
+  const auto took = std::chrono::steady_clock::now() - pressed;
+  watchdog.Stop();
   ASSERT_TRUE(seen);
-  EXPECT_FALSE(reader.TimedOut()) << "the print command hung on the pipe";
+  EXPECT_FALSE(watchdog.Fired()) << "the print command hung on the pipe";
+  EXPECT_LT(took, kDeviceReaderWait + std::chrono::seconds(5));
   EXPECT_TRUE(question.contains(fifo)) << question.toStdString();
-  EXPECT_TRUE(ui_->exceptions.empty()) << ui_->exceptions.front();
-  const QString copy = dir_.filePath(QStringLiteral("letto.pdf"));
-  WriteFileAtomic(FromQString(copy), received);
-  EXPECT_EQ(pdf::PageTexts(copy),
-            (std::vector<QString>{"Pagina 1", "Pagina 2", "Pagina 3", "Pagina 4", "Pagina 5"}));
+  EXPECT_EQ(ui_->exceptions, (std::vector<AnsiString>{"Impossibile avviare la stampa su " + FromQString(fifo)}));
+  EXPECT_FALSE(Printer().Printing());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(DescriptorsOn(fifo), 0);
+  // Nobody reads it, this program included.
+  errno = 0;
+  const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(writer, -1);
+  EXPECT_EQ(errno, ENXIO);
+  if (writer >= 0) ::close(writer);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A named pipe with a reader, chosen in the dialog and then not printed into:
+// the pipe the dialog held for the job is let go, so that the reader sees
+// its end with nothing in it instead of waiting on.
+TEST_F(PrintDialogTest, APipeHeldForAJobThatDoesNotComeIsLetGo) {
+  struct Case {
+    const char* what;
+    bool overwrite;  // the answer to "overwrite it?"
+    bool jobDeclined;  // OnBeforePrint stops the job
+  };
+  const Case cases[] = {
+      {"the user will not overwrite it and cancels", false, false},
+      {"the job is stopped before it starts", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString fifo = dir_.filePath(QString::fromLatin1(c.overwrite ? "fermata.fifo" : "annullata.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FifoOnceReader reader(QFile::encodeName(fifo).toStdString());
+    ASSERT_TRUE(reader.Opened());
+    PipeWatchdog watchdog(QFile::encodeName(fifo).toStdString(), std::chrono::seconds(30));
+    bool asked = false;
+    report_->OnBeforePrint = [&](bool& go) {
+      asked = true;
+      if (c.jobDeclined) go = false;
+    };
+    QString question;
+    const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, fifo);
+      AnswerNextBox(c.overwrite ? QMessageBox::Yes : QMessageBox::No, &question);
+      PressPrint(dialog);
+      // Not overwriting, the dialog stays for another choice.
+      if (dialog.isVisible()) dialog.reject();
+    });
+    watchdog.Stop();
+    const std::string received = reader.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(watchdog.Fired()) << "the print command hung on the pipe";
+    EXPECT_TRUE(question.contains(fifo)) << question.toStdString();
+    EXPECT_EQ(asked, c.jobDeclined);
+    EXPECT_TRUE(reader.Ended()) << "the pipe was left open";
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(DescriptorsOn(fifo), 0);
+    EXPECT_TRUE(ui_->exceptions.empty()) << ui_->exceptions.front();
+  }
 }
 
 // A report without pages: the user is told so, and no print dialog opens.

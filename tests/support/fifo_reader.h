@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +22,8 @@
 // open it, or waiting for data from it, goes on (and the test fails).
 class PipeWatchdog {
  public:
-  explicit PipeWatchdog(std::string path) : path_(std::move(path)), thread_([this] { Watch(); }) {}
+  explicit PipeWatchdog(std::string path, std::chrono::seconds deadline = std::chrono::seconds(60))
+      : path_(std::move(path)), deadline_(deadline), thread_([this] { Watch(); }) {}
   ~PipeWatchdog() { Stop(); }
   PipeWatchdog(const PipeWatchdog&) = delete;
   PipeWatchdog& operator=(const PipeWatchdog&) = delete;
@@ -39,7 +41,7 @@ class PipeWatchdog {
  private:
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) return;
+    if (wake_.wait_for(lock, deadline_, [this] { return done_; })) return;
     fired_ = true;
     const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
@@ -49,6 +51,7 @@ class PipeWatchdog {
   }
 
   std::string path_;
+  std::chrono::seconds deadline_;
   std::atomic<bool> fired_{false};
   bool done_ = false;
   std::mutex mutex_;
@@ -117,5 +120,80 @@ class FifoReader {
   std::atomic<bool> stop_{false};
   std::atomic<bool> finished_{false};
   PipeWatchdog watchdog_;
+  std::thread reader_;
+};
+
+// Reads a named pipe as a program that reads it once does (cat pipe > file):
+// it opens the pipe once, and is its reader from the moment it is made, and
+// reads until every writer has closed it. What comes after that end is lost
+// to it. A writer that never closes the pipe (a descriptor left open) is
+// waited for up to the deadline Finish is given, and then left.
+class FifoOnceReader {
+ public:
+  explicit FifoOnceReader(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (fd_ >= 0) reader_ = std::thread([this] { Read(); });
+  }
+  ~FifoOnceReader() { Finish(std::chrono::seconds(0)); }
+  FifoOnceReader(const FifoOnceReader&) = delete;
+  FifoOnceReader& operator=(const FifoOnceReader&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  // Once the command has returned: everything read up to the end of the
+  // pipe, waiting for that end up to wait.
+  const std::string& Finish(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    if (reader_.joinable()) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait_for(lock, wait, [this] { return ended_; });
+        giveUp_ = true;
+      }
+      reader_.join();
+    }
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    return bytes_;
+  }
+  // The pipe ended: every writer had closed it.
+  bool Ended() const { return ended_; }
+  // Something had come before the end.
+  bool GotAnything() const { return !bytes_.empty(); }
+
+ private:
+  void Read() {
+    char buffer[64 * 1024];
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (giveUp_) return;
+      }
+      // Before any writer has come the pipe neither reads nor hangs up, so
+      // poll waits; after, it reads what came and then the end.
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 20);
+      if (ready <= 0) continue;
+      for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+          bytes_.append(buffer, size_t(n));
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ended_ = true;
+          done_.notify_all();
+          return;
+        }
+        break;  // EAGAIN: a writer is there, and has nothing more yet
+      }
+    }
+  }
+
+  int fd_;
+  std::string bytes_;
+  bool ended_ = false;
+  bool giveUp_ = false;
+  std::mutex mutex_;
+  std::condition_variable done_;
   std::thread reader_;
 };
