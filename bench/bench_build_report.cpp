@@ -11,7 +11,6 @@
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/pages/PreparedPages.h"
-#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/forms/Application.h"
@@ -113,11 +112,8 @@ int main(int argc, char** argv) {
   SetFormatSettings(TFormatSettings::Italian());
   // A message box would wait for a user who is not there.
   SetUiServices(std::make_unique<RecordingUiServices>());
-  InitPrinterSettings();
-  InitEngineGlobals();
+  TkdEngineScope engine;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  FreeEngineGlobals();
-  FreePrinterSettings();
   return 0;
 }

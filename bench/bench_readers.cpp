@@ -13,7 +13,6 @@
 
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
-#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "engine/language/Expr.h"
 #include "platform/data/ClientDataSet.h"
@@ -110,11 +109,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   SetFormatSettings(TFormatSettings::Italian());
-  InitPrinterSettings();
-  InitEngineGlobals();
+  TkdEngineScope engine;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  FreeEngineGlobals();
-  FreePrinterSettings();
   return 0;
 }

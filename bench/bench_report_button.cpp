@@ -22,7 +22,6 @@
 #include "demo_program.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
-#include "engine/core/PrinterSettings.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Format.h"
 #include "preview/PaintPanel.h"
@@ -110,13 +109,8 @@ int main(int argc, char** argv) {
   SetFormatSettings(TFormatSettings::Italian());
   // A message box would wait for a user who is not there.
   SetUiServices(std::make_unique<RecordingUiServices>());
-  InitPrinterSettings();
-  StartStandardPreview();
-  InitEngineGlobals();
+  TkdEngineScope engine(StandardPreviewStartup());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  FreeEngineGlobals();
-  StopStandardPreview();
-  FreePrinterSettings();
   return 0;
 }

@@ -25,8 +25,8 @@
 #error "the folder of the demo templates is given by the build"
 #endif
 
-// The engine-wide state must be up (InitPrinterSettings, the preview class
-// when a preview is to be shown, InitEngineGlobals) before the form is made.
+// The engine must be up (StartEngine, with the standard preview's start-up
+// when a preview is to be shown) before the form is made.
 class DemoProgram {
  public:
   explicit DemoProgram(int records) {

@@ -51,7 +51,8 @@ void FuzzInit(int* argc, char*** argv) {
   (void)app;
   SetFormatSettings(TFormatSettings::Italian());
   SetUiServices(std::make_unique<QuietUiServices>());
-  InitEngineGlobals();
+  // Never stopped: see the exit handler below.
+  StartEngine();
   // A fuzzer ends with exit(0) once its time is up. The process-wide caches
   // (fonts, engine state) would then be torn down in whatever order the
   // static destructors run, after Qt's own state: nothing is learnt from that,

@@ -1075,3 +1075,5 @@ void StartStandardPreview() {
 }
 
 void StopStandardPreview() { FreePreviewCursors(); }
+
+TkdPreviewStartup StandardPreviewStartup() { return {StartStandardPreview, StopStandardPreview}; }

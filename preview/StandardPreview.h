@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/component/EngineGlobals.h"
 #include "engine/delivery/Preview.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/system/AnsiString.h"
@@ -176,3 +177,5 @@ class TStandardPreview : public TkdPreview {
 // engine's own start-up). The shut-down takes the cursors out.
 void StartStandardPreview();
 void StopStandardPreview();
+// The two above, as the engine's start-up runs them (StartEngine).
+TkdPreviewStartup StandardPreviewStartup();

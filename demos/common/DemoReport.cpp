@@ -4,8 +4,6 @@
 
 #include "demos/common/MainForm.h"
 #include "engine/component/EngineGlobals.h"
-#include "engine/core/EngineState.h"
-#include "engine/core/PrinterSettings.h"
 #include "engine/component/Report.h"
 #include "engine/model/View.h"
 #include "preview/StandardPreview.h"
@@ -27,16 +25,9 @@ class TViewAsDrawn : public TDrawnObject {
 }  // namespace
 
 void StartReportEngine() {
-  InitPrinterSettings();
-  StartStandardPreview();
-  InitEngineGlobals();
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
-      FreeEngineGlobals();
-      StopStandardPreview();
-      FreePrinterSettings();
-    });
-  }
+  StartEngine(StandardPreviewStartup());
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { StopEngine(); });
 }
 
 TkdReport* AttachDemoReport(TDemoMainForm& form) {

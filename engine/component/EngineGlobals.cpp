@@ -3,14 +3,17 @@
 #include <QImage>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "engine/core/Constants.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/PrinterSettings.h"
 #include "engine/core/ReportHost.h"
 #include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/Preview.h"
 #include "engine/fill/FillState.h"
 #include "engine/fill/ProgressForm.h"
+#include "engine/language/Expr.h"
 #include "engine/model/ModelState.h"
 #include "platform/forms/Application.h"
 #include "platform/graphics/Bitmap.h"
@@ -29,6 +32,10 @@ std::unique_ptr<TBitmap> MakeCheckerBitmap() {
 
 // Between InitEngineGlobals and FreeEngineGlobals.
 bool initialised = false;
+
+// Between StartEngine and StopEngine: what the preview does at shut-down.
+bool started = false;
+std::function<void()> stopPreview;
 
 template <size_t N>
 void CopyTable(std::array<AnsiString, N>& to, const std::array<std::string_view, N>& from) {
@@ -87,6 +94,24 @@ void FreeEngineGlobals() {
 }
 
 bool EngineGlobalsUp() { return initialised; }
+
+void StartEngine(TkdPreviewStartup preview) {
+  if (started) return;
+  started = true;
+  InitPrinterSettings();
+  if (preview.Start) preview.Start();
+  stopPreview = std::move(preview.Stop);
+  InitEngineGlobals();
+}
+
+void StopEngine() {
+  if (!started) return;
+  started = false;
+  FreeEngineGlobals();
+  if (const std::function<void()> stop = std::exchange(stopPreview, nullptr)) stop();
+  FreePrinterSettings();
+  TkdExpr::Free();
+}
 
 void ResetEngineBuildState() {
   EngineState& e = Engine();

@@ -1,12 +1,15 @@
-// The engine-wide build state: one object holding what a build, print or
-// export job shares across the stages (the report, template page, band and
-// object being built, the prepared page number, the output switches, the
-// recorded build error, the registries). Only one job runs at a time, so
-// every part of the engine reads and writes the same instance.
-// Start-up (InitEngineGlobals) and shut-down (FreeEngineGlobals) run from one
-// place, in a fixed order: the report component's (EngineGlobals.h), which
-// makes the objects of the stages above this one that the state holds (the
-// progress dialog, the preview windows) and frees them again.
+// The engine-wide state: one object holding what the stages share while a
+// build, print or export job runs (the report, template page, band and object
+// being built, the prepared page number, the output switches, the recorded
+// build error, the job mark) and what start-up gives them all (the
+// registries, the preview class and the open preview windows, the progress
+// dialog, the captions and number words). Only one job runs at a time, so
+// every part of the engine reads and writes the same instance. What only one
+// stage uses lives in that stage (ModelState, FillState, DeliveryState).
+// A program starts and stops the engine once (StartEngine and StopEngine,
+// engine/component/EngineGlobals.h), which makes the objects of the stages
+// above this one that the state holds (the progress dialog, the preview
+// windows) and frees them again.
 #pragma once
 
 #include <array>

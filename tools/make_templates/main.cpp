@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  InitEngineGlobals();
+  TkdEngineScope engine;
   int rc = 0;
   try {
     // The data set the templates' data source names: "Form1.ClientDataSet1".
@@ -216,6 +216,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_demo_templates: %s\n", e.what());
     rc = 1;
   }
-  FreeEngineGlobals();
   return rc;
 }
