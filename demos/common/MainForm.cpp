@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"
+#include "platform/system/SystemErrors.h"
 
 namespace {
 
@@ -269,5 +269,5 @@ AnsiString MoveFileAside(const AnsiString& fileName) {
     }
     break;
   }
-  throw EWriteError("Impossibile rinominare il file \"" + fileName + "\". " + Utf8ToAnsi(std::strerror(errno)));
+  throw EWriteError("Impossibile rinominare il file \"" + fileName + "\". " + SystemErrorText(errno));
 }

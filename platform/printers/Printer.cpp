@@ -347,6 +347,7 @@ TCanvas& TPrinter::Canvas() {
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
   CheckPrinter();
+  auto tooBig = std::make_unique<TSignalHold>(SIGXFSZ);
   aborted_ = false;
   printer_->setDocName(ToQString(title_));
   const AnsiString target = outputFile_.empty() ? FromQString(printer_->printerName()) : outputFile_;
@@ -366,6 +367,7 @@ void TPrinter::BeginDoc() {
   AttachDevice();
   printing_ = true;
   pageNumber_ = 1;
+  tooBig_ = std::move(tooBig);
 }
 
 void TPrinter::AttachDevice() {
@@ -449,6 +451,8 @@ std::unique_ptr<TFileOutput> TPrinter::EndFileOutput() {
 
 void TPrinter::EndDoc() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
+  // Let go once the document is finished and in place, whichever way out.
+  const std::unique_ptr<TSignalHold> tooBig = std::move(tooBig_);
   EndPainting();
   printing_ = false;
   pageNumber_ = 0;
@@ -477,6 +481,7 @@ void TPrinter::EndDoc() {
 
 void TPrinter::Abort() {
   if (!printing_) throw EPrinter(PrinterMessages::NotPrinting);
+  const std::unique_ptr<TSignalHold> tooBig = std::move(tooBig_);
   printer_->abort();
   EndPainting();
   // A pipe or device gets nothing, and a file gets nothing either: the

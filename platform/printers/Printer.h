@@ -21,6 +21,7 @@ class QPainter;
 class TPainterDevice;
 struct TDeviceOutput;
 struct TFileOutput;
+class TSignalHold;
 
 // dmFields flags.
 inline constexpr uint32_t DM_ORIENTATION = 0x00000001;
@@ -175,6 +176,10 @@ class TPrinter {
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<TPainterDevice> device_;
   std::unique_ptr<TCanvas> canvas_;
+  // A document grown past the file-size limit raises a signal that would end
+  // the program: it is held back from BeginDoc to the end of the job, while
+  // the document is written, so that the job fails instead.
+  std::unique_ptr<TSignalHold> tooBig_;
   TStringList printers_;
   AnsiString title_;
   AnsiString outputFile_;

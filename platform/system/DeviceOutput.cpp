@@ -12,6 +12,7 @@
 
 namespace {
 constexpr std::chrono::milliseconds kReaderPoll{20};
+std::chrono::milliseconds readerWait = kDeviceReaderWait;
 
 int OpenRetrying(const char* path, int flags) {
   for (;;) {
@@ -45,6 +46,10 @@ bool StillRead(int fd) {
 }
 }  // namespace
 
+std::chrono::milliseconds SetDeviceReaderWait(std::chrono::milliseconds wait) {
+  return std::exchange(readerWait, wait);
+}
+
 bool IsDeviceOutput(const char* path) {
   struct stat st {};
   if (::stat(path, &st) != 0) return false;
@@ -52,7 +57,7 @@ bool IsDeviceOutput(const char* path) {
 }
 
 int OpenDeviceForWriting(const char* path) {
-  const auto deadline = std::chrono::steady_clock::now() + kDeviceReaderWait;
+  const auto deadline = std::chrono::steady_clock::now() + readerWait;
   for (;;) {
     // Not blocking: opening a pipe that has no reader fails at once (ENXIO)
     // instead of waiting without end.
@@ -122,7 +127,6 @@ int CopyToDevice(int from, int to) {
       const ssize_t w = ::write(to, buffer + done, size_t(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
-        if (errno == EPIPE) pipe.NoteRaised();
         return errno;
       }
       if (w == 0) return EIO;
@@ -132,23 +136,27 @@ int CopyToDevice(int from, int to) {
   }
 }
 
-TSignalHold::TSignalHold(int signal) {
+TSignalHold::TSignalHold(int signal) : signal_(signal) {
   sigemptyset(&set_);
   sigaddset(&set_, signal);
-  pthread_sigmask(SIG_BLOCK, &set_, &old_);
-  sigset_t pending;
-  sigemptyset(&pending);
-  sigpending(&pending);
-  wasPending_ = sigismember(&pending, signal) == 1;
+  sigset_t old;
+  sigemptyset(&old);
+  pthread_sigmask(SIG_BLOCK, &set_, &old);
+  outer_ = sigismember(&old, signal) != 1;
 }
 
 TSignalHold::~TSignalHold() {
-  if (raised_ && !wasPending_) {
-    const int err = errno;
+  if (!outer_) return;
+  // Not held back before, the signal could not be pending then: one pending
+  // now was raised by what was held, and is taken away unseen.
+  const int err = errno;
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) == 0 && sigismember(&pending, signal_) == 1) {
     const timespec now{0, 0};
     while (sigtimedwait(&set_, nullptr, &now) == -1 && errno == EINTR) {
     }
-    errno = err;
   }
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  errno = err;
+  pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
 }

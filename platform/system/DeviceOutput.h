@@ -16,6 +16,10 @@
 // that never comes must not hang the program.
 inline constexpr std::chrono::milliseconds kDeviceReaderWait{5000};
 
+// Sets another wait than kDeviceReaderWait (a test that meets a pipe nobody
+// reads shortens it); returns the wait it replaces, to be set back.
+std::chrono::milliseconds SetDeviceReaderWait(std::chrono::milliseconds wait);
+
 // True when path (a file-system name) exists and, links followed, is no
 // regular file. A name that does not exist yet becomes a file.
 bool IsDeviceOutput(const char* path);
@@ -73,20 +77,19 @@ int CopyToDevice(int from, int to);
 // Holds a signal back for this thread while it lives, for the signals a
 // failed write raises besides failing (SIGPIPE for a pipe nobody reads any
 // more, SIGXFSZ for a file grown past the file-size limit), whose default
-// action ends the program. Held back, the write just fails (EPIPE, EFBIG);
-// once NoteRaised() says it did, the signal it left pending is taken away
-// before the signal is let through again.
+// action ends the program. Held back, the write just fails (EPIPE, EFBIG),
+// and the signal it left pending is taken away before the signal is let
+// through again. A hold inside another hold of the same signal (or inside
+// code that holds it back itself) leaves all of that to the outer one.
 class TSignalHold {
  public:
   explicit TSignalHold(int signal);
   ~TSignalHold();
   TSignalHold(const TSignalHold&) = delete;
   TSignalHold& operator=(const TSignalHold&) = delete;
-  void NoteRaised() { raised_ = true; }
 
  private:
+  int signal_;
   sigset_t set_{};
-  sigset_t old_{};
-  bool wasPending_ = false;
-  bool raised_ = false;
+  bool outer_ = false;  // the signal was not held back before
 };

@@ -10,6 +10,7 @@
 
 #include "platform/system/DeviceOutput.h"
 #include "platform/system/FileBeside.h"
+#include "platform/system/SystemErrors.h"
 
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
@@ -25,8 +26,10 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count > 0 && Write(buffer, count) != count) throw EWriteError(SysMessages::StreamWrite);
+  if (count > 0 && Write(buffer, count) != count) RaiseWriteError();
 }
+
+void TStream::RaiseWriteError() { throw EWriteError(SysMessages::StreamWrite); }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   if (count == 0) {
@@ -91,23 +94,8 @@ void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
 void TMemoryStream::SaveToFile(const AnsiString& fileName) const { WriteFileAtomic(fileName, data_); }
 
 namespace {
-// The reason a file operation failed, in the language of the rest of the
-// program's messages.
-AnsiString ErrnoText() {
-  switch (errno) {
-    case ENOENT: return "Impossibile trovare il file specificato";
-    case ENOTDIR: return "Impossibile trovare il percorso specificato";
-    case EACCES:
-    case EPERM: return "Accesso negato";
-    case EISDIR: return "Il nome indica una cartella";
-    case ENOSPC:
-    case EDQUOT: return "Spazio insufficiente sul disco";
-    case EFBIG: return "Il file \xE8 troppo grande";
-    case EROFS: return "Il disco \xE8 di sola lettura";
-    case EEXIST: return "Il file esiste gi\xE0";
-    default: return Utf8ToAnsi(std::strerror(errno));
-  }
-}
+// The reason the last file operation failed.
+AnsiString ErrnoText() { return SystemErrorText(errno); }
 }  // namespace
 
 TFileStream::TFileStream(const AnsiString& fileName, unsigned mode) : fileName_(fileName) {
@@ -147,12 +135,19 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  // A write past the file-size limit raises SIGXFSZ, whose default action
+  // would end the program with the file half written: held back, the write
+  // just fails.
+  TSignalHold tooBig(SIGXFSZ);
   int64_t total = 0;
   const char* p = static_cast<const char*>(buffer);
   while (total < count) {
     ssize_t n = ::write(fd_, p + total, size_t(count - total));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      writeError_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
     total += n;
   }
   return total;
@@ -165,7 +160,11 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-  if (::ftruncate(fd_, newSize) != 0) throw EWriteError(SysMessages::StreamWrite);
+  TSignalHold tooBig(SIGXFSZ);  // a file grown past the limit, as for a write
+  if (::ftruncate(fd_, newSize) != 0) {
+    writeError_ = errno;
+    RaiseWriteError();
+  }
 }
 
 std::string ReadFileBytes(const AnsiString& fileName) {
@@ -238,15 +237,11 @@ int OverwriteInPlace(int scratch, int target) {
   TSignalHold tooBig(SIGXFSZ);
   if (newSize > oldSize) {
     if (const int err = CopyRange(scratch, target, oldSize, newSize)) {
-      if (err == EFBIG) tooBig.NoteRaised();
       if (::ftruncate(target, oldSize) != 0) errno = 0;
       return err;
     }
   }
-  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) {
-    if (err == EFBIG) tooBig.NoteRaised();
-    return err;
-  }
+  if (const int err = CopyRange(scratch, target, 0, std::min(oldSize, newSize))) return err;
   if (newSize < oldSize && ::ftruncate(target, newSize) != 0) return errno;
   return ::fsync(target) == 0 ? 0 : errno;
 }
@@ -372,6 +367,10 @@ void TAtomicFileStream::Commit() {
     throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName_ + "\"") + ". " + why);
   }
   committed_ = true;
+}
+
+void TAtomicFileStream::RaiseWriteError() {
+  throw EWriteError(FormatMessage(SysMessages::FCreate, "\"" + fileName_ + "\"") + ". " + SystemErrorText(writeError_));
 }
 
 void TAtomicFileStream::CommitInPlace() {

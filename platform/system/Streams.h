@@ -57,6 +57,10 @@ class TStream {
     WriteBuffer(&v, sizeof(T));
   }
   void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
+
+ protected:
+  // What WriteBuffer raises when the stream takes fewer bytes than given.
+  [[noreturn]] virtual void RaiseWriteError();
 };
 
 // A growable block of memory.
@@ -99,6 +103,8 @@ enum : unsigned {
 
 // A file opened by name (cp1252 name, stored as UTF-8 on disk). Opening
 // failures raise EFOpenError / EFCreateError with the file name in the text.
+// A write that would grow the file past the file-size limit fails (EFBIG)
+// instead of ending the program with the signal the system raises for it.
 class TFileStream : public TStream {
  public:
   TFileStream(const AnsiString& fileName, unsigned mode);
@@ -117,6 +123,7 @@ class TFileStream : public TStream {
   TFileStream(int fd, AnsiString fileName) : fd_(fd), fileName_(std::move(fileName)) {}
   int fd_ = -1;
   AnsiString fileName_;
+  int writeError_ = 0;  // the errno of the last write or resize that failed
 };
 
 // A file the user keeps, written whole or not at all: the bytes go to a
@@ -165,6 +172,9 @@ class TAtomicFileStream : public TFileStream {
   TAtomicFileStream(Temporary tmp, const AnsiString& fileName);
   // Writes the bytes into the target itself, over it or in order.
   void CommitInPlace();
+  // A write the temporary file cannot take fails the save, naming the file
+  // and why.
+  [[noreturn]] void RaiseWriteError() override;
   std::string tmpPath_, targetPath_;
   int targetFd_ = -1;
   bool device_ = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "demos/demo_folder.h"
 #include "platform/forms/Application.h"
 #include "platform/system/Streams.h"
+#include "support/ordinary_user.h"
 
 namespace {
 
@@ -147,6 +149,29 @@ TEST_F(MainFormTest, ADamagedFileIsReportedKeptAndMovedAsideBeforeTheFirstSave) 
   EXPECT_EQ(ui->boxes.size(), 1u);
   EXPECT_EQ(ReadFileBytes(DataPath() + ".bak"), damaged);
   EXPECT_EQ(Files(), QStringList({"Demo.xml", "Demo.xml.bak"}));
+}
+
+// A file that was not loaded and cannot be moved aside (a folder the user
+// may not write) is not saved over: the error box says why, in Italian.
+TEST_F(MainFormTest, ADamagedFileThatCannotBeMovedAsideIsReportedInItalian) {
+  const std::string damaged = "<?xml version=\"1.0\"?><DATAPACKET><METADATA>";
+  WriteFileAtomic(DataPath(), damaged);
+  const std::string shared = AnsiToFileSystem(folder), data = AnsiToFileSystem(DataPath());
+  for (const std::string& path : {shared, data}) {
+    ASSERT_EQ(::chown(path.c_str(), AsOrdinaryUser::Uid(), AsOrdinaryUser::Gid()), 0);
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), 0555), 0);
+  const auto back = qScopeGuard([&] { ::chmod(shared.c_str(), 0700); });
+  AsOrdinaryUser user;
+  if (!user.Failure().empty()) GTEST_SKIP() << "running as root, which a read-only folder does not stop, and " << user.Failure();
+  if (std::string why = AsOrdinaryUser::RefusesNewFiles(shared); !why.empty()) GTEST_SKIP() << why;
+  auto f = Start();
+  ui->exceptions.clear();
+  Application().HandleExceptions([&] { Post(*f, "Mario", "Rossi", 1); });
+  EXPECT_EQ(ui->exceptions,
+            std::vector<AnsiString>{"Impossibile rinominare il file \"" + DataPath() + "\". Accesso negato"});
+  EXPECT_EQ(DataBytes(), damaged);
+  EXPECT_EQ(Files(), QStringList{"Demo.xml"});
 }
 
 TEST_F(MainFormTest, ASecondDamagedFileNeverReplacesAnEarlierBackup) {

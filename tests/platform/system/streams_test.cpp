@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/system/Streams.h"
+#include "support/default_signal.h"
 #include "support/fifo_reader.h"
 #include "support/ordinary_user.h"
 
@@ -194,39 +196,6 @@ class TestTerminal {
   std::string name_, failure_;
 };
 
-// Gives a signal its default action (ending the program), not blocked, for
-// as long as it lives, and puts back what the signal had before.
-class DefaultSignal {
- public:
-  explicit DefaultSignal(int signal) : signal_(signal) {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, &oldAction_);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, &oldMask_);
-  }
-  ~DefaultSignal() {
-    ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
-    ::sigaction(signal_, &oldAction_, nullptr);
-  }
-  DefaultSignal(const DefaultSignal&) = delete;
-  DefaultSignal& operator=(const DefaultSignal&) = delete;
-  bool Pending() const {
-    sigset_t pending;
-    sigemptyset(&pending);
-    ::sigpending(&pending);
-    return sigismember(&pending, signal_) == 1;
-  }
-
- private:
-  int signal_;
-  struct sigaction oldAction_ {};
-  sigset_t oldMask_{};
-};
-
 bool IsFifo(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
@@ -397,6 +366,73 @@ TEST_F(SaveTest, AnInPlaceWriteTheDiskCannotTakeIsReportedAndLeavesTheFileAsItWa
   // With room again, the same save goes through.
   WriteFileAtomic(Name("data/Demo.xml"), longer);
   EXPECT_EQ(ReadFileBytes(Name("copia.xml")), longer);
+}
+
+TEST_F(SaveTest, EveryRoadOfASaveStopsAtTheFileSizeLimitAndLeavesTheTargetAsItWas) {
+  // The bytes wait in a file beside the target, or in a scratch file in
+  // memory (a target with other hard links, a pipe): the limit stops them
+  // there, before the target is touched. The signal such a write raises
+  // keeps its default action, which ends the program unless the save holds
+  // it back.
+  enum Target { kNew, kFile, kLinked, kPipe };
+  struct Case {
+    const char* name;
+    Target target;
+    bool sizedFirst;  // the writer sets the size before it writes
+  } cases[] = {
+      {"new file", kNew, false},
+      {"file replaced", kFile, false},
+      {"file sized first", kFile, true},
+      {"file with another hard link", kLinked, false},
+      {"pipe", kPipe, false},
+  };
+  const std::string bytes(5000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir / "data/Demo.xml";
+    if (c.target == kFile || c.target == kLinked) WriteFileAtomic(Name("data/Demo.xml"), "old records");
+    if (c.target == kLinked) fs::create_hard_link(target, dir / "copia.xml");
+    if (c.target == kPipe) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+      fs::create_hard_link(target, dir / "reader.fifo");
+    }
+    const std::vector<std::string> before = Entries();
+    std::optional<FifoReader> reader;
+    if (c.target == kPipe) reader.emplace((dir / "reader.fifo").string());
+    {
+      struct rlimit limit;
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+      const struct rlimit saved = limit;
+      DefaultSignal tooBig(SIGXFSZ);
+      const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
+      limit.rlim_cur = 1000;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      try {
+        TAtomicFileStream f(Name("data/Demo.xml"));
+        if (c.sizedFirst) f.SetSize(int64_t(bytes.size()));
+        f.WriteBytes(bytes);
+        f.Commit();
+        ADD_FAILURE() << "bytes past the limit were reported as saved";
+      } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Impossibile creare il file \"" + Name("data/Demo.xml") + "\". Il file \xE8 troppo grande");
+      }
+      EXPECT_FALSE(tooBig.Pending());  // nothing left to strike later
+    }
+    if (reader) {
+      EXPECT_EQ(reader->Finish(), "");  // nothing went into the pipe
+      EXPECT_TRUE(IsFifo(target));
+    } else if (c.target == kNew) {
+      EXPECT_FALSE(fs::exists(target));
+    } else {
+      EXPECT_EQ(ReadFileBytes(Name("data/Demo.xml")), "old records");
+    }
+    if (c.target == kLinked) {
+      EXPECT_EQ(ReadFileBytes(Name("copia.xml")), "old records");
+    }
+    EXPECT_EQ(Entries(), before);  // no temporary file left behind
+    reader.reset();
+    for (const char* name : {"data/Demo.xml", "copia.xml", "reader.fifo"}) fs::remove(dir / name);
+  }
 }
 
 TEST_F(SaveTest, AFileTheUserMayWriteInAFolderTheUserMayNotIsWrittenInPlace) {
