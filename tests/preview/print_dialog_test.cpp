@@ -2,6 +2,7 @@
 // with the choices made in it, and the file that comes out.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -370,6 +371,11 @@ TEST_F(PrintDialogTest, PrintIntoANamedPipeNobodyReadsEndsInTheErrorBox) {
   const QByteArray path = QFile::encodeName(fifo);
   ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
   PipeWatchdog watchdog(path.toStdString(), std::chrono::seconds(30));
+  // The job waits for a reader as long as it does for the user, shortened:
+  // what counts is that it ends.
+  constexpr std::chrono::milliseconds kWait{500};
+  const std::chrono::milliseconds shipped = SetDeviceReaderWait(kWait);
+  const auto restoreWait = qScopeGuard([shipped] { SetDeviceReaderWait(shipped); });
   QString question;
   const auto pressed = std::chrono::steady_clock::now();
   const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
@@ -381,7 +387,7 @@ TEST_F(PrintDialogTest, PrintIntoANamedPipeNobodyReadsEndsInTheErrorBox) {
   watchdog.Stop();
   ASSERT_TRUE(seen);
   EXPECT_FALSE(watchdog.Fired()) << "the print command hung on the pipe";
-  EXPECT_LT(took, kDeviceReaderWait + std::chrono::seconds(5));
+  EXPECT_LT(took, kWait + std::chrono::seconds(5));
   EXPECT_TRUE(question.contains(fifo)) << question.toStdString();
   EXPECT_EQ(ui_->exceptions, (std::vector<AnsiString>{"Impossibile avviare la stampa su " + FromQString(fifo)}));
   EXPECT_FALSE(Printer().Printing());
