@@ -16,32 +16,92 @@ function(vorta_include_root var name)
   set(${var} ${root} PARENT_SCOPE)
 endfunction()
 
-# vorta_library(NAME DIR [SEES FOLDER...] [DEPS ...]): a static library from
-# every .cpp under DIR. Globbing lets a new concept file join the build
-# without touching CMake. With SEES, the library's include path is an include
-# root that holds only the folders given (its own and those of the libraries
-# it builds on), and it hands that root on to whatever links it; without it,
-# the whole source tree.
+# vorta_library(NAME DIR [SOURCES FILE...] [SEES FOLDER...] [DEPS ...]): a
+# static library from every .cpp under DIR, or, with SOURCES, from just the
+# files of DIR named there (a folder that also holds a program's main).
+# Globbing lets a new concept file join the build without touching CMake.
+# With SEES, the library's include path is an include root that holds only the
+# folders given (its own and those of the libraries it builds on), and it
+# hands that root on to whatever links it; without it, the whole source tree.
+# DEPS are what the library builds on, handed on too; with VORTA_CHECK_LINKS
+# the build checks that the library uses nothing else (vorta_check_links).
 function(vorta_library name dir)
-  cmake_parse_arguments(ARG "" "" "SEES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;SEES;DEPS" ${ARGN})
   if(ARG_SEES)
     vorta_include_root(includes ${name} ${ARG_SEES})
   else()
     set(includes ${CMAKE_SOURCE_DIR})
   endif()
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(ARG_SOURCES)
+    set(all "")
+    foreach(file IN LISTS ARG_SOURCES)
+      get_filename_component(file ${file} ABSOLUTE BASE_DIR ${dir})
+      list(APPEND all ${file})
+    endforeach()
+    set(srcs ${all})
+  else()
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    set(srcs ${all})
+  endif()
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(srcs)
-    file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     add_library(${name} STATIC ${all})
     target_include_directories(${name} PUBLIC ${includes})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    vorta_check_links(${name})
   else()
     # Nothing written here yet: an interface target keeps dependants linking.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${includes})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# vorta_check_links(LIBRARY): with VORTA_CHECK_LINKS, a program of the build
+# tree, link-check/LIBRARY, made of every object file of the static LIBRARY
+# and linked against only what LIBRARY declares (its DEPS, and what they
+# declare in turn) and an empty main(). Every library is static, and a
+# static library's uses are resolved only where a program is linked, from all
+# the program links: a use the library never declared goes unnoticed as long
+# as every program that links it links the other library too. Here nothing
+# else is on the link line: a function, class or variable of a library, or of
+# a system or Qt library, that LIBRARY uses without declaring it is an
+# undefined symbol, and the build stops there naming it and the file that uses
+# it. To see it, give demos/common back the whole tree to see and only
+#   DEPS vorta_forms vorta_data
+# and build: link-check/vorta_demo_common fails with "undefined symbol:
+# TkdReport::TkdReport(TComponent*)" and the other engine and preview
+# functions the demos' common part calls.
+#
+# Why a program rather than a shared companion library linked with
+# --no-undefined: a program is linked from the archive the build makes anyway,
+# with no second set of object files and no flags of its own, and it links
+# alike with and without the sanitizers and the fuzzers' coverage, whose
+# run-time symbols only a program brings in (a shared library would find them
+# undefined). The cost is one link per library, a second or less each;
+# nothing of it is installed or run. Dependencies count as declared when they
+# come through another declared one, as include roots do: an engine stage
+# names only the stage below it and builds on all of them.
+function(vorta_check_links name)
+  if(NOT VORTA_CHECK_LINKS)
+    return()
+  endif()
+  if(NOT TARGET vorta_link_check_main)
+    # The main() a program needs, weak, so that a library with its own main()
+    # (the tests' support) replaces it.
+    add_library(vorta_link_check_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/link_check_main.cpp)
+    set_target_properties(vorta_link_check_main PROPERTIES AUTOMOC OFF)
+  endif()
+  set(check ${name}_link_check)
+  add_executable(${check} $<TARGET_OBJECTS:vorta_link_check_main>)
+  # Every member of the archive, not only those a main() would pull in.
+  target_link_options(${check} PRIVATE
+    LINKER:--whole-archive $<TARGET_FILE:${name}> LINKER:--no-whole-archive)
+  target_link_libraries(${check} PRIVATE ${name})
+  set_target_properties(${check} PROPERTIES
+    AUTOMOC OFF
+    OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-check)
 endfunction()
 
 # vorta_test(NAME DIR [DEPS ...]): one GoogleTest executable from DIR/*.cpp, run
