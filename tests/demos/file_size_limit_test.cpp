@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text_pages.h"
 #include "demos/demo_folder.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/component/Report.h"
@@ -54,21 +55,10 @@ class FileSizeLimitTest : public DemoFolder {
   // Pages of text, each well past the limit once saved on its own.
   static void AddTextPages(TkdReport& report, int pages) {
     for (int p = 1; p <= pages; ++p) {
-      auto page = std::make_unique<TkdPreparedPage>();
-      page->PaperSize = 9;
-      page->PaperWidth = 2100;
-      page->PaperHeight = 2970;
-      page->PageFlag = 1;
-      page->Metafile->SetWidth(794);
-      page->Metafile->SetHeight(1123);
-      {
-        TMetafileCanvas c(page->Metafile.get());
-        c.Font().SetName("Arial");
-        c.Font().SetSize(10);
-        for (int line = 0; line < 40; ++line)
-          c.TextOut(40, 40 + 25 * line, "Pagina " + IntToStr(p) + ", riga " + IntToStr(line) + " del rapporto");
-      }
-      report.EMFPages->Append(std::move(page));
+      std::vector<std::string> lines;
+      for (int line = 0; line < 40; ++line)
+        lines.push_back("Pagina " + std::to_string(p) + ", riga " + std::to_string(line) + " del rapporto");
+      report.EMFPages->Append(A4TextPage(lines, 10, 40, 40));
     }
   }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text_pages.h"
 #include "demos/common/Program.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
@@ -132,20 +133,7 @@ TEST(Program, QtDialogsOfThePreviewSpeakItalianThrough) {
   StartStandardPreview();
   InitEngineGlobals();
   TkdReport report;
-  for (int i = 1; i <= 3; ++i) {
-    auto page = std::make_unique<TkdPreparedPage>();
-    page->PaperSize = 9;
-    page->PaperWidth = 2100;
-    page->PaperHeight = 2970;
-    page->PageFlag = 1;
-    page->Metafile->SetWidth(794);
-    page->Metafile->SetHeight(1123);
-    {
-      TMetafileCanvas c(page->Metafile.get());
-      c.TextOut(60, 60, "Pagina " + std::to_string(i));
-    }
-    report.EMFPages->Append(std::move(page));
-  }
+  for (int i = 1; i <= 3; ++i) report.EMFPages->Append(A4TextPage({"Pagina " + std::to_string(i)}));
   report.SavePreparedReport(FromQString(dir.filePath(QStringLiteral("rapporto.kdp"))));
   auto window = std::make_unique<TStandardPreview>();
   window->Report = &report;

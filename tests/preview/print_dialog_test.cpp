@@ -32,6 +32,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "support/text_pages.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
 #include "engine/pages/PreparedPages.h"
@@ -70,22 +71,7 @@ class PrintDialogTest : public ::testing::Test {
     InitEngineGlobals();
     Printer().SetOutputFileName("");
     report_ = std::make_unique<TkdReport>();
-    for (int i = 1; i <= 5; ++i) {
-      auto page = std::make_unique<TkdPreparedPage>();
-      page->PaperSize = 9;
-      page->PaperWidth = 2100;
-      page->PaperHeight = 2970;
-      page->PageFlag = 1;
-      page->Metafile->SetWidth(794);
-      page->Metafile->SetHeight(1123);
-      {
-        TMetafileCanvas c(page->Metafile.get());
-        c.Font().SetName("Arial");
-        c.Font().SetSize(12);
-        c.TextOut(60, 60, "Pagina " + std::to_string(i));
-      }
-      report_->EMFPages->Append(std::move(page));
-    }
+    for (int i = 1; i <= 5; ++i) report_->EMFPages->Append(A4TextPage({"Pagina " + std::to_string(i)}, 12));
     window_ = std::make_unique<TStandardPreview>();
     window_->Report = report_.get();
     window_->show();
