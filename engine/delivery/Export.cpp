@@ -1,4 +1,3 @@
-#include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/Export.h"
 
 #include <exception>
@@ -9,6 +8,7 @@
 #include <QScopeGuard>
 
 #include "engine/core/ReportHost.h"
+#include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/ExportProgressForm.h"
 #include "engine/fill/Build.h"
 #include "engine/pages/PreparedPages.h"

@@ -1,4 +1,3 @@
-#include "engine/delivery/DeliveryState.h"
 #include "engine/delivery/ExportProgressForm.h"
 
 #include <QGuiApplication>
@@ -8,6 +7,7 @@
 #include <QScreen>
 
 #include "engine/core/EngineState.h"
+#include "engine/delivery/DeliveryState.h"
 #include "engine/fill/ProgressForm.h"
 #include "platform/forms/Application.h"
 

@@ -1,4 +1,3 @@
-#include "engine/model/ModelState.h"
 #include "engine/model/Band.h"
 
 #include "engine/model/BandView.h"
@@ -6,6 +5,7 @@
 #include "engine/model/DataSources.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
+#include "engine/model/ModelState.h"
 #include "platform/system/Exceptions.h"
 
 TkdBand::TkdBand(uint8_t kind, TkdPage* page) : Page(page), Kind(kind) {

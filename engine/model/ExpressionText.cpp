@@ -1,4 +1,3 @@
-#include "engine/model/ModelState.h"
 #include "engine/model/ExpressionText.h"
 
 #include <exception>
@@ -11,6 +10,7 @@
 #include "engine/model/BuildErrors.h"
 #include "engine/model/DataPaths.h"
 #include "engine/model/MemoView.h"
+#include "engine/model/ModelState.h"
 #include "engine/model/Resolve.h"
 #include "engine/model/View.h"
 #include "platform/data/Field.h"

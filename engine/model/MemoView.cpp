@@ -1,4 +1,3 @@
-#include "engine/model/ModelState.h"
 #include "engine/model/MemoView.h"
 
 #include <QScopeGuard>
@@ -11,6 +10,7 @@
 #include "engine/language/FormatValue.h"
 #include "engine/model/ExpressionText.h"
 #include "engine/core/ReportHost.h"
+#include "engine/model/ModelState.h"
 #include "engine/model/TemplateIO.h"
 #include "platform/data/Field.h"
 #include "platform/graphics/Canvas.h"

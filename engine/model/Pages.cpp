@@ -1,4 +1,3 @@
-#include "engine/model/ModelState.h"
 #include "engine/model/Pages.h"
 
 #include <QScopeGuard>
@@ -14,6 +13,7 @@
 #include "engine/language/Expr.h"
 #include "engine/model/MemoView.h"
 #include "engine/core/ReportHost.h"
+#include "engine/model/ModelState.h"
 #include "engine/model/SubReportView.h"
 #include "engine/model/View.h"
 #include "platform/system/Exceptions.h"

@@ -1,4 +1,3 @@
-#include "engine/model/ModelState.h"
 #include "engine/model/Resolve.h"
 
 #include <exception>
@@ -14,6 +13,7 @@
 #include "engine/language/Expr.h"
 #include "engine/language/Functions.h"
 #include "engine/model/MemoView.h"
+#include "engine/model/ModelState.h"
 #include "engine/model/Pages.h"
 #include "engine/core/ReportHost.h"
 #include "engine/core/Values.h"

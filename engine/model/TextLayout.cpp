@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/model/ModelState.h"
 #include "engine/model/Band.h"
 #include "engine/core/EngineState.h"
 #include "engine/model/MemoView.h"
 #include "engine/core/ReportHost.h"
+#include "engine/model/ModelState.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontMetrics.h"
 #include "platform/system/Exceptions.h"

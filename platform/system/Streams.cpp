@@ -292,11 +292,9 @@ TAtomicFileStream::Temporary TAtomicFileStream::CreateTemporaryBeside(const Ansi
   FailCreate(fileName);
 }
 
-// Opens the target for writing without cutting it, and a scratch file in
-// memory for the bytes until Commit.
-TAtomicFileStream::Temporary TAtomicFileStream::WriteInPlace(const AnsiString& fileName, Temporary t) {
-  t.targetFd = ::open(t.target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (t.targetFd < 0) FailCreate(fileName);
+// The scratch file in memory that holds the bytes until Commit, for a target
+// opened already (t.targetFd), which is closed again when there is none.
+TAtomicFileStream::Temporary TAtomicFileStream::WithScratchInMemory(const AnsiString& fileName, Temporary t) {
   t.fd = ::memfd_create("save", MFD_CLOEXEC);
   if (t.fd < 0) {
     const int err = errno;
@@ -305,6 +303,14 @@ TAtomicFileStream::Temporary TAtomicFileStream::WriteInPlace(const AnsiString& f
     FailCreate(fileName);
   }
   return t;
+}
+
+// Opens the target for writing without cutting it, and a scratch file in
+// memory for the bytes until Commit.
+TAtomicFileStream::Temporary TAtomicFileStream::WriteInPlace(const AnsiString& fileName, Temporary t) {
+  t.targetFd = ::open(t.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (t.targetFd < 0) FailCreate(fileName);
+  return WithScratchInMemory(fileName, std::move(t));
 }
 
 // Opens a pipe, a terminal or a device for writing, as a print job does
@@ -324,14 +330,7 @@ TAtomicFileStream::Temporary TAtomicFileStream::WriteToDevice(const AnsiString& 
   t.targetFd = OpenDeviceForWriting(path.c_str());
   if (t.targetFd < 0) FailCreate(fileName);
   t.target = std::move(path);
-  t.fd = ::memfd_create("save", MFD_CLOEXEC);
-  if (t.fd < 0) {
-    const int err = errno;
-    ::close(t.targetFd);
-    errno = err;
-    FailCreate(fileName);
-  }
-  return t;
+  return WithScratchInMemory(fileName, std::move(t));
 }
 
 TAtomicFileStream::TAtomicFileStream(const AnsiString& fileName)

@@ -167,6 +167,7 @@ class TAtomicFileStream : public TFileStream {
     bool device = false; // the target is a pipe or a device, written in order
   };
   static Temporary CreateTemporaryBeside(const AnsiString& fileName);
+  static Temporary WithScratchInMemory(const AnsiString& fileName, Temporary t);
   static Temporary WriteInPlace(const AnsiString& fileName, Temporary t);
   static Temporary WriteToDevice(const AnsiString& fileName, std::string path);
   TAtomicFileStream(Temporary tmp, const AnsiString& fileName);
