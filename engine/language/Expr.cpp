@@ -498,9 +498,9 @@ class Parser {
   // parenthesis it consumes). Its operators apply from left to right, each to
   // the running value and to the operand after it taken with every tighter
   // operator that follows (10 - 3 - 2 is 5, 1 + 2 * 3 - 4 is 3, and a
-  // comparison compares the whole sums on its two sides). An operator that is
-  // none drops the operand after it and keeps the running value, except on
-  // the first step, where nothing is kept.
+  // comparison compares the whole sums on its two sides). Where what follows
+  // an operand is no operator of the language, the next operand is dropped
+  // and the running value kept, except on the first step, where nothing is.
   Variant ParseExpression() {
     const size_t start = pos_;
     if (AtEnd()) return Variant::Null();
