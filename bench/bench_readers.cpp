@@ -1,7 +1,8 @@
 // What the readers of user input cost as their input grows: each should take
 // time proportional to its text, so the time per item (the reported rate)
 // stays flat as the size grows.
-// - Expressions: a long sum of texts, and calls nested inside each other's
+// - Expressions: a long sum of texts, a long sum of products and quotients
+//   compared with another sum, and calls nested inside each other's
 //   arguments (as deep as the parser allows, and far deeper, which fails).
 // - The data file: a list of records as the demo programs keep it, and a
 //   packet as wide as one may be, with a change log whose rows each change
@@ -40,6 +41,21 @@ void BM_ConcatenateTexts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ConcatenateTexts)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+
+// 2 * 3 - 8 / 4 + ... + 1 = 2 * 3 - 1: n terms of products and quotients in
+// one sum, compared with another sum.
+void BM_MixedOperators(benchmark::State& state) {
+  TkdReport report;
+  const std::string text = Repeat(state.range(0), "2 * 3 - 8 / 4 + ") + "1 = 2 * 3 - 1";
+  for (auto _ : state) {
+    Variant v;
+    EvaluateExpression(text, v);
+    benchmark::DoNotOptimize(v.RawInteger());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MixedOperators)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
 
 // ABS(ABS(...(1)...)): n calls, each the argument of the one around it.
 void BM_NestedCalls(benchmark::State& state) {

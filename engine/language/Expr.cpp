@@ -495,16 +495,22 @@ class Parser {
       : owner_(owner), text_(index.Text().substr(from, to - from)), index_(&index), base_(from) {}
 
   // One level: the whole text, or the inside of a parenthesis (whose closing
-  // parenthesis it consumes).
+  // parenthesis it consumes). Its operators apply from left to right, each to
+  // the running value and to the operand after it taken with every tighter
+  // operator that follows (10 - 3 - 2 is 5, 1 + 2 * 3 - 4 is 3, and a
+  // comparison compares the whole sums on its two sides). Where what follows
+  // an operand is no operator of the language, the next operand is dropped
+  // and the running value kept, except on the first step, where nothing is.
   Variant ParseExpression() {
-    LevelState st{pos_, ocNone, ocNone};
+    const size_t start = pos_;
     if (AtEnd()) return Variant::Null();
-    Variant value = ParseFactor(st.start, false);
-    st.current = st.last = ReadOperator();
-    bool first = true;
-    while (!AtEnd() && text_[pos_] != ')') {
-      value = ApplyOperator(std::move(value), !first, st);
-      first = false;
+    Variant value = ParseFactor(start, false);
+    int op = ReadOperator();
+    for (bool first = true; !AtEnd() && text_[pos_] != ')'; first = false) {
+      const int a = op;
+      Variant right = Operand(a, Level(a) + 1, start, op);
+      if (a != ocNone) value = Compute(a, std::move(value), right, start);
+      else if (first) value = Variant();
     }
     if (!AtEnd()) ++pos_;  // the closing parenthesis
     return value;
@@ -522,12 +528,6 @@ class Parser {
   size_t Base() const { return base_; }
 
  private:
-  struct LevelState {
-    size_t start;  // where the level began, for the error texts
-    int current;   // the operator just read
-    int last;      // the operator last applied
-  };
-
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
 
@@ -739,22 +739,25 @@ class Parser {
     }
   }
 
-  // One step of a level: the next operand and the operator after it. A
-  // tighter operator after the operand, or a run of one level following a
-  // looser operator, is evaluated first (to the right). keepLeft: the running
-  // value survives a missing operator; on the first step it does not.
-  Variant ApplyOperator(Variant left, bool keepLeft, LevelState& st) {
+  // The operand after the operator a, with every operator after it whose
+  // level is minLevel or tighter. A run of one level in it groups to the
+  // right: after a looser operator, 10 - 3 - 2 is 10 - (3 - 2) and
+  // 24 / 4 / 2 is 24 / (4 / 2); a tighter product inside the run is one of
+  // its operands (10 - 2 * 3 - 4 is 10 - (2 * 3 - 4)). An operator that ends
+  // the text makes the operand in front of it empty (1 + 2 * is 1 + empty).
+  // next: the operator after the operand, which it leaves to its caller.
+  // levelStart: where the level began, for the error texts.
+  Variant Operand(int a, int minLevel, size_t levelStart, int& next) {
     NestingGuard guard;
-    if (AtEnd()) return Variant();
-    Variant right = ParseFactor(st.start, st.current != ocNone);
-    int a = st.current;
-    int b = ReadOperator();
-    st.current = b;
-    if (Level(b) > Level(a) || (Level(b) == Level(a) && Level(b) > Level(st.last)))
-      right = ApplyOperator(std::move(right), false, st);
-    st.last = a;
-    if (a == ocNone) return keepLeft ? std::move(left) : Variant();
-    return Compute(a, std::move(left), right, st.start);
+    Variant value = ParseFactor(levelStart, a != ocNone);
+    next = ReadOperator();
+    while (Level(next) >= minLevel) {
+      if (AtEnd()) return Variant();
+      const int b = next;
+      Variant right = Operand(b, Level(b), levelStart, next);
+      value = Compute(b, std::move(value), right, levelStart);
+    }
+    return value;
   }
 
   const TkdExpr& owner_;

@@ -120,7 +120,9 @@ class TkdMemoView : public TkdCustomMemoView {
   // takes as its height (turned text: as its width, in any band).
   void LayoutText();
   // Paints WorkText inside the frame with its alignment; a horizontal line
-  // that does not fit sets ResumeLine and ends the painting.
+  // that does not fit sets ResumeLine and ends the painting. A part of a cut
+  // text (render pass 3) is aligned within its own room, and never moved
+  // above it.
   void PaintText();
   void SplitLineBreaks();
   void AutoFitWidth();

@@ -180,8 +180,16 @@ void TkdMemoView::PaintText() {
       if (vertical == maMiddle) left += (Width - block) / 2;
       else if (vertical == maBottom) left += Width - block;
     } else {
-      if (vertical == maMiddle) top += (Height - block) / 2;
-      else if (vertical == maBottom) top += Height - block;
+      int shift = 0;
+      if (vertical == maMiddle) shift = (Height - block) / 2;
+      else if (vertical == maBottom) shift = Height - block;
+      // A part of a text cut by a page end is aligned within its own room:
+      // a part that the rest of the text overfills is filled from its top,
+      // and the lines below its room go on in the next part; the part that
+      // takes the last lines centres or lowers them in its room. Moved up,
+      // the part's first lines would fall above the frame and print nowhere.
+      if (shift < 0 && RenderPass == 3 && Engine().RenderMode == 1) shift = 0;
+      top += shift;
     }
   }
   int h = rotated ? a - maRotated : a;

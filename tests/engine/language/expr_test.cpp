@@ -137,6 +137,56 @@ TEST_F(ExprTest, OperatorLevelsAndGrouping) {
   });
 }
 
+// A comparison compares the whole sum on each of its sides, whatever mix of
+// operators the sums hold; a product, a quotient or a whole-number operator
+// inside a run of one level is one operand of that run, so the run groups
+// as it would with the product's value written in its place.
+TEST_F(ExprTest, AComparisonComparesTheWholeSumOnEachSide) {
+  ExpectCases({
+      {"5 = 2 * 3 - 1", Int(1)},
+      {"6 = 2 * 3 - 1", Int(0)},
+      {"7 < 2 * 3 + 100", Int(1)},
+      {"107 < 2 * 3 + 100", Int(0)},
+      {"[I] > [J] * 2 + 5", Int(1)},   // 7 > -1
+      {"[I] > 2 * [I] - 8", Int(1)},   // 7 > 6
+      {"[I] > 2 * [I] - 7", Int(0)},   // 7 > 7
+      {"2 * 3 - 1 = 10 / 2 + 0", Int(1)},
+      {"2 * 3 - 1 = 5", Int(1)},
+      {"1 = 1 AND 1 OR 2", Int(0)},     // 1 = ((1 AND 1) OR 2)
+      {"6 = 3 OR 2 * 3", Int(0)},       // 6 = (3 OR 6), that is 7
+      {"7 = 3 OR 2 * 3", Int(1)},
+      {"1 = 3 MOD 2 + 0", Int(1)},      // a whole number, as every comparison gives
+      {"2 = 2 ^ 2 - 2", Int(1)},
+      {"5 = 2 * 3 - 1 = 1", Int(1)},    // comparisons in a row: (5 = 5) = 1
+      // A run after a comparison groups to the right as before: the product
+      // counts as the operand it stands for.
+      {"0 = 10 - 6 - 4", Int(0)},       // 10 - (6 - 4) is 8
+      {"0 = 10 - 2 * 3 - 4", Int(0)},
+      {"8 = 10 - 6 - 4", Int(1)},
+      {"8 = 10 - 2 * 3 - 4", Int(1)},
+      {"6 = 6 - 1 - 1", Int(1)},
+      {"2 * 3 = 6 - 1 - 1", Int(1)},
+      {"0 - 1 = 3 - 4 - 5", Int(0)},    // -1 = 3 - (4 - 5)
+      {"1 = 8 / 2 / 2 - 1", Int(0)},    // 8 / (2 / 2) - 1 is 7
+      // ... and so does a run after a looser operator without a comparison.
+      {"1 * 1 + 24 / 4 / 2", Flt(13)},
+      {"8 / 2 - 1 / 2 / 2", Flt(3)},
+      // The kept rules.
+      {"1 = 10 - 3 - 2", Int(0)},
+      {"10 - 3 - 2", Flt(5)},
+      {"1 + 24 / 4 / 2", Flt(13)},
+      {"2 * 3 - 1 - 1", Flt(4)},
+      {"1 + 2 * 3 - 4", Flt(3)},
+      {"2 * 3 - 1", Flt(5)},
+      // An operator that ends the text empties the operand in front of it.
+      {"0 = 2 * 3 -", Int(1)},
+      {"1 + 2 * 3 -", Flt(7)},
+  });
+  EXPECT_EQ(ErrorOf("5 = 2 * 3 - 'x'"), "Tipo di dati incompatibili nell'espressione: 5 = 2 * 3 - 'x'");
+  EXPECT_EQ(ErrorOf("1 + (5 = 2 * 3 - 'x') * 2"), "Tipo di dati incompatibili nell'espressione: 5 = 2 * 3 - 'x') * 2");
+  EXPECT_EQ(ErrorOf("5 = 2 * 3 - Z"), "Identificatore sconosciuto: 5 = 2 * 3 - Z");
+}
+
 TEST_F(ExprTest, NotAppliesToOneOperand) {
   ExpectCases({
       {"NOT 0", Int(1)},

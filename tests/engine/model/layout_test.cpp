@@ -3,14 +3,18 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "build_fixture.h"
 #include "engine/model/Band.h"
 #include "memo_fixture.h"
 #include "pagebuilder_fixture.h"
 #include "platform/graphics/emf/EmfEnumerate.h"
+#include "shown_texts.h"
 
 namespace {
 
@@ -500,6 +504,106 @@ TEST_F(LayoutInReport, AnAccentedCapitalInAWideFrameIsPrintedWhole) {
       }
   ASSERT_GE(highest, 0);
   EXPECT_GE(lowest - highest, 10);
+}
+
+// A stretched text in a band that may split, long enough to go on over two
+// ends of a page or column, built through PrepareReport: whatever its
+// alignment, every word shows exactly once over the prepared pages, in
+// order, on a line that lies whole inside a part of the text's frame.
+class SplitTextInReport : public BuildDriverFixture {
+ protected:
+  // Where the text object was drawn: its frame on each prepared page.
+  struct Part {
+    int page;
+    TRect frame;
+  };
+  std::vector<Part> parts_;
+};
+
+TEST_F(SplitTextInReport, EveryWordPrintsOnceWhateverTheAlignment) {
+  const struct {
+    const char* name;
+    int32_t alignment;
+  } alignments[] = {
+      {"top", maLeft | maTop},
+      {"middle", maMiddle},
+      {"bottom", maBottom},
+      {"right and bottom", maRight | maBottom},
+  };
+  for (const bool lineBreaks : {false, true}) {
+    for (const int columns : {1, 3}) {
+      for (const auto& a : alignments) {
+        SCOPED_TRACE(std::string(a.name) + (lineBreaks ? ", lines joined by CR LF" : ", wrapped words") + ", " +
+                     std::to_string(columns) + " column(s)");
+        SetUp();
+        parts_.clear();
+        // 400 words wrapped four to a line, or 100 lines that a
+        // value brings in joined by CR LF: over 1300 pixels of text.
+        std::vector<std::string> words;
+        AnsiString text;
+        for (int i = 1; i <= (lineBreaks ? 100 : 400); ++i) {
+          const std::string number = std::to_string(i);
+          words.push_back("w" + std::string(3 - number.size(), '0') + number);
+          text += (i > 1 ? (lineBreaks ? "\r\n" : " ") : "") + AnsiString(words.back());
+        }
+        report_->OnUserFunction = [text](const AnsiString& name, const Variant&, const Variant&, const Variant&,
+                                         Variant& v) {
+          if (name == "RIGHE") v = Variant(text);
+        };
+        TkdPage& page = Page();
+        page.ColumnCount = columns;
+        Pages().CreateBands();
+        const int room = page.BottomEdge() - page.TopEdge();
+        Pages().FreeBands();
+        // The text starts 200 pixels above the foot of the first column.
+        AddBand(page, bkReportTitle, 20, room - 200);
+        AddMemo(page, 0, 20)->Lines.Add("Titolo");
+        Counted("Dati", 1);
+        AddBand(page, bkMasterData, room, 20, "Dati")->Options = boStretch | boSplit;
+        TkdMemoView* memo = AddMemo(page, 0, room, 150, 20);
+        memo->Name = "Testo";
+        memo->Options = lineBreaks ? moStretch : moStretch | moWordWrap;
+        memo->Alignment = a.alignment;
+        memo->Lines.Add(lineBreaks ? "[RIGHE]" : text);
+        report_->OnDrawObject = [this](TkdView* view) {
+          const auto* m = dynamic_cast<const TkdMemoView*>(view);
+          if (!m || m->Name != "Testo" || m->RenderPass == 1) return;
+          parts_.push_back({report_->EMFPages->Count() - 1,
+                            TRect(view->Left, view->Top, view->Left + view->Width, view->Top + view->Height)});
+        };
+        ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+        // The first part, at least one part that fills a column, the last.
+        EXPECT_GE(parts_.size(), 3u);
+
+        std::vector<std::string> shown;
+        std::vector<std::pair<std::string, int>> heights;
+        int lineHeight = 0;
+        for (int p = 0; p < report_->EMFPages->Count(); ++p) {
+          for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(p))) {
+            if (t.text == "Titolo") continue;
+            const TRect& b = t.bounds;
+            EXPECT_FALSE(b.Right < b.Left || b.Bottom < b.Top) << "'" << t.text << "' cut away";
+            lineHeight = std::max(lineHeight, b.Bottom - b.Top);
+            heights.emplace_back(t.text, b.Bottom - b.Top);
+            const bool inAPart = std::any_of(parts_.begin(), parts_.end(), [&](const Part& part) {
+              return part.page == p && b.Left >= part.frame.Left && b.Right < part.frame.Right &&
+                     b.Top >= part.frame.Top && b.Bottom < part.frame.Bottom;
+            });
+            EXPECT_TRUE(inAPart) << "'" << t.text << "' outside the frame on page " << p;
+            for (size_t from = 0; from < t.text.size();) {
+              const size_t blank = std::min(t.text.find(' ', from), t.text.size());
+              if (blank > from) shown.push_back(t.text.substr(from, blank - from));
+              from = blank + 1;
+            }
+          }
+        }
+        EXPECT_EQ(shown, words);
+        // No line is cut at the top or the foot of its part.
+        for (const auto& [line, height] : heights) EXPECT_EQ(height, lineHeight) << line;
+        TearDown();
+      }
+    }
+  }
 }
 
 }  // namespace
