@@ -435,6 +435,83 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
   }
 }
 
+// Every sheet printed has the shape and size of its prepared page, as the
+// preview shows it (its paper width and height), whatever its paper code,
+// orientation and print scale: a page at another scale, or on custom paper,
+// is printed on custom paper, which is not turned once more for landscape.
+// A text at each corner of the page's printable area lands on the sheet, in
+// its corner. So too for the pages of a prepared report saved and read back.
+TEST_F(ShowTest, EachSheetHasTheShapeAndSizeOfItsPage) {
+  struct Case {
+    const char* what;
+    int code, width, height;  // tenths of a millimetre, for custom paper
+    uint8_t orientation;
+    int scale;          // percent, both ways
+    const char* sheet;  // points
+  };
+  const Case cases[] = {
+      {"A4 portrait", 9, 0, 0, 0, 100, "595x842"},
+      {"A4 portrait at 50 %", 9, 0, 0, 0, 50, "298x421"},
+      {"A4 landscape", 9, 0, 0, 1, 100, "842x595"},
+      {"A4 landscape at 50 %", 9, 0, 0, 1, 50, "421x298"},
+      {"Letter landscape", 1, 0, 0, 1, 100, "792x612"},
+      {"custom portrait", 256, 1500, 2000, 0, 100, "425x567"},
+      {"custom landscape", 256, 2000, 1500, 1, 100, "567x425"},
+      // Custom sizes are taken as given, whatever the orientation says.
+      {"custom landscape given upright", 256, 1000, 1500, 1, 100, "283x425"},
+      {"custom landscape at 50 %", 256, 2000, 1500, 1, 50, "283x213"},
+  };
+  const char* corners[] = {"AltoSinistra", "AltoDestra", "BassoSinistra", "BassoDestra"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (i > 0) Pages().Add();
+    TkdPage& page = Page(int(i));
+    page.ChangePaper(c.code, c.width, c.height, c.orientation);
+    page.ScaleX = page.ScaleY = c.scale;
+    // Objects outside every band stand where the template puts them.
+    for (int k = 0; k < 4; ++k) {
+      const bool right = k % 2 == 1, bottom = k >= 2;
+      TkdMemoView* memo = AddMemo(page, right ? page.RightEdge() - 150 : page.LeftEdge(),
+                                  bottom ? page.BottomEdge() - 20 : page.TopEdge(), 150, 20);
+      memo->Lines.Add(corners[k]);
+      memo->Alignment = (right ? maRight : maLeft) | (bottom ? maBottom : maTop);
+    }
+  }
+  ASSERT_TRUE(report_->PrepareReport());
+  ASSERT_EQ(report_->EMFPages->Count(), int(std::size(cases)));
+  const AnsiString saved = FromQString(dir_.filePath("fogli.kdp"));
+  report_->SavePreparedReport(saved);
+  TkdReport reloaded;
+  reloaded.LoadPreparedReport(saved);
+
+  previews_.play = true;
+  for (TkdReport* printed : {report_.get(), &reloaded}) {
+    SCOPED_TRACE(printed == report_.get() ? "as built" : "saved and read back");
+    QFile::remove(PdfFile());
+    printed->ShowProgress = false;
+    printed->PrintPreparedReport(1, 99, 1, true);
+    const std::vector<QString> sizes = pdf::PageSizes(PdfFile());
+    ASSERT_EQ(sizes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(sizes[i].toStdString(), c.sheet);
+      // The page as the preview lays it out, in points.
+      const TkdPreparedPage& prepared = *printed->PreparedPages()->Pages(int(i));
+      const double width = prepared.PaperWidth * 72 / 254.0, height = prepared.PaperHeight * 72 / 254.0;
+      EXPECT_EQ(sizes[i].toStdString(), std::to_string(qRound(width)) + "x" + std::to_string(qRound(height)));
+      std::vector<std::string> found;
+      for (const pdf::Word& word : pdf::PageWords(PdfFile(), int(i) + 1)) {
+        const bool right = word.xMin > width / 2, bottom = word.yMin > height / 2;
+        const bool inside = word.xMin >= 0 && word.yMin >= 0 && word.xMax <= width + 1 && word.yMax <= height + 1;
+        if (inside && word.text == corners[(right ? 1 : 0) + (bottom ? 2 : 0)]) found.push_back(word.text.toStdString());
+      }
+      std::sort(found.begin(), found.end());
+      EXPECT_THAT(found, ElementsAre("AltoDestra", "AltoSinistra", "BassoDestra", "BassoSinistra"));
+    }
+  }
+}
+
 TEST_F(ShowTest, PrintingUnderTheDialogShowsThePrintStep) {
   PreparedPages(2);
   report_->ShowProgress = true;
