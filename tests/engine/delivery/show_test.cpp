@@ -365,8 +365,9 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
       // A1, A2, A3 a page each; the second and third template pages go on
       // on the last of them, with B and C below A3.
       TkdPage& first = PagePerRecord(0, "A", c.records, "MemoA", "A[LINE#]");
-      AddMemo(first, 100, 200)->Name = "MemoX";
-      first.Objects.Get(first.Objects.Count() - 1)->Lines.Add("x");
+      TkdMemoView* x = AddMemo(first, 100, 200);
+      x->Name = "MemoX";
+      x->Lines.Add("x");
       for (int p = 1; p <= 2; ++p) {
         Pages().Add();
         Page(p).ContinuePrevPage = -1;
