@@ -102,10 +102,15 @@ void TPrinterSettings::ApplyToPrinter() {
   // sent as custom paper of the size given.
   const int32_t printerCode = PrinterPaperCode(PaperSize);
   if (printerCode == CustomPaperCode) {
+    // The page's width and height are the sheet's as it lies, while the
+    // device mode takes the paper upright and turns it for landscape: a
+    // landscape page's sizes go in exchanged, so that the sheet comes out
+    // the page's own shape and is not turned a second time.
+    const bool landscape = Orientation != 0;
     DevMode.dmFields |= DM_PAPERLENGTH;
-    DevMode.dmPaperLength = ClampPaperLength(PaperHeight);
+    DevMode.dmPaperLength = ClampPaperLength(landscape ? PaperWidth : PaperHeight);
     DevMode.dmFields |= DM_PAPERWIDTH;
-    DevMode.dmPaperWidth = ClampPaperLength(PaperWidth);
+    DevMode.dmPaperWidth = ClampPaperLength(landscape ? PaperHeight : PaperWidth);
   }
   if (DevMode.dmFields & DM_PAPERSIZE) DevMode.dmPaperSize = int16_t(printerCode);
   if (DevMode.dmFields & DM_ORIENTATION)

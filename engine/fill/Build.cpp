@@ -52,6 +52,23 @@ void FinishBuild(TkdReportHost& report) {
   if (VisibleDesigner()) LoadReportTemplate(report, *backup);
 }
 
+// A pass that stops early (Cancel, a build error, a handler's exception)
+// may leave pages open for recording: the last page, held for a template
+// page that was to go on on it and never comes, or the page a template page
+// was drawing when it stopped. Each is closed with what was drawn on it, so
+// the preview, a print and a saved report show it; a page held for the next
+// template page is handed over as the page hand-over would.
+void ClosePagesLeftOpen(TkdReportHost& master) {
+  EngineState& engine = Engine();
+  TkdEMFPages& pages = *master.PreparedPages();
+  TkdFillState& fill = FillState();
+  if (fill.ContinueOnPrevPage) {
+    fill.ContinueOnPrevPage = 0;
+    engine.PageNo = pages.Count();
+  }
+  for (int i = 0; i < pages.Count(); ++i) pages.Pages(i)->CloseRecording();
+}
+
 }  // namespace
 
 bool PrepareReportWithinJob(TkdReportHost& report) {
@@ -208,6 +225,8 @@ void RunBuildPass(TkdReportHost& report) {
   std::vector<int> startTable(size_t(pageCount), 0);
   std::vector<int> countTable(size_t(pageCount), 0);
   TkdReportHost* master = engine.MasterReport ? engine.MasterReport : &report;
+  // Also when a handler's exception leaves the pass: no page stays open.
+  const auto closeLeftOpen = qScopeGuard([master] { ClosePagesLeftOpen(*master); });
   if (!engine.BuildErrorFlag) {
     for (int i = 0; i < pageCount; ++i) {
       TkdPage* page = pages.Pages(i);
@@ -249,6 +268,7 @@ void RunBuildPass(TkdReportHost& report) {
       if (master->Terminated) break;
     }
   }
+  ClosePagesLeftOpen(*master);
   if (!engine.BuildErrorFlag && report.OnEndDoc) report.OnEndDoc();
 
   bandsCreated = false;

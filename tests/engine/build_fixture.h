@@ -8,11 +8,27 @@
 #include <vector>
 
 #include "bands_fixture.h"
+#include "engine/delivery/Export.h"
 #include "engine/fill/Build.h"
 #include "engine/pages/PreparedPages.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/core/Values.h"
 #include "platform/forms/Application.h"
+
+// The texts drawn on each prepared page, read back out of its metafile: one
+// string per page, its runs top to bottom and left to right, a blank between
+// two runs.
+inline std::vector<std::string> PreparedPageTexts(const TkdEMFPages& pages) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < pages.Count(); ++i) {
+    TkdExportRuns runs;
+    if (const TMetafile* metafile = pages.Pages(i)->Metafile.get()) CollectPageText(*metafile, runs);
+    std::string text;
+    for (const auto& [key, run] : runs) text += (text.empty() ? "" : " ") + run.Text;
+    texts.push_back(text);
+  }
+  return texts;
+}
 
 class BuildDriverFixture : public BuildStateTest {
  protected:

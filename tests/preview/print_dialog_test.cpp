@@ -279,6 +279,56 @@ TEST_F(PrintDialogTest, PaperAndOrientationOfThePropertiesCannotBeChanged) {
   EXPECT_EQ(pdf::PageSizes(file), std::vector<QString>(5, QStringLiteral("595x842")));
 }
 
+// Pages of a report read from a prepared-report file, on paper as the engine
+// stores it: A4 upright, A4 landscape at 50 % (custom paper, its width and
+// height as the page lies) and A4 upright at 50 %. Printed through the dialog
+// each comes out on a sheet of its own shape, with the text at its top left
+// and bottom right corners on it.
+TEST_F(PrintDialogTest, EachPageComesOutOnASheetOfItsOwnShape) {
+  struct Paper {
+    uint16_t code;
+    int32_t width, height;
+    uint8_t orientation;
+    int layoutWidth, layoutHeight;  // the metafile's, pixels
+    const char* sheet;              // points
+  };
+  const Paper papers[] = {
+      {9, 2100, 2970, 0, 794, 1123, "595x842"},
+      {256, 1485, 1050, 1, 1123, 794, "421x298"},
+      {256, 1050, 1485, 0, 794, 1123, "298x421"},
+  };
+  report_->EMFPages->Clear();
+  std::vector<QString> sheets;
+  for (const Paper& p : papers) {
+    auto page = std::make_unique<TkdPreparedPage>();
+    page->PaperSize = p.code;
+    page->PaperWidth = p.width;
+    page->PaperHeight = p.height;
+    page->Orientation = p.orientation;
+    page->PageFlag = 1;
+    page->Metafile->SetWidth(p.layoutWidth);
+    page->Metafile->SetHeight(p.layoutHeight);
+    {
+      TMetafileCanvas c(page->Metafile.get());
+      c.Font().SetName("Arial");
+      c.Font().SetSize(12);
+      c.TextOut(30, 30, "Sinistra");
+      c.TextOut(p.layoutWidth - 120, p.layoutHeight - 50, "Destra");
+    }
+    report_->EMFPages->Append(std::move(page));
+    sheets.push_back(QString::fromLatin1(p.sheet));
+  }
+  const QString file = dir_.filePath(QStringLiteral("fogli.pdf"));
+  const bool seen = PrintThroughTheDialog([&](QPrintDialog& dialog) {
+    ChoosePrintToFile(dialog, file);
+    PressPrint(dialog);
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(ui_->exceptions.empty());
+  EXPECT_EQ(pdf::PageSizes(file), sheets);
+  EXPECT_EQ(pdf::PageTexts(file), std::vector<QString>(std::size(papers), QStringLiteral("Sinistra Destra")));
+}
+
 // Printing into a named pipe that another program reads once, from its
 // start to its end (cat pipe > file): the dialog asks whether to overwrite
 // it (it exists), and its check of the output does not end the reader's

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include "engine/core/Constants.h"
@@ -179,14 +181,56 @@ TEST_F(PrintJobPaper, CustomPaperAndUnknownCodesSendTheirSize) {
   EXPECT_TRUE(settings_.DevMode.dmFields & DM_PAPERWIDTH);
   EXPECT_TRUE(settings_.DevMode.dmFields & DM_PAPERLENGTH);
 
+  // The device mode's sizes are the paper's upright: a landscape page's
+  // width is the paper's length.
+  settings_.SetPaper(256, 1485, 1050, 1);
+  EXPECT_EQ(settings_.DevMode.dmPaperWidth, 1050);
+  EXPECT_EQ(settings_.DevMode.dmPaperLength, 1485);
+  EXPECT_EQ(settings_.DevMode.dmOrientation, DMORIENT_LANDSCAPE);
+
   // A code from a damaged file: custom paper, sizes clamped to the fields.
   settings_.SetPaper(999, 40000, 1200, 1);
   EXPECT_EQ(settings_.DevMode.dmPaperSize, DMPAPER_USER);
-  EXPECT_EQ(settings_.DevMode.dmPaperWidth, 32767);
-  EXPECT_EQ(settings_.DevMode.dmPaperLength, 1200);
+  EXPECT_EQ(settings_.DevMode.dmPaperWidth, 1200);
+  EXPECT_EQ(settings_.DevMode.dmPaperLength, 32767);
   settings_.SetPaper(-3, -50, 70000, 0);
   EXPECT_EQ(settings_.DevMode.dmPaperWidth, 0);
   EXPECT_EQ(settings_.DevMode.dmPaperLength, 32767);
+}
+
+// The printer is set up for a sheet of the page's own width and height, as
+// the preview lays the page out: every paper of the table in either
+// orientation, and custom paper of either shape in either orientation (a
+// page printed at another scale is custom paper too).
+TEST_F(PrintJobPaper, TheSheetHasThePagesWidthAndHeight) {
+  struct Paper {
+    int code, width, height;
+    uint8_t orientation;
+  };
+  std::vector<Paper> papers;
+  Engine().PrintingToPrinter = 0;
+  for (const TPaperInfo& row : settings_.PaperTable()) {
+    if (row.Code == CustomPaperCode) continue;
+    for (uint8_t orientation : {0, 1}) {
+      // The paper as a template page gets it.
+      TPrinterSettings page;
+      page.SetPaper(row.Code, 0, 0, orientation);
+      papers.push_back({row.Code, page.PaperWidth, page.PaperHeight, orientation});
+    }
+  }
+  Engine().PrintingToPrinter = 1;
+  for (const Paper& custom : {Paper{256, 1500, 2000, 0}, Paper{256, 2000, 1500, 0}, Paper{256, 2000, 1500, 1},
+                              Paper{256, 1000, 1500, 1}, Paper{256, 1485, 1050, 1}, Paper{256, 1050, 1485, 0}})
+    papers.push_back(custom);
+  for (const Paper& p : papers) {
+    settings_.SetPaper(p.code, p.width, p.height, p.orientation);
+    const QSizeF sheet = printer_.QtPrinter().pageLayout().fullRect(QPageLayout::Millimeter).size();
+    // Within the tenth of a millimetre for custom paper, within the
+    // millimetre of a named paper's rounding otherwise.
+    const double tolerance = p.code == CustomPaperCode ? 1 : 10;
+    EXPECT_NEAR(sheet.width() * 10, p.width, tolerance) << p.code << "/" << int(p.orientation);
+    EXPECT_NEAR(sheet.height() * 10, p.height, tolerance) << p.code << "/" << int(p.orientation);
+  }
 }
 
 TEST_F(PrintJobPaper, NoPrinterRaisesInsteadOfCrashing) {

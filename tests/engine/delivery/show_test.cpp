@@ -71,6 +71,8 @@ struct PreviewLog {
   std::vector<std::string> shown;
   std::vector<int> drawn;
   std::vector<TRect> rects;
+  // The texts of the pages each modal showing showed, page by page.
+  std::vector<std::vector<std::string>> shownTexts;
   int failOnDraw = -1;
   bool play = false;  // pages are also drawn, as the base window draws them
 };
@@ -86,6 +88,7 @@ class TestPreview : public TkdPreview {
   }
   void ShowModal() override {
     log_->shown.push_back(Caption() + " " + std::to_string(Report->PreparedPages()->Count()));
+    log_->shownTexts.push_back(PreparedPageTexts(*Report->PreparedPages()));
     show();
     close();
   }
@@ -321,6 +324,192 @@ TEST_F(ShowTest, EachPrintedPageIsOnItsOwnPaperInOneFile) {
     EXPECT_EQ(pdf::PageSizes(PdfFile()), c.sizes) << c.what;
     EXPECT_EQ(pdf::PageTexts(PdfFile()), c.texts) << c.what;
     TearDown();
+  }
+}
+
+// A build that ends early, by Cancel, a build error or a handler's exception,
+// leaves every page it made closed and showing what was drawn on it: also
+// the page it held open for a template page that was to go on on it and
+// never came. The preview shows them, a print holds them, and so does a
+// prepared report saved and read back.
+TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
+  enum Stop { Cancel, EndPageStops, ErrorRecorded, DrawRaises, BeginPageRaises };
+  struct Case {
+    const char* what;
+    int records;  // of the first template page, a prepared page each
+    Stop stop;
+    const char* object;  // Cancel, ErrorRecorded, DrawRaises: as it is drawn
+    int record;          // ... (MemoX) on this record, 0-based
+    int templatePage;    // EndPageStops, BeginPageRaises: at this page
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"Cancel while the first template page prints", 3, Cancel, "MemoX", 2, 0, {"A1 x", "A2 x", "A3 x"}},
+      {"Terminated by OnEndPage of the first template page", 3, EndPageStops, "", 0, 0, {"A1 x", "A2 x", "A3 x"}},
+      {"a build error recorded on the first template page", 3, ErrorRecorded, "MemoX", 2, 0,
+       {"A1 x", "A2 x", "A3 x"}},
+      {"an exception while the first template page draws", 3, DrawRaises, "MemoX", 2, 0, {"A1 x", "A2 x", "A3"}},
+      {"an exception on the first prepared page", 1, DrawRaises, "MemoX", 0, 0, {"A1"}},
+      {"OnBeginPage of the continuing template page raises", 3, BeginPageRaises, "", 0, 1,
+       {"A1 x", "A2 x", "A3 x"}},
+      {"Terminated by OnEndPage of a continuing page the next continues", 3, EndPageStops, "", 0, 1,
+       {"A1 x", "A2 x", "A3 x B"}},
+      {"Cancel while a continuing page prints", 3, Cancel, "MemoB", 0, 0, {"A1 x", "A2 x", "A3 x B"}},
+      {"an exception while a continuing page draws on the first prepared page", 1, DrawRaises, "MemoB", 0, 0,
+       {"A1 x"}},
+  };
+  for (bool dialog : {false, true}) {
+    for (const Case& c : cases) {
+      SetUp();
+      SCOPED_TRACE(std::string(c.what) + (dialog ? ", under the dialog" : ", without the dialog"));
+      // A1, A2, A3 a page each; the second and third template pages go on
+      // on the last of them, with B and C below A3.
+      TkdPage& first = PagePerRecord(0, "A", c.records, "MemoA", "A[LINE#]");
+      TkdMemoView* x = AddMemo(first, 100, 200);
+      x->Name = "MemoX";
+      x->Lines.Add("x");
+      for (int p = 1; p <= 2; ++p) {
+        Pages().Add();
+        Page(p).ContinuePrevPage = -1;
+        AddBand(Page(p), bkReportTitle, 50, 20);
+        TkdMemoView* memo = AddMemo(Page(p), 10, 50);
+        memo->Name = p == 1 ? "MemoB" : "MemoC";
+        memo->Lines.Add(p == 1 ? "B" : "C");
+      }
+      report_->ShowProgress = dialog;
+      const auto cancel = [&] {
+        if (dialog)
+          Form().Button1()->click();
+        else
+          report_->Terminated = true;  // what Cancel does
+      };
+      report_->OnDrawObject = [&](TkdView* view) {
+        if (view->Name != c.object || (view->Name == "MemoX" && Source("A")->RecordIndex != c.record)) return;
+        if (c.stop == Cancel) cancel();
+        if (c.stop == ErrorRecorded) ReportBuildError("fermo");
+        if (c.stop == DrawRaises) throw Exception("guasto");
+      };
+      report_->OnEndPage = [&](int) {
+        if (c.stop == EndPageStops && report_->BuildPage == &Page(c.templatePage)) report_->Terminated = true;
+      };
+      report_->OnBeginPage = [&](int pg) {
+        if (c.stop != BeginPageRaises || pg != c.templatePage) return;
+        // Under the dialog the exception is shown and the dialog waits for Cancel.
+        if (dialog) QTimer::singleShot(0, [this] { Form().Button1()->click(); });
+        throw Exception("gestore guasto");
+      };
+      try {
+        report_->PrepareReport();
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "gestore guasto");
+      }
+      report_->OnDrawObject = nullptr;
+      report_->ShowProgress = false;
+
+      const TkdEMFPages& pages = *report_->EMFPages;
+      for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.Pages(i)->RecordingCanvas, nullptr) << "page " << i;
+      EXPECT_EQ(PreparedPageTexts(pages), c.pages);
+
+      report_->ShowPreparedReport();
+      EXPECT_THAT(previews_.shownTexts, ElementsAre(c.pages));
+
+      // The file reads a page's texts in its own order: its words are compared.
+      const auto words = [](const QString& text) {
+        QStringList list = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        list.sort();
+        return list.join(QLatin1Char(' ')).toStdString();
+      };
+      std::vector<std::string> want, printed;
+      for (const std::string& text : c.pages) want.push_back(words(QString::fromStdString(text)));
+      previews_.play = true;
+      report_->PrintPreparedReport(1, 99, 1, true);
+      for (const QString& text : pdf::PageTexts(PdfFile())) printed.push_back(words(text));
+      EXPECT_EQ(printed, want);
+
+      const AnsiString saved = FromQString(dir_.filePath("pagine.kdp"));
+      report_->SavePreparedReport(saved);
+      TkdReport reloaded;
+      reloaded.LoadPreparedReport(saved);
+      EXPECT_EQ(PreparedPageTexts(*reloaded.EMFPages), c.pages);
+      TearDown();
+    }
+  }
+}
+
+// Every sheet printed has the shape and size of its prepared page, as the
+// preview shows it (its paper width and height), whatever its paper code,
+// orientation and print scale: a page at another scale, or on custom paper,
+// is printed on custom paper, which is not turned once more for landscape.
+// A text at each corner of the page's printable area lands on the sheet, in
+// its corner. So too for the pages of a prepared report saved and read back.
+TEST_F(ShowTest, EachSheetHasTheShapeAndSizeOfItsPage) {
+  struct Case {
+    const char* what;
+    int code, width, height;  // tenths of a millimetre, for custom paper
+    uint8_t orientation;
+    int scale;          // percent, both ways
+    const char* sheet;  // points
+  };
+  const Case cases[] = {
+      {"A4 portrait", 9, 0, 0, 0, 100, "595x842"},
+      {"A4 portrait at 50 %", 9, 0, 0, 0, 50, "298x421"},
+      {"A4 landscape", 9, 0, 0, 1, 100, "842x595"},
+      {"A4 landscape at 50 %", 9, 0, 0, 1, 50, "421x298"},
+      {"Letter landscape", 1, 0, 0, 1, 100, "792x612"},
+      {"custom portrait", 256, 1500, 2000, 0, 100, "425x567"},
+      {"custom landscape", 256, 2000, 1500, 1, 100, "567x425"},
+      // Custom sizes are taken as given, whatever the orientation says.
+      {"custom landscape given upright", 256, 1000, 1500, 1, 100, "283x425"},
+      {"custom landscape at 50 %", 256, 2000, 1500, 1, 50, "283x213"},
+  };
+  const char* corners[] = {"AltoSinistra", "AltoDestra", "BassoSinistra", "BassoDestra"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (i > 0) Pages().Add();
+    TkdPage& page = Page(int(i));
+    page.ChangePaper(c.code, c.width, c.height, c.orientation);
+    page.ScaleX = page.ScaleY = c.scale;
+    // Objects outside every band stand where the template puts them.
+    for (int k = 0; k < 4; ++k) {
+      const bool right = k % 2 == 1, bottom = k >= 2;
+      TkdMemoView* memo = AddMemo(page, right ? page.RightEdge() - 150 : page.LeftEdge(),
+                                  bottom ? page.BottomEdge() - 20 : page.TopEdge(), 150, 20);
+      memo->Lines.Add(corners[k]);
+      memo->Alignment = (right ? maRight : maLeft) | (bottom ? maBottom : maTop);
+    }
+  }
+  ASSERT_TRUE(report_->PrepareReport());
+  ASSERT_EQ(report_->EMFPages->Count(), int(std::size(cases)));
+  const AnsiString saved = FromQString(dir_.filePath("fogli.kdp"));
+  report_->SavePreparedReport(saved);
+  TkdReport reloaded;
+  reloaded.LoadPreparedReport(saved);
+
+  previews_.play = true;
+  for (TkdReport* printed : {report_.get(), &reloaded}) {
+    SCOPED_TRACE(printed == report_.get() ? "as built" : "saved and read back");
+    QFile::remove(PdfFile());
+    printed->ShowProgress = false;
+    printed->PrintPreparedReport(1, 99, 1, true);
+    const std::vector<QString> sizes = pdf::PageSizes(PdfFile());
+    ASSERT_EQ(sizes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(sizes[i].toStdString(), c.sheet);
+      // The page as the preview lays it out, in points.
+      const TkdPreparedPage& prepared = *printed->PreparedPages()->Pages(int(i));
+      const double width = prepared.PaperWidth * 72 / 254.0, height = prepared.PaperHeight * 72 / 254.0;
+      EXPECT_EQ(sizes[i].toStdString(), std::to_string(qRound(width)) + "x" + std::to_string(qRound(height)));
+      std::vector<std::string> found;
+      for (const pdf::Word& word : pdf::PageWords(PdfFile(), int(i) + 1)) {
+        const bool right = word.xMin > width / 2, bottom = word.yMin > height / 2;
+        const bool inside = word.xMin >= 0 && word.yMin >= 0 && word.xMax <= width + 1 && word.yMax <= height + 1;
+        if (inside && word.text == corners[(right ? 1 : 0) + (bottom ? 2 : 0)]) found.push_back(word.text.toStdString());
+      }
+      std::sort(found.begin(), found.end());
+      EXPECT_THAT(found, ElementsAre("AltoDestra", "AltoSinistra", "BassoDestra", "BassoSinistra"));
+    }
   }
 }
 

@@ -9,7 +9,6 @@
 
 #include "build_fixture.h"
 #include "engine/model/BuildErrors.h"
-#include "engine/delivery/Export.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -26,18 +25,7 @@ class BuildDriverTest : public BuildDriverFixture {
     }
     return bytes;
   }
-  // The text drawn on each prepared page, read back out of its metafile.
-  std::vector<std::string> PageTexts() const {
-    std::vector<std::string> texts;
-    for (int i = 0; i < report_->EMFPages->Count(); ++i) {
-      TkdExportRuns runs;
-      if (const TMetafile* metafile = report_->EMFPages->Pages(i)->Metafile.get()) CollectPageText(*metafile, runs);
-      std::string text;
-      for (const auto& [key, run] : runs) text += run.Text;
-      texts.push_back(text);
-    }
-    return texts;
-  }
+  std::vector<std::string> PageTexts() const { return PreparedPageTexts(*report_->EMFPages); }
 };
 
 TEST(InterleaveOrderTest, TakesEachTemplatePagesPagesInTurn) {
