@@ -52,6 +52,20 @@ void FinishBuild(TkdReportHost& report) {
   if (VisibleDesigner()) LoadReportTemplate(report, *backup);
 }
 
+// Every build starts from the fill stage's working state as it stands
+// before any build, whichever way the one before it ended (a build limit,
+// memory running out, an exception from a handler, Cancel): nothing a build
+// leaves behind changes the next one. The drawing pass of a double pass
+// keeps only the count's Cancel, which its counting pass hands it.
+void StartFromCleanState(TkdReportHost& report, bool drawingPass) {
+  TkdFillState& fill = FillState();
+  const uint8_t countCancelled = drawingPass ? fill.CountPassCancelled : 0;
+  ResetFillState();
+  fill.CountPassCancelled = countCancelled;
+  if (TkdPages* pages = report.TemplatePages())
+    for (int i = 0; i < pages->Count(); ++i) ForgetSteps(*pages->Pages(i));
+}
+
 }  // namespace
 
 bool PrepareReportWithinJob(TkdReportHost& report) {
@@ -96,6 +110,7 @@ bool PrepareReportPages(TkdReportHost& report) {
     if (VisibleDesigner()) SaveReportTemplate(report, *engine.DesignBackup);
     engine.BuildErrorFlag = 0;
   }
+  StartFromCleanState(report, withinJob);
   bool result = true;
   try {
     engine.CurrentPage = nullptr;
