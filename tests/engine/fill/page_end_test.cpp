@@ -8,14 +8,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/fill/ProgressForm.h"
 #include "listreport_fixture.h"
 
 namespace {
@@ -491,6 +495,24 @@ TEST_F(PageEndTest, EachBandThatMeetsTheEndOfAPagePrintsWholeAndInItsPlace) {
          return MakeList(list);
        },
        nullptr},
+      {"a last page shared with a page that continues it, whose footer it asks for",
+       [this] {
+         ListTemplate list;
+         Expected e = MakeList(list);
+         Page().PageFooterOnLast = 0;
+         TkdPage& next = *Pages().Add();
+         next.ContinuePrevPage = -1;
+         next.PageFooterOnLast = -1;
+         AddBand(next, bkReportTitle, 20, 20);
+         Text(next, 20, X(0), 60, "T", "PAGE#");
+         AddBand(next, bkPageFooter, 500, 20);
+         Text(next, 500, X(0), 60, "PF", "PAGE#");
+         return e;
+       },
+       [this] {
+         ASSERT_EQ(PageCount(), 1);
+         EXPECT_EQ(All("T").size(), 1u);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,6 +521,109 @@ TEST_F(PageEndTest, EachBandThatMeetsTheEndOfAPagePrintsWholeAndInItsPlace) {
     Build();
     ExpectPagesRight(e);
     if (c.check) c.check();
+    TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A build that ends early, in any way, leaves nothing that changes the next
+// one: a table row under way, a sub-report whose rows wait for the next
+// page. Each case builds a report whole, then once more ending early inside
+// such a print, then whole again: the last build shows what the first did.
+TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
+  struct Case {
+    const char* name;
+    RowKind kind;
+    // Ends the build at the n-th text drawn; how it ends.
+    enum class End { PageLimit, OutOfMemory, HandlerThrows, Cancel } end;
+  };
+  const Case cases[] = {
+      {"a table row meeting the page limit on its continuation page", RowKind::TableRow, Case::End::PageLimit},
+      {"memory running out in a table row", RowKind::TableRow, Case::End::OutOfMemory},
+      {"a handler failing in a table row", RowKind::TableRow, Case::End::HandlerThrows},
+      {"Cancel in a table row", RowKind::TableRow, Case::End::Cancel},
+      {"a handler failing while nested sub-report rows wait for the next page", RowKind::SubReport,
+       Case::End::HandlerThrows},
+      {"memory running out while nested sub-report rows wait for the next page", RowKind::SubReport,
+       Case::End::OutOfMemory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ListTemplate list;
+    list.kind = c.kind;
+    list.records = 2;
+    list.columnFooter = 20;
+    MakeList(list);
+    std::string failOn;
+    if (c.kind == RowKind::TableRow) {
+      // A table of four records: wider than the page, the row goes on on a
+      // page of its own.
+      const TkdDataSourceList& sources = *report_->DataSources;
+      static_cast<TkdDataset*>(sources.Objects(sources.IndexOf("Tabella")))->RangeEndCount = 4;
+      failOn = "C";
+    } else {
+      // The sub-report's page holds a band whose own sub-report has more
+      // rows than a page: they wait for the next page while the page breaks.
+      TkdPage& middle = Page(1);
+      AddSubReport(middle, SubPage(80, false, "N"), middle.LeftEdge() + 70, 50);
+      failOn = "PH";
+    }
+    int drawn = 0;
+    int failAt = 0;
+    report_->OnDrawObject = [&](TkdView* view) {
+      const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+      if (!memo || memo->RenderPass == 1 || memo->Lines.Count() == 0) return;
+      if (memo->Lines.Strings(0).rfind(failOn, 0) != 0 || ++drawn != failAt) return;
+      switch (c.end) {
+        case Case::End::OutOfMemory:
+          throw std::bad_alloc();
+        case Case::End::HandlerThrows:
+          throw std::runtime_error("gestore guasto");
+        case Case::End::Cancel:
+          Engine().ProgressForm->Button1()->click();
+          break;
+        case Case::End::PageLimit:
+          break;
+      }
+    };
+    auto pages = [this] {
+      std::vector<std::string> shown;
+      for (const PageText& t : Texts()) {
+        std::ostringstream os;
+        os << t;
+        shown.push_back(os.str());
+      }
+      return shown;
+    };
+
+    Build();
+    const std::vector<std::string> whole = pages();
+    ASSERT_GE(PageCount(), 2);
+
+    drawn = 0;
+    failAt = 2;
+    const TkdBuildLimits limits = Engine().BuildLimits;
+    if (c.end == Case::End::PageLimit) Engine().BuildLimits.Pages = 1;
+    report_->ShowProgress = c.end == Case::End::Cancel;
+    if (c.end == Case::End::HandlerThrows) {
+      EXPECT_THROW(report_->PrepareReport(), std::runtime_error);
+    } else {
+      bool built = true;
+      EXPECT_NO_THROW(built = report_->PrepareReport());
+      EXPECT_FALSE(built);
+    }
+    Engine().BuildLimits = limits;
+    report_->ShowProgress = false;
+    Engine().BuildErrorFlag = 0;
+
+    drawn = 0;
+    failAt = 0;
+    Build();
+    EXPECT_EQ(pages(), whole);
     TearDown();
   }
 }
