@@ -148,8 +148,9 @@ bool HeadersFitNewPage(const TkdPage& page) {
 // starts higher and the band would fit there.
 bool BreakGainsRoom(const TkdPage& page, int32_t needed) {
   if (!AtFlowStart(page)) return true;
-  if (page.ColumnIndex < page.ColumnCount - 1) return false;  // the next column is no larger
-  if (FillState().Flow.afterBreak) return false;                     // nor is the next page
+  // The next columns start where this one did: only a new page, past them,
+  // can start higher, and not when a break started this page already.
+  if (FillState().Flow.afterBreak) return false;
   return NewPageFlowTop(page) + needed <= page.BottomEdge() - ColumnFooterHeight(page);
 }
 
@@ -369,7 +370,10 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
       page.CurY = page.ColumnTop;
       PageFlow().ShowBand(page, page.Bands[bkColumnHeader]);
     }
-    MarkFlowStart(page, false);
+    // The column is as large as the page's first: it was started by a break
+    // when the page was.
+    const TkdFillState::FlowStart& flow = FillState().Flow;
+    MarkFlowStart(page, flow.page == &page && flow.pageNo == Engine().PageNo && flow.afterBreak);
   } else {
     PageFlow().NewPage(page);
   }
@@ -637,9 +641,17 @@ void DrawBody(TkdBand& band, bool placed) {
   bool cut = placed;
   const int32_t limit = CutLimitOf(band);
   auto fit = [&](int32_t height) {
-    if (!fitCheck || !CheckPageBreak(band, band.Top, height, true)) return;
-    if (BreakGainsRoom(page, height)) CheckPageBreak(band, band.Top, height, false);
-    cut = true;
+    if (!fitCheck) return;
+    // Through the columns left on the page to a new page, as long as one
+    // ahead has more room.
+    while (CheckPageBreak(band, band.Top, height, true)) {
+      if (!BreakGainsRoom(page, height)) {
+        cut = true;
+        return;
+      }
+      CheckPageBreak(band, band.Top, height, false);
+      band.Top = page.CurY;
+    }
   };
   // Cut off where no room is left at all, nothing of the band would show.
   // A band that breaks print is never the one named: the band that finds no

@@ -215,6 +215,13 @@ void RunBandSubReports(TkdBand& band) {
       engine.CurrentBand = &band;
       lead.ColumnIndex = 0;
       if (lead.ColumnCount > 1) lead.ColumnLeft = lead.LeftEdge();
+      // A sub-report page of one column goes on in the parent's column of
+      // the new page (its first), at its object's x there.
+      for (int i = 0; i < count; ++i) {
+        const TkdSubReportView* view = SubReportAt(band, first + i);
+        if (TkdPage& sub = SubPageOf(*view); sub.ColumnCount <= 1)
+          sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
+      }
       nextColumn = false;
       freshPage = true;
     }
@@ -237,14 +244,19 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
   if (engine.PageNo >= prepared.Count()) {
     prepared.Add(&page);
     const int32_t savedY = page.CurY;
+    const int32_t savedLeft = page.ColumnLeft;
     {
-      // Placed where they belong, without asking for a break of their own.
+      // Placed where they belong, without asking for a break of their own:
+      // at the top of the page, in its first column, whichever column the
+      // row stands in.
       TkdPageBreakScope scope(page);
+      page.ColumnLeft = page.LeftEdge();
       PageFlow().ShowBand(page, page.Bands[bkBackground]);
       page.CurY = page.TopEdge();
       PageFlow().ShowBand(page, page.Bands[bkPageHeader]);
     }
     page.CurY = savedY;
+    page.ColumnLeft = savedLeft;
     engine.CurrentPage = &page;
     engine.CurrentBand = &row;
     ShowBuildProgress(*report, engine.PageNo);
@@ -399,14 +411,18 @@ void DrawTableRow(TkdBand& row) {
   page.ColumnNo = 1;
   int32_t x = 0;
   const int32_t pageNo = engine.PageNo;
+  // A row printed in a later column stands in that column, as the band's
+  // own objects do: the rows of the columns would otherwise cover each other.
+  const int32_t shift = page.ColumnLeft - page.LeftEdge();
+  auto at = [shift](const TkdBand& band) { return ClampLayoutCoord(int64_t(band.Left) + shift); };
 
   if (TkdBand* header = page.Bands[bkTableHeader]; HasObjects(header)) {
-    DrawTableCell(*header, row, header->Left);
-    x = header->Left + header->Width;
+    DrawTableCell(*header, row, at(*header));
+    x = ClampLayoutCoord(int64_t(at(*header)) + header->Width);
   }
 
   if (TkdBand* data = page.Bands[bkTableData]; HasObjects(data)) {
-    if (x == 0) x = data->Left;
+    if (x == 0) x = at(*data);
     if (TkdDataset* source = data->DataSource) {
       source->First();
       DoDataSetWork(data, dwoFirst);
@@ -433,7 +449,7 @@ void DrawTableRow(TkdBand& row) {
   }
 
   if (TkdBand* footer = page.Bands[bkTableFooter]; HasObjects(footer)) {
-    if (x == 0) x = footer->Left;
+    if (x == 0) x = at(*footer);
     CheckTableBreak(page, row, *footer, x);
     DrawTableCell(*footer, row, x);
   }

@@ -240,6 +240,7 @@ class PageEndTest : public ListReportTest {
     SubReport,  // a band holding a sub-report of subRows rows ("S") beside R
     TableRow,   // a band whose table row prints three cells ("C") beside R
     SplitTable, // a band that splits, holding a table row
+    SplitSubReport,  // a band that splits, holding a sub-report
   };
   struct ListTemplate {
     RowKind kind = RowKind::Plain;
@@ -300,13 +301,22 @@ class PageEndTest : public ListReportTest {
         AddSubReport(page, SubPage(t.subRows, t.subFill), X(70), 100);
         e.subRows = t.subRows;
         break;
+      case RowKind::SplitSubReport:
+        rows->Options = boStretch | boSplit;
+        row->Options = moStretch;
+        for (int l = 2; l <= t.splitLines; ++l) row->Lines.Add("L" + std::to_string(l) + "=[Prezzo]");
+        e.splitLines = t.splitLines - 1;
+        AddSubReport(page, SubPage(t.subRows, t.subFill), X(70), 100);
+        e.subRows = t.subRows;
+        break;
       case RowKind::TableRow:
       case RowKind::SplitTable: {
-        // At the right of the page, clear of every column's rows.
+        // Beside the row: at the right of a page of one column, within the
+        // row's column on a page of more.
         LoggingSource* source = AddSource("Tabella");
         source->RangeEnd = reCount;
         source->RangeEndCount = 1;
-        const int x = X(600);
+        const int x = X(t.columns > 1 ? 100 : 600);
         AddTableBand(page, bkTableHeader, x, 35);
         AddTableBand(page, bkTableData, x + 35, 35, "Tabella");
         AddTableBand(page, bkTableFooter, x + 70, 35);
@@ -626,6 +636,61 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
     EXPECT_EQ(pages(), whole);
     TearDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each kind of band that can meet the end of a page, moved across the
+// bottom limit one pixel at a time (a title above it grows by a pixel a
+// build), in one and in three columns, with and without a column footer:
+// every position keeps the invariants.
+TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRight) {
+  struct Kind {
+    const char* name;
+    RowKind kind;
+    int reach;  // how far below its top the first record prints, at most
+  };
+  const Kind kinds[] = {
+      {"plain", RowKind::Plain, 30},
+      {"stretched", RowKind::Stretched, 50},
+      {"split", RowKind::Split, 90},
+      {"holding a sub-report", RowKind::SubReport, 80},
+      {"holding a table row", RowKind::TableRow, 20},
+      {"split, holding a table row", RowKind::SplitTable, 90},
+      {"split, holding a sub-report", RowKind::SplitSubReport, 90},
+  };
+  int builds = 0;
+  for (const Kind& k : kinds) {
+    for (const int columns : {1, 3}) {
+      for (const int columnFooter : {0, 25}) {
+        // The first record starts at y: from where all of it fits above
+        // the column footer to where none of it does.
+        const int lowest = limit_ - columnFooter;
+        for (int y = lowest - k.reach - 1; y <= lowest; ++y) {
+          SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(columns) + " columns, column footer " +
+                       std::to_string(columnFooter) + ", first record at " + std::to_string(y));
+          SetUp();
+          ListTemplate list;
+          list.kind = k.kind;
+          list.columns = columns;
+          list.columnFooter = columnFooter;
+          list.splitLines = 5;
+          list.subRows = 4;
+          list.titleHeight = y - top_ - 20;
+          const Expected e = MakeList(list);
+          Build();
+          ExpectPagesRight(e);
+          ++builds;
+          const bool failed = HasFailure();
+          TearDown();
+          if (failed) return;
+        }
+      }
+    }
+  }
+  std::printf("%d builds\n", builds);
 }
 
 }  // namespace
