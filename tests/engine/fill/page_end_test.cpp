@@ -48,6 +48,7 @@ struct Expected {
   int subRows = 0;        // "S" rows a record prints through its sub-report
   int splitLines = 0;     // lines "L2".."Ln" of a split text after its "R" line
   int tableCells = 0;     // "C" cells of each record's table row
+  bool cellsBesideRow = false;  // on the row's page, level with it
   bool pageHeader = false;
   bool columnFooter = false;
   bool pageFooter = false;
@@ -157,6 +158,7 @@ class PageEndTest : public ListReportTest {
     std::set<std::pair<int, int>> rowColumns;          // the columns that show rows
     std::map<int, int> pageFooters, pageHeaders;
     std::vector<std::string> afterRow;  // what followed the current row
+    PageText rowText{};
     auto closeRow = [&] {
       if (rows > 0) {
         // Lines of a split text and rows of a sub-report in order, table
@@ -184,6 +186,7 @@ class PageEndTest : public ListReportTest {
       const std::pair<int, int> where{t.page, ColumnOf(t)};
       if (t.key == "R") {
         closeRow();
+        rowText = t;
         ++rows;
         EXPECT_EQ(t.value, rows) << t;
         sum += t.value;
@@ -193,6 +196,10 @@ class PageEndTest : public ListReportTest {
         afterRow.push_back(t.key);
       } else if (t.key == "C") {
         afterRow.push_back("C");
+        if (e.cellsBesideRow) {
+          EXPECT_EQ(t.page, rowText.page) << t << " beside " << rowText;
+          EXPECT_EQ(t.bounds.Top, rowText.bounds.Top) << t << " beside " << rowText;
+        }
       } else if (t.key == "CF") {
         EXPECT_EQ(t.value, sum) << t << ": the rows printed before it";
         ++columnFooters[where];
@@ -322,6 +329,7 @@ class PageEndTest : public ListReportTest {
         AddTableBand(page, bkTableFooter, x + 70, 35);
         for (int c = 0; c < 3; ++c) AddMemo(page, x + 35 * c + 2, 100, 30, 20)->Lines.Add("C");
         e.tableCells = 3;
+        e.cellsBesideRow = t.kind == RowKind::TableRow;
         if (t.kind == RowKind::SplitTable) {
           rows->Options = boStretch | boSplit;
           row->Options = moStretch;
@@ -503,6 +511,18 @@ TEST_F(PageEndTest, EachBandThatMeetsTheEndOfAPagePrintsWholeAndInItsPlace) {
          list.splitLines = 40;
          list.columnFooter = 30;
          return MakeList(list);
+       },
+       nullptr},
+      {"a table row in a band whose sub-report goes on to the next page",
+       [this] {
+         ListTemplate list;
+         list.kind = RowKind::TableRow;
+         list.records = 2;
+         list.columnFooter = 30;
+         Expected e = MakeList(list);
+         AddSubReport(Page(), SubPage(60), X(70), 100);
+         e.subRows = 60;
+         return e;
        },
        nullptr},
       {"a last page shared with a page that continues it, whose footer it asks for",
