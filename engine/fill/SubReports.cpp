@@ -205,8 +205,10 @@ void RunBandSubReports(TkdBand& band) {
       // on it: its own objects, and the rows of every one of its
       // sub-reports, in every column they used.
       int32_t lowest = std::max({parent.CurY, band.SubReportBottom, maxY});
-      if (firstPage && band.Kind != bkNone)
-        lowest = std::max(lowest, ClampLayoutCoord(int64_t(band.Top) + (band.Stretch || band.Split ? band.ActualHeight : band.Height)));
+      if (firstPage && band.Kind != bkNone) {
+        const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
+        lowest = std::max(lowest, ClampLayoutCoord(int64_t(band.Top) + own));
+      }
       for (int i = 0; i < count; ++i) lowest = std::max(lowest, SubPageOf(*SubReportAt(band, first + i)).CurY);
       parent.CurY = lowest;
       PageFlow().NewPage(parent);
@@ -310,12 +312,12 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
   TkdPage& parent = *band.Page;
   // Laid out as a counting pass lays bands out: nothing is drawn, nothing is
   // added to the totals, and the band's print state is as it was after.
-  const auto restore = qScopeGuard([&engine, &band, &parent, top = band.Top, firstSub = band.FirstSubReport,
+  const auto restore = qScopeGuard([&engine, &band, &parent, savedTop = band.Top, firstSub = band.FirstSubReport,
                                     done = band.SubReportDone, allDone = band.SubReportsDone,
                                     bottom = band.SubReportBottom, pending = parent.PendingSubReportBand,
                                     suppress = engine.SuppressOutput, page = engine.CurrentPage,
                                     current = engine.CurrentBand, view = engine.CurrentView] {
-    band.Top = top;
+    band.Top = savedTop;
     band.FirstSubReport = firstSub;
     band.SubReportDone = done;
     band.SubReportsDone = allDone;

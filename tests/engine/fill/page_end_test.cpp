@@ -13,9 +13,9 @@
 #include <functional>
 #include <map>
 #include <new>
-#include <stdexcept>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,7 +62,8 @@ class PageEndTest : public ListReportTest {
     edgesTaken_ = false;
     left_ = Page().LeftEdge();
     top_ = Page().TopEdge();
-    // Every report here has a page footer of 20 pixels.
+    // With the page footer of 20 pixels of the reports here (TakeEdges takes
+    // it again once the report is made).
     limit_ = Page().BottomEdge() - 20;
   }
   // An x on the template page, dx to the right of the left margin.
@@ -85,7 +86,8 @@ class PageEndTest : public ListReportTest {
   }
 
   // A template page printed as a sub-report: a master data band of 20
-  // pixels a row over a counted source of rows records, "S=[LINE#]".
+  // pixels a row over a counted source of rows records, "key=[LINE#]" in a
+  // frame; with fillList, filler rows follow its records.
   int SubPage(int rows, bool fillList = false, const std::string& key = "S") {
     TkdPage& sub = *Pages().Add();
     const AnsiString name = "Sotto" + std::to_string(Pages().Count());
@@ -237,16 +239,15 @@ class PageEndTest : public ListReportTest {
     }
   }
 
-
   // The kinds of band that meet the end of a page in the reports below:
   // each record prints "R=[Prezzo]" at the band's top, and
   enum class RowKind {
-    Plain,      // a band of 30 pixels
-    Stretched,  // a stretched band: a stretched text of three lines (R, L2, L3)
-    Split,      // a stretched band that splits: a text of splitLines lines (R, L2, ...)
-    SubReport,  // a band holding a sub-report of subRows rows ("S") beside R
-    TableRow,   // a band whose table row prints three cells ("C") beside R
-    SplitTable, // a band that splits, holding a table row
+    Plain,           // a band of 30 pixels
+    Stretched,       // a stretched band: a stretched text of three lines (R, L2, L3)
+    Split,           // a stretched band that splits: a text of splitLines lines (R, L2, ...)
+    SubReport,       // a band holding a sub-report of subRows rows ("S") beside R
+    TableRow,        // a band whose table row prints three cells ("C") beside R
+    SplitTable,      // a band that splits, holding a table row
     SplitSubReport,  // a band that splits, holding a sub-report
   };
   struct ListTemplate {
@@ -287,6 +288,31 @@ class PageEndTest : public ListReportTest {
     TkdBandView* rows = Band(bkMasterData, 100, t.kind == RowKind::Plain ? 30 : 20, "Dati");
     rows->Name = "Righe";
     TkdMemoView* row = Text(page, 100, X(0), 60, "R", "Prezzo");
+    // A text of splitLines lines (R, L2, ...) in a stretched band that
+    // splits.
+    auto splitText = [&] {
+      rows->Options = boStretch | boSplit;
+      row->Options = moStretch;
+      for (int l = 2; l <= t.splitLines; ++l) row->Lines.Add("L" + std::to_string(l) + "=[Prezzo]");
+      e.splitLines = t.splitLines - 1;
+    };
+    auto subReport = [&] {
+      AddSubReport(page, SubPage(t.subRows, t.subFill), X(70), 100);
+      e.subRows = t.subRows;
+    };
+    // Beside the row: at the right of a page of one column, within the
+    // row's column on a page of more.
+    auto tableRow = [&] {
+      LoggingSource* source = AddSource("Tabella");
+      source->RangeEnd = reCount;
+      source->RangeEndCount = 1;
+      const int x = X(t.columns > 1 ? 100 : 600);
+      AddTableBand(page, bkTableHeader, x, 35);
+      AddTableBand(page, bkTableData, x + 35, 35, "Tabella");
+      AddTableBand(page, bkTableFooter, x + 70, 35);
+      for (int c = 0; c < 3; ++c) AddMemo(page, x + 35 * c + 2, 100, 30, 20)->Lines.Add("C");
+      e.tableCells = 3;
+    };
     switch (t.kind) {
       case RowKind::Plain:
         break;
@@ -298,46 +324,24 @@ class PageEndTest : public ListReportTest {
         e.splitLines = 2;
         break;
       case RowKind::Split:
-        rows->Options = boStretch | boSplit;
-        row->Options = moStretch;
-        for (int l = 2; l <= t.splitLines; ++l) row->Lines.Add("L" + std::to_string(l) + "=[Prezzo]");
-        e.splitLines = t.splitLines - 1;
+        splitText();
         break;
       case RowKind::SubReport:
         rows->Height = 40;
-        AddSubReport(page, SubPage(t.subRows, t.subFill), X(70), 100);
-        e.subRows = t.subRows;
+        subReport();
         break;
       case RowKind::SplitSubReport:
-        rows->Options = boStretch | boSplit;
-        row->Options = moStretch;
-        for (int l = 2; l <= t.splitLines; ++l) row->Lines.Add("L" + std::to_string(l) + "=[Prezzo]");
-        e.splitLines = t.splitLines - 1;
-        AddSubReport(page, SubPage(t.subRows, t.subFill), X(70), 100);
-        e.subRows = t.subRows;
+        splitText();
+        subReport();
         break;
       case RowKind::TableRow:
-      case RowKind::SplitTable: {
-        // Beside the row: at the right of a page of one column, within the
-        // row's column on a page of more.
-        LoggingSource* source = AddSource("Tabella");
-        source->RangeEnd = reCount;
-        source->RangeEndCount = 1;
-        const int x = X(t.columns > 1 ? 100 : 600);
-        AddTableBand(page, bkTableHeader, x, 35);
-        AddTableBand(page, bkTableData, x + 35, 35, "Tabella");
-        AddTableBand(page, bkTableFooter, x + 70, 35);
-        for (int c = 0; c < 3; ++c) AddMemo(page, x + 35 * c + 2, 100, 30, 20)->Lines.Add("C");
-        e.tableCells = 3;
-        e.cellsBesideRow = t.kind == RowKind::TableRow;
-        if (t.kind == RowKind::SplitTable) {
-          rows->Options = boStretch | boSplit;
-          row->Options = moStretch;
-          for (int l = 2; l <= t.splitLines; ++l) row->Lines.Add("L" + std::to_string(l) + "=[Prezzo]");
-          e.splitLines = t.splitLines - 1;
-        }
+        tableRow();
+        e.cellsBesideRow = true;
         break;
-      }
+      case RowKind::SplitTable:
+        splitText();
+        tableRow();
+        break;
     }
     if (t.columnFooter > 0) {
       Band(bkColumnFooter, 400, t.columnFooter)->Name = "PiedeColonna";
