@@ -668,8 +668,8 @@ namespace {
 
 // Each kind of band that can meet the end of a page, moved across the
 // bottom limit one pixel at a time (a title above it grows by a pixel a
-// build), in one and in three columns, with and without a column footer:
-// every position keeps the invariants.
+// build), in one and in three columns, with and without a column footer
+// (with and without rows of its own): every position keeps the invariants.
 TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRight) {
   struct Kind {
     const char* name;
@@ -685,28 +685,33 @@ TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRigh
       {"split, holding a table row", RowKind::SplitTable, 90},
       {"split, holding a sub-report", RowKind::SplitSubReport, 90},
   };
-  int builds = 0;
   for (const Kind& k : kinds) {
     for (const int columns : {1, 3}) {
-      for (const int columnFooter : {0, 25}) {
+      // No column footer, one of 25 pixels, and one of 25 pixels whose
+      // sub-report prints two rows of 20 below its text.
+      struct Footer {
+        int height, rows;
+      };
+      for (const Footer footer : {Footer{0, 0}, Footer{25, 0}, Footer{25, 2}}) {
         // The first record starts at y: from where all of it fits above
         // the column footer to where none of it does.
-        const int lowest = limit_ - columnFooter;
+        const int lowest = limit_ - std::max(footer.height, 20 * footer.rows);
         for (int y = lowest - k.reach - 1; y <= lowest; ++y) {
           SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(columns) + " columns, column footer " +
-                       std::to_string(columnFooter) + ", first record at " + std::to_string(y));
+                       std::to_string(footer.height) + " with " + std::to_string(footer.rows) +
+                       " rows, first record at " + std::to_string(y));
           SetUp();
           ListTemplate list;
           list.kind = k.kind;
           list.columns = columns;
-          list.columnFooter = columnFooter;
+          list.columnFooter = footer.height;
           list.splitLines = 5;
           list.subRows = 4;
           list.titleHeight = y - top_ - 20;
           const Expected e = MakeList(list);
+          if (footer.rows > 0) AddSubReport(Page(), SubPage(footer.rows, false, "FS"), X(70), 400);
           Build();
           ExpectPagesRight(e);
-          ++builds;
           const bool failed = HasFailure();
           TearDown();
           if (failed) return;
@@ -714,7 +719,6 @@ TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRigh
       }
     }
   }
-  std::printf("%d builds\n", builds);
 }
 
 }  // namespace
