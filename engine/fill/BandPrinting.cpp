@@ -77,9 +77,24 @@ TkdBand* ClosedDataBand(const TkdBand& footer) {
   }
 }
 
+// The room the page keeps above its bottom limit for its column footer:
+// the footer's height, or what FormPage measured for one that holds
+// sub-reports.
 int32_t ColumnFooterHeight(const TkdPage& page) {
+  const TkdFillState::ColumnFooterRoomMark& measured = FillState().FooterRoom;
+  if (measured.page == &page) return measured.room;
   const TkdBand* footer = page.Bands[bkColumnFooter];
   return footer ? footer->Height : 0;
+}
+
+// The height a page or column header prints when it stands at top: its own
+// height, or down to the lowest row its sub-reports print with room down to
+// limit; more than any page holds when they do not fit there.
+int32_t HeaderHeight(TkdBand& header, int32_t height, int32_t top, int32_t limit) {
+  if (!HoldsSubReports(header)) return height;
+  const int32_t bottom = PageFlow().SubReportsBottom(header, top, limit);
+  if (bottom == INT32_MAX) return INT32_MAX / 2;
+  return std::max(height, bottom - top);
 }
 
 // The lowest y a band of the page may reach when it is placed without room:
@@ -111,12 +126,15 @@ bool AtFlowStart(const TkdPage& page) {
 }
 
 // Where flowing bands start on a new prepared page of the page, by the
-// template heights of its page and column headers.
+// template heights of its page and column headers and the rows their
+// sub-reports print.
 int32_t NewPageFlowTop(const TkdPage& page) {
-  int32_t y = page.TopEdge();
+  int64_t y = page.TopEdge();
+  const int32_t limit = page.BottomEdge() - ColumnFooterHeight(page);
   for (uint8_t kind : {uint8_t(bkPageHeader), uint8_t(bkColumnHeader)})
-    if (const TkdBand* header = page.Bands[kind]; HasObjects(header)) y += header->Height;
-  return y;
+    if (TkdBand* header = page.Bands[kind]; HasObjects(header))
+      y += HeaderHeight(*header, header->Height, ClampLayoutCoord(y), limit);
+  return ClampLayoutCoord(y);
 }
 
 // The page header and column header fit whole on a new prepared page of
@@ -130,8 +148,9 @@ bool HeadersFitNewPage(const TkdPage& page) {
 // starts higher and the band would fit there.
 bool BreakGainsRoom(const TkdPage& page, int32_t needed) {
   if (!AtFlowStart(page)) return true;
-  if (page.ColumnIndex < page.ColumnCount - 1) return false;  // the next column is no larger
-  if (FillState().Flow.afterBreak) return false;                     // nor is the next page
+  // The next columns start where this one did: only a new page, past them,
+  // can start higher, and not when a break started this page already.
+  if (FillState().Flow.afterBreak) return false;
   return NewPageFlowTop(page) + needed <= page.BottomEdge() - ColumnFooterHeight(page);
 }
 
@@ -263,14 +282,20 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
   }
 }
 
+void HandOverToSubReports(TkdBand& band, int first) {
+  if (!Engine().SuppressOutput) NoteRecordPrinted(band);
+  band.FirstSubReport = first;
+  PageFlow().PrintSubReports(band);
+}
+
 bool DrawBandObjects(TkdBand& band, uint8_t pass) {
   for (int i = 0; i < band.Objects.Count(); ++i) {
     TkdView* object = ObjectAt(band, i);
     if (object->ObjectKind == okSubReport) {
-      // The sub-reports print the rest of the band.
-      if (!Engine().SuppressOutput) NoteRecordPrinted(band);
-      band.FirstSubReport = i;
-      PageFlow().PrintSubReports(band);
+      // The sub-reports print the rest of the band. Its table row prints
+      // first, on the band's own page: the sub-reports may move on.
+      PageFlow().PrintTableRow(band);
+      HandOverToSubReports(band, i);
       return true;
     }
     DrawBandObject(band, object, pass);
@@ -301,6 +326,28 @@ void ForgetColumnFooter() { FillState().ColumnFooter = {}; }
 
 int32_t ColumnFooterRoom(const TkdPage& page) { return page.UsedAsSubReport ? 0 : ColumnFooterHeight(page); }
 
+bool HoldsSubReports(const TkdBand& band) {
+  for (int i = 0; i < band.Objects.Count(); ++i)
+    if (ObjectAt(band, i)->ObjectKind == okSubReport) return true;
+  return false;
+}
+
+void KeepColumnFooterRoom(TkdPage& page) {
+  TkdFillState& fill = FillState();
+  fill.FooterRoom = {};
+  TkdBand* footer = page.Bands[bkColumnFooter];
+  if (!footer || !HoldsSubReports(*footer)) return;
+  // Measured at the top of an empty page: rows that do not fit there fit on
+  // no page.
+  const int32_t top = page.TopEdge();
+  const int32_t bottom = PageFlow().SubReportsBottom(*footer, top, page.BottomEdge());
+  if (bottom == INT32_MAX) {
+    NoRoomForBand(*footer);
+    return;
+  }
+  fill.FooterRoom = {&page, std::max(footer->Height, bottom - top)};
+}
+
 void ShowColumnFooter(TkdPage& page) {
   TkdFillState::ColumnFooterMark& mark = FillState().ColumnFooter;
   const TkdFillState::ColumnFooterMark here{&page, Engine().PageNo, page.ColumnIndex};
@@ -323,7 +370,10 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
       page.CurY = page.ColumnTop;
       PageFlow().ShowBand(page, page.Bands[bkColumnHeader]);
     }
-    MarkFlowStart(page, false);
+    // The column is as large as the page's first: it was started by a break
+    // when the page was.
+    const TkdFillState::FlowStart& flow = FillState().Flow;
+    MarkFlowStart(page, flow.page == &page && flow.pageNo == Engine().PageNo && flow.afterBreak);
   } else {
     PageFlow().NewPage(page);
   }
@@ -333,6 +383,11 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
 void DrawSplit(TkdBand& band, uint8_t pass) {
   TkdPage& page = *band.Page;
   const int count = band.Objects.Count();
+  // The objects the band shares with table bands print as its table row,
+  // whole, and its sub-report objects hand the band over to their pages once
+  // the rest of it has printed: neither is cut across a break.
+  int firstSub = count;
+  bool tableRow = false;
   for (int i = 0; i < count; ++i) {
     TkdView* o = ObjectAt(band, i);
     o->Selected = 1;
@@ -340,9 +395,17 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
     o->SplitSaveRect[1] = o->Top;
     o->SplitSaveRect[2] = o->Width;
     o->SplitSaveRect[3] = o->Height;
+    if (o->ObjectKind == okSubReport) {
+      firstSub = std::min(firstSub, i);
+    } else if (i < firstSub && o->ParentBand != &band) {
+      tableRow = true;
+    }
   }
+  auto isTableObject = [&band, firstSub](int i) { return i < firstSub && ObjectAt(band, i)->ParentBand != &band; };
+  bool handedOver = false;
   if (!CheckPageBreak(band, band.Top, band.ActualHeight, true)) {
-    DrawBandObjects(band, pass);
+    handedOver = DrawBandObjects(band, pass);
+    if (!handedOver) PageFlow().PrintTableRow(band);
   } else {
     std::vector<std::pair<int32_t, int32_t>> turnStart(static_cast<size_t>(count));
     bool anyMarked = true;
@@ -363,9 +426,9 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
       // the room the objects that moved on would need at the least.
       bool placed = false;
       int32_t needed = 0;
-      for (int i = 0; i < count; ++i) {
+      for (int i = 0; i < firstSub; ++i) {
         TkdView* o = ObjectAt(band, i);
-        if (!o->Selected) continue;
+        if (!o->Selected || isTableObject(i)) continue;
         const int32_t t = o->Top;
         if (t >= 0 && t < room) {
           if (t + o->Height < room) {
@@ -393,6 +456,7 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
               // A first line always fits here: when the text noted none that
               // did not, all of them did.
               if (memo->ResumeLine == 0) FinishText(*memo);
+              lowest = std::max(lowest, o->Top + o->Height);
               ShiftObjectsBelow(band, *o, cut);
               placed = true;
             }
@@ -425,6 +489,7 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
             const int32_t cut = lineHeight > 0 ? CutToWholeLines(*o, lineHeight) : 0;
             const int32_t resumed = memo ? memo->ResumeLine : 0;
             DrawBandObject(band, o, rpResume);
+            lowest = std::max(lowest, o->Height);
             o->Top = t;
             o->Height = h0 + cut;
             // A page with less room than the one before may take no line.
@@ -439,6 +504,28 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
         }
         // t >= room: waits for a later page.
       }
+      // The table row: whole on the page or column that holds all its cells.
+      int32_t tableTop = INT32_MAX, tableBottom = INT32_MIN;
+      for (int i = 0; tableRow && i < firstSub; ++i) {
+        const TkdView* o = ObjectAt(band, i);
+        if (!o->Selected || !isTableObject(i)) continue;
+        tableTop = std::min(tableTop, o->Top);
+        tableBottom = std::max(tableBottom, o->Top + o->Height);
+      }
+      if (tableTop < room) {
+        if (tableBottom < room) {
+          PageFlow().PrintTableRow(band);
+          for (int i = 0; i < firstSub; ++i)
+            if (isTableObject(i)) ObjectAt(band, i)->Selected = 0;
+          lowest = std::max(lowest, tableBottom);
+          placed = true;
+        } else {
+          const int32_t down = room - std::max(tableTop, 0);
+          for (int i = 0; i < firstSub; ++i)
+            if (isTableObject(i)) ObjectAt(band, i)->Top += down;
+          needed = std::max(needed, tableBottom - std::max(tableTop, 0));
+        }
+      }
       if (!placed && needed > 0 && !BreakGainsRoom(page, needed)) {
         // Nothing fits on this page or column, and no break could give more
         // room: what stands at the top is printed here, cut off at the
@@ -449,9 +536,14 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
           o->Height = turnStart[size_t(i)].second;
         }
         CutScope cutScope(band, band.Top + room);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < firstSub; ++i) {
           TkdView* o = ObjectAt(band, i);
           if (!o->Selected || o->Top >= room) continue;
+          if (isTableObject(i)) {
+            // A table row is never printed cut off, nor left out in silence.
+            NoRoomForBand(band);
+            break;
+          }
           const int32_t t = o->Top;
           const int32_t h0 = o->Height;
           if (t < 0) {
@@ -468,20 +560,47 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
         }
         lowest = room;
       }
+      // The sub-reports take over once the rest of the band has printed, at
+      // their objects' places (an object whose place was on an earlier page
+      // starts at the top of this one).
+      bool othersLeft = false;
+      int32_t subTop = INT32_MAX;
+      for (int i = 0; i < count; ++i) {
+        const TkdView* o = ObjectAt(band, i);
+        if (i < firstSub)
+          othersLeft = othersLeft || o->Selected;
+        else
+          subTop = std::min(subTop, o->Top);
+      }
+      if (firstSub < count && !othersLeft && subTop < room && !BuildTerminated()) {
+        for (int i = firstSub; i < count; ++i) {
+          TkdView* o = ObjectAt(band, i);
+          o->Top = std::max(o->Top, 0);
+          o->Selected = 0;
+        }
+        page.CurY = std::max(page.CurY, band.Top + lowest);
+        band.ActualHeight = lowest;
+        HandOverToSubReports(band, firstSub);
+        handedOver = true;
+        break;
+      }
       anyMarked = false;
       for (int i = 0; i < count; ++i) {
         TkdView* o = ObjectAt(band, i);
         if (o->Selected) anyMarked = true;
       }
+      band.ActualHeight = lowest;
       if (anyMarked) {
         for (int i = 0; i < count; ++i) {
           TkdView* o = ObjectAt(band, i);
           o->Top = ClampLayoutCoord(int64_t(o->Top) - room);
         }
+        // The column footer of the page or column left goes below what the
+        // band printed there.
+        page.CurY = std::max(page.CurY, band.Top + lowest);
         CheckPageBreak(band, band.Top, 10000, false);
         band.Top = page.CurY;
       }
-      band.ActualHeight = lowest;
       if (BuildTerminated()) break;
     }
   }
@@ -491,7 +610,8 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
     o->Height = o->SplitSaveRect[3];
     o->Selected = 0;
   }
-  page.CurY += band.ActualHeight;
+  // Sub-reports leave the page below their lowest row themselves.
+  if (!handedOver) page.CurY += band.ActualHeight;
 }
 
 namespace {
@@ -521,9 +641,17 @@ void DrawBody(TkdBand& band, bool placed) {
   bool cut = placed;
   const int32_t limit = CutLimitOf(band);
   auto fit = [&](int32_t height) {
-    if (!fitCheck || !CheckPageBreak(band, band.Top, height, true)) return;
-    if (BreakGainsRoom(page, height)) CheckPageBreak(band, band.Top, height, false);
-    cut = true;
+    if (!fitCheck) return;
+    // Through the columns left on the page to a new page, as long as one
+    // ahead has more room.
+    while (CheckPageBreak(band, band.Top, height, true)) {
+      if (!BreakGainsRoom(page, height)) {
+        cut = true;
+        return;
+      }
+      CheckPageBreak(band, band.Top, height, false);
+      band.Top = page.CurY;
+    }
   };
   // Cut off where no room is left at all, nothing of the band would show.
   // A band that breaks print is never the one named: the band that finds no
@@ -549,8 +677,10 @@ void DrawBody(TkdBand& band, bool placed) {
     } else if (!noRoom()) {
       if (cut) cutScope.emplace(band, limit);
       handedOver = DrawBandObjects(band, rpDrawMeasured);
-      TableRowCheck(band);
-      if (!handedOver) page.CurY += height;
+      if (!handedOver) {
+        TableRowCheck(band);
+        page.CurY += height;
+      }
     }
     for (int i = 0; i < band.Objects.Count(); ++i) {
       TkdView* o = ObjectAt(band, i);
@@ -570,8 +700,10 @@ void DrawBody(TkdBand& band, bool placed) {
     } else if (!noRoom()) {
       if (cut) cutScope.emplace(band, limit);
       handedOver = DrawBandObjects(band, rpDraw);
-      TableRowCheck(band);
-      if (flowing && !handedOver) page.CurY += band.Height;
+      if (!handedOver) {
+        TableRowCheck(band);
+        if (flowing) page.CurY += band.Height;
+      }
     }
   }
   // What was cut off takes no room below the limit (nor does a band that
@@ -642,8 +774,12 @@ bool PrintBand(TkdBand& band, bool here) {
     bool draw = true;
     const bool repeated = PrintedByBreaks(band.Kind);
     if (!here && IsFlowing(band.Kind) && !TkdPageBreakScope::Covers(page) && !band.Split) {
-      const int32_t height = CalcBandHeight(band);
-      if (page.CurY + height > (repeated ? CutLimitOf(band) : page.BottomLimit)) {
+      const int32_t limit = repeated ? CutLimitOf(band) : page.BottomLimit;
+      int32_t height = CalcBandHeight(band);
+      // A header fits with the rows its sub-reports print.
+      if (repeated && band.Kind != bkColumnFooter && !page.UsedAsSubReport)
+        height = HeaderHeight(band, height, page.CurY, limit);
+      if (page.CurY + height > limit) {
         result = true;
         if (page.UsedAsSubReport) {
           draw = false;

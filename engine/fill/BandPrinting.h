@@ -49,9 +49,12 @@ void PushDownObjects(TkdBand& band, int32_t& height);
 void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass);
 
 // The band's objects in list order; at the first sub-report object the
-// sub-reports take over the rest of the band;
-// true when the band handed over to sub-reports.
+// band's table row prints and the sub-reports take over the rest of the
+// band; true when the band handed over to sub-reports.
 bool DrawBandObjects(TkdBand& band, uint8_t pass);
+
+// The sub-report objects from first on print the rest of the band.
+void HandOverToSubReports(TkdBand& band, int first);
 
 // True when a band of that height at y does not fit above the page's bottom
 // limit (with room for the column footer); unless testOnly, it also moves to
@@ -74,8 +77,19 @@ void ShowColumnFooter(TkdPage& page);
 void ForgetColumnFooter();
 
 // The room the page keeps above its bottom limit for its column footer (a
-// page printed as a sub-report prints none).
+// page printed as a sub-report prints none): the footer's height, or, for a
+// footer that holds sub-reports, the height down to the lowest row they
+// print.
 int32_t ColumnFooterRoom(const TkdPage& page);
+
+// Measures the room for the page's column footer when it holds sub-reports
+// (their rows laid out at the top of an empty page, nothing drawn); a
+// footer whose rows no page holds ends the build with the error
+// NoRoomForBandText naming it. Called when a template page starts.
+void KeepColumnFooterRoom(TkdPage& page);
+
+// One of the band's objects is a sub-report object.
+bool HoldsSubReports(const TkdBand& band);
 
 // Prints a band with Split across column and page breaks, cutting text
 // objects at whole lines.

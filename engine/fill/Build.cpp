@@ -69,6 +69,20 @@ void ClosePagesLeftOpen(TkdReportHost& master) {
   for (int i = 0; i < pages.Count(); ++i) pages.Pages(i)->CloseRecording();
 }
 
+// Every build starts from the fill stage's working state as it stands
+// before any build, whichever way the one before it ended (a build limit,
+// memory running out, an exception from a handler, Cancel): nothing a build
+// leaves behind changes the next one. The drawing pass of a double pass
+// keeps only the count's Cancel, which its counting pass hands it.
+void StartFromCleanState(TkdReportHost& report, bool drawingPass) {
+  TkdFillState& fill = FillState();
+  const uint8_t countCancelled = drawingPass ? fill.CountPassCancelled : 0;
+  ResetFillState();
+  fill.CountPassCancelled = countCancelled;
+  if (TkdPages* pages = report.TemplatePages())
+    for (int i = 0; i < pages->Count(); ++i) ForgetSteps(*pages->Pages(i));
+}
+
 }  // namespace
 
 bool PrepareReportWithinJob(TkdReportHost& report) {
@@ -113,6 +127,7 @@ bool PrepareReportPages(TkdReportHost& report) {
     if (VisibleDesigner()) SaveReportTemplate(report, *engine.DesignBackup);
     engine.BuildErrorFlag = 0;
   }
+  StartFromCleanState(report, withinJob);
   bool result = true;
   try {
     engine.CurrentPage = nullptr;

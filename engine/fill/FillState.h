@@ -58,6 +58,13 @@ struct TkdFillState {
   } ColumnFooter;
   // The column breaks of the pass so far, over every page.
   int64_t ColumnsBuilt = 0;
+  // The room a page keeps for a column footer that holds sub-reports: the
+  // footer's height down to the lowest row they print, measured when the
+  // template page starts. Other pages keep the footer's height.
+  struct ColumnFooterRoomMark {
+    const TkdPage* page = nullptr;
+    int32_t room = 0;
+  } FooterRoom;
 };
 
 // The one instance. Inline: band printing asks for it many times per record.

@@ -266,6 +266,9 @@ class PageBuilderFlow final : public TkdPageFlow {
   void PrintTableRow(TkdBand& band) override {
     if (HasTableObjects(band)) DrawTableRow(band);
   }
+  int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) override {
+    return ::SubReportsBottom(band, top, limit);
+  }
 };
 
 }  // namespace
@@ -356,6 +359,8 @@ void FormPage(TkdPage& page) {
   TkdFillState& fill = FillState();
   if (!page.RecordSteps) {
     ForgetColumnFooter();
+    // Every band of the page leaves its column footer the room it prints.
+    KeepColumnFooterRoom(page);
     if (fill.ContinueOnPrevPage && fill.SavedCurY == fill.SavedBottomLimit) {
       fill.ContinueOnPrevPage = 0;
       fill.FooterDrawnAtEnd = 0;
@@ -423,11 +428,12 @@ void FormPage(TkdPage& page) {
   page.ColumnIndex = 0;
   page.ColumnLeft = page.LeftEdge();
   const int32_t p = engine.PageNo;
-  fill.FooterDrawnAtEnd = 0;
-  if (page.PageFooterOnLast) {
-    fill.FooterDrawnAtEnd = HasObjects(page.Bands[bkPageFooter]) ? 1 : 0;
-    if (fill.FooterDrawnAtEnd) FinishPages(page, false);
-  }
+  // The footer of the last page. Whether that page carries the previous
+  // template page's footer already is the mark that page handed over; this
+  // page's own mark is handed on to the next one once its footer is drawn.
+  const bool footerAtEnd = page.PageFooterOnLast && HasObjects(page.Bands[bkPageFooter]);
+  if (footerAtEnd) FinishPages(page, false);
+  fill.FooterDrawnAtEnd = footerAtEnd ? 1 : 0;
   engine.PageNo = p + 1;
 }
 

@@ -33,6 +33,10 @@ class TkdPageFlow {
   // Prints the band's table row when one of its objects belongs to a table
   // band.
   virtual void PrintTableRow(TkdBand& band) = 0;
+  // The lowest y the band's sub-reports print when the band stands at top,
+  // with room for their rows down to limit; INT32_MAX when they do not fit
+  // there. Nothing is drawn.
+  virtual int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) = 0;
 
  protected:
   ~TkdPageFlow() = default;
@@ -44,6 +48,9 @@ TkdPageFlow& PageFlow();
 // Step list of a page that records steps (TkdBandStep, engine/model/Pages.h).
 void AddStep(TkdPage& page, TkdBand* band, uint8_t action);
 void ClearSteps(TkdPage& page);
+// The page records and replays no steps, and no band of it waits for its
+// sub-reports: as before any build.
+void ForgetSteps(TkdPage& page);
 
 // The band's Objects list is not empty (a null band holds none).
 bool HasObjects(const TkdBand* band);

@@ -1,6 +1,8 @@
 #include "engine/fill/SubReports.h"
 
+#include <QScopeGuard>
 #include <algorithm>
+#include <climits>
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
@@ -42,22 +44,18 @@ TkdPage& SubPageOf(const TkdSubReportView& view) { return *TemplateReport().Temp
 bool IsTableKind(uint8_t kind) { return kind == bkTableHeader || kind == bkTableData || kind == bkTableFooter; }
 
 // The lowest y the band's sub-reports may reach. A page footer stands below
-// the bottom limit, in a room of its own down to the bottom margin. The page
-// and column headers start the flow of every page or column and leave the
-// column footer the room that every column keeps for it. Every other band,
-// the column footer among them, may take them down to the bottom limit.
+// the bottom limit, in a room of its own down to the bottom margin. The
+// column footer has the room kept for it above the bottom limit. Every other
+// band leaves the column footer that room.
 int32_t SubReportLimit(const TkdBand& band) {
   const TkdPage& page = *band.Page;
   switch (band.Kind) {
     case bkPageFooter:
       return ClampLayoutCoord(int64_t(band.Top) + band.Height);
-    case bkPageHeader:
-    case bkColumnHeader: {
-      const TkdBand* footer = page.Bands[bkColumnFooter];
-      return page.BottomLimit - (footer ? footer->Height : 0);
-    }
-    default:
+    case bkColumnFooter:
       return page.BottomLimit;
+    default:
+      return page.BottomLimit - ColumnFooterRoom(page);
   }
 }
 
@@ -87,8 +85,9 @@ TkdOverflow OverflowOf(const TkdBand& band) {
 
 // Replays the page's steps; with force, the first band that does not fit is
 // drawn all the same (it stands at the top of a fresh prepared page, where
-// no further break could give it more room).
-bool Replay(TkdPage& page, bool force) {
+// no further break could give it more room). Measuring, the rows are laid
+// out only, and filler rows (which fill whatever room is left) are left out.
+bool Replay(TkdPage& page, bool force, bool measuring = false) {
   TkdBand* fillBand = nullptr;
   bool drewSome = false;
   while (page.StepIndex >= 0 && size_t(page.StepIndex) < page.StepList.size()) {
@@ -107,7 +106,7 @@ bool Replay(TkdPage& page, bool force) {
           break;
         }
         if (fillBand && !band->FillList) {
-          PageFlow().FillEmptyRows(page, *fillBand);
+          if (!measuring) PageFlow().FillEmptyRows(page, *fillBand);
           fillBand = nullptr;
         }
         if (band->FillList && !fillBand) fillBand = band;
@@ -139,7 +138,7 @@ bool Replay(TkdPage& page, bool force) {
     }
     ++page.StepIndex;
   }
-  if (fillBand) PageFlow().FillEmptyRows(page, *fillBand);
+  if (fillBand && !measuring) PageFlow().FillEmptyRows(page, *fillBand);
   return false;
 }
 
@@ -151,6 +150,7 @@ void RunBandSubReports(TkdBand& band) {
   const int count = band.Objects.Count() - first;
   bool nextColumn = false;
   bool freshPage = false;
+  bool firstPage = true;
   int32_t maxY = -1;
   do {
     if (!band.SubReportsDone) {
@@ -201,11 +201,29 @@ void RunBandSubReports(TkdBand& band) {
       band.SubReportsDone = 1;
       if (overflow == TkdOverflow::NoRoom) NoRoomForBand(band);
     } else {
+      // The page left gets its column footer below what the band printed
+      // on it: its own objects, and the rows of every one of its
+      // sub-reports, in every column they used.
+      int32_t lowest = std::max({parent.CurY, band.SubReportBottom, maxY});
+      if (firstPage && band.Kind != bkNone) {
+        const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
+        lowest = std::max(lowest, ClampLayoutCoord(int64_t(band.Top) + own));
+      }
+      for (int i = 0; i < count; ++i) lowest = std::max(lowest, SubPageOf(*SubReportAt(band, first + i)).CurY);
+      parent.CurY = lowest;
       PageFlow().NewPage(parent);
+      firstPage = false;
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
       lead.ColumnIndex = 0;
       if (lead.ColumnCount > 1) lead.ColumnLeft = lead.LeftEdge();
+      // A sub-report page of one column goes on in the parent's column of
+      // the new page (its first), at its object's x there.
+      for (int i = 0; i < count; ++i) {
+        const TkdSubReportView* view = SubReportAt(band, first + i);
+        if (TkdPage& sub = SubPageOf(*view); sub.ColumnCount <= 1)
+          sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
+      }
       nextColumn = false;
       freshPage = true;
     }
@@ -228,14 +246,19 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
   if (engine.PageNo >= prepared.Count()) {
     prepared.Add(&page);
     const int32_t savedY = page.CurY;
+    const int32_t savedLeft = page.ColumnLeft;
     {
-      // Placed where they belong, without asking for a break of their own.
+      // Placed where they belong, without asking for a break of their own:
+      // at the top of the page, in its first column, whichever column the
+      // row stands in.
       TkdPageBreakScope scope(page);
+      page.ColumnLeft = page.LeftEdge();
       PageFlow().ShowBand(page, page.Bands[bkBackground]);
       page.CurY = page.TopEdge();
       PageFlow().ShowBand(page, page.Bands[bkPageHeader]);
     }
     page.CurY = savedY;
+    page.ColumnLeft = savedLeft;
     engine.CurrentPage = &page;
     engine.CurrentBand = &row;
     ShowBuildProgress(*report, engine.PageNo);
@@ -274,6 +297,70 @@ void StartSubReports(TkdBand& band) {
 }
 
 void RunSubReports(TkdBand& band) { RunBandSubReports(band); }
+
+int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
+  int first = 0;
+  while (first < band.Objects.Count() && ObjectAt(band, first)->ObjectKind != okSubReport) ++first;
+  const int count = band.Objects.Count() - first;
+  if (count <= 0) return top;
+  // A sub-report page whose steps are being replayed cannot be run again
+  // meanwhile; its rows are not counted.
+  for (int i = 0; i < count; ++i)
+    if (!SubPageOf(*SubReportAt(band, first + i)).StepList.empty()) return top;
+
+  EngineState& engine = Engine();
+  TkdPage& parent = *band.Page;
+  // Laid out as a counting pass lays bands out: nothing is drawn, nothing is
+  // added to the totals, and the band's print state is as it was after.
+  const auto restore = qScopeGuard([&engine, &band, &parent, savedTop = band.Top, firstSub = band.FirstSubReport,
+                                    done = band.SubReportDone, allDone = band.SubReportsDone,
+                                    bottom = band.SubReportBottom, pending = parent.PendingSubReportBand,
+                                    suppress = engine.SuppressOutput, page = engine.CurrentPage,
+                                    current = engine.CurrentBand, view = engine.CurrentView] {
+    band.Top = savedTop;
+    band.FirstSubReport = firstSub;
+    band.SubReportDone = done;
+    band.SubReportsDone = allDone;
+    band.SubReportBottom = bottom;
+    parent.PendingSubReportBand = pending;
+    engine.SuppressOutput = suppress;
+    engine.CurrentPage = page;
+    engine.CurrentBand = current;
+    engine.CurrentView = view;
+  });
+  const auto clear = qScopeGuard([&band, first, count] {
+    for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
+  });
+  engine.SuppressOutput = 1;
+  band.Top = top;
+  band.FirstSubReport = first;
+  StartSubReports(band);
+  TkdPage& lead = SubPageOf(*SubReportAt(band, first));
+  int32_t lowest = top;
+  for (;;) {
+    bool finished = true;
+    for (int i = 0; i < count; ++i) {
+      if (band.SubReportDone[size_t(i)]) continue;
+      TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
+      sub.BottomLimit = limit;
+      if (Replay(sub, false, true))
+        finished = false;
+      else
+        band.SubReportDone[size_t(i)] = 1;
+      lowest = std::max(lowest, sub.CurY);
+    }
+    if (finished) return lowest;
+    // Further columns of the sub-report pages start level with their
+    // objects; no page break is made: what needs one does not fit.
+    if (BuildTerminated() || lead.ColumnIndex >= lead.ColumnCount - 1) return INT32_MAX;
+    ++lead.ColumnIndex;
+    lead.ColumnLeft = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth + lead.ColumnGap);
+    for (int i = 0; i < count; ++i) {
+      const TkdSubReportView* view = SubReportAt(band, first + i);
+      SubPageOf(*view).CurY = ClampLayoutCoord(int64_t(view->Top) + top);
+    }
+  }
+}
 
 bool PlaySteps(TkdPage& page) { return Replay(page, false); }
 
@@ -326,14 +413,18 @@ void DrawTableRow(TkdBand& row) {
   page.ColumnNo = 1;
   int32_t x = 0;
   const int32_t pageNo = engine.PageNo;
+  // A row printed in a later column stands in that column, as the band's
+  // own objects do: the rows of the columns would otherwise cover each other.
+  const int32_t shift = page.ColumnLeft - page.LeftEdge();
+  auto at = [shift](const TkdBand& band) { return ClampLayoutCoord(int64_t(band.Left) + shift); };
 
   if (TkdBand* header = page.Bands[bkTableHeader]; HasObjects(header)) {
-    DrawTableCell(*header, row, header->Left);
-    x = header->Left + header->Width;
+    DrawTableCell(*header, row, at(*header));
+    x = ClampLayoutCoord(int64_t(at(*header)) + header->Width);
   }
 
   if (TkdBand* data = page.Bands[bkTableData]; HasObjects(data)) {
-    if (x == 0) x = data->Left;
+    if (x == 0) x = at(*data);
     if (TkdDataset* source = data->DataSource) {
       source->First();
       DoDataSetWork(data, dwoFirst);
@@ -360,7 +451,7 @@ void DrawTableRow(TkdBand& row) {
   }
 
   if (TkdBand* footer = page.Bands[bkTableFooter]; HasObjects(footer)) {
-    if (x == 0) x = footer->Left;
+    if (x == 0) x = at(*footer);
     CheckTableBreak(page, row, *footer, x);
     DrawTableCell(*footer, row, x);
   }

@@ -36,6 +36,12 @@ void StartSubReports(TkdBand& band);
 // the lowest y the sub-reports reached.
 void RunSubReports(TkdBand& band);
 
+// The lowest y that the band's sub-reports print when the band stands at
+// top and its rows have the room down to limit, in the columns of their
+// pages; INT32_MAX when they do not all fit there. Nothing is drawn and the
+// band's print state stays as it was. top when the band holds none.
+int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit);
+
 // Replays the page's StepList from its StepIndex; true when the room ran out
 // (StepIndex then names the step to take again).
 bool PlaySteps(TkdPage& page);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/fill/FillState.h"
 #include "engine/fill/SubReports.h"
 #include "pagebuilder_fixture.h"
@@ -20,7 +22,8 @@ class TableRowTest : public PageBuildTest {
     bool operator==(const Cell&) const = default;
   };
 
-  void Make(int masterRecords, int tableRecords, bool repeatHeader, bool withFooter = true) {
+  // The row band stands at dataTop on the template, its cells 5 below.
+  void Make(int masterRecords, int tableRecords, bool repeatHeader, bool withFooter = true, int dataTop = 100) {
     TkdPage& page = Page();
     page.RepeatTableHeader = repeatHeader ? -1 : 0;
     left_ = page.LeftEdge();
@@ -33,14 +36,14 @@ class TableRowTest : public PageBuildTest {
     Memo(page, "ph", 10, 40);
     CountedSource("M", masterRecords);
     CountedSource("T", tableRecords);
-    Band(page, bkMasterData, 100, 30, "MD", "M");
+    Band(page, bkMasterData, dataTop, 30, "MD", "M");
     AddTableBand(page, bkTableHeader, left_, headerWidth_)->Name = "TH";
     AddTableBand(page, bkTableData, left_ + headerWidth_, dataWidth_, "T")->Name = "TD";
-    Memo(page, "h", left_ + 2, 105, 20, 20);
-    Memo(page, "d", left_ + headerWidth_ + 3, 105, 20, 20);
+    Memo(page, "h", left_ + 2, dataTop + 5, 20, 20);
+    Memo(page, "d", left_ + headerWidth_ + 3, dataTop + 5, 20, 20);
     if (withFooter) {
       AddTableBand(page, bkTableFooter, left_ + headerWidth_ + dataWidth_, 60)->Name = "TF";
-      Memo(page, "f", left_ + headerWidth_ + dataWidth_ + 4, 105, 20, 20);
+      Memo(page, "f", left_ + headerWidth_ + dataWidth_ + 4, dataTop + 5, 20, 20);
     }
     auto log = report_->OnDrawObject;
     report_->OnDrawObject = [this, log](TkdView* view) {
@@ -95,6 +98,35 @@ TEST_F(TableRowTest, WideRowContinuesOnTheNextPageAtTheSameY) {
     EXPECT_EQ(Find("ph", 1)->top, topEdge_);
     EXPECT_FALSE(FillState().InTableRow);
     TearDown();
+  }
+}
+
+// A row printed in the second column of a page stands in that column; the
+// page its row goes on to gets its background and page header at the left
+// margin, as every page does, not shifted by the column the row came from.
+TEST_F(TableRowTest, ARowInALaterColumnStandsThereAndItsContinuationPageStartsAtTheMargin) {
+  Page().ColumnCount = 2;
+  Make(1, 5, false, true, 2000);
+  // A master header that leaves the first column no room for the row.
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  Band(Page(), bkMasterHeader, 80, room - 40, "MH");
+  Memo(Page(), "mh", 10, 80);
+  Build();
+  ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  const int columnWidth = (Page().RightEdge() - left_) / 2;
+  const auto header = std::find_if(cells_.begin(), cells_.end(), [](const Cell& c) { return c.name == "h"; });
+  ASSERT_NE(header, cells_.end());
+  EXPECT_EQ(header->page, 0);
+  EXPECT_EQ(header->left, left_ + 2 + columnWidth);
+  EXPECT_EQ(header->top, topEdge_ + 30 + 5);
+  ASSERT_GE(PreparedCount(), 2);
+  for (const char* name : {"bg", "ph"}) {
+    for (int p = 0; p < PreparedCount(); ++p) {
+      const DrawnObject* d = Find(name, p);
+      ASSERT_NE(d, nullptr) << name << " on page " << p;
+      EXPECT_EQ(d->page, p) << name;
+      EXPECT_EQ(d->left, Find(name, 0)->left) << name << " on page " << p;
+    }
   }
 }
 
