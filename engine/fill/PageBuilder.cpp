@@ -285,12 +285,11 @@ void ShowBand(TkdPage& page, TkdBand* band) {
 
 bool IsLastRecord(TkdDataset* source) {
   if (!source) return false;
-  if (source->RangeEnd == reCount) return source->RecordIndex >= source->RangeEndCount - 1;
-  if (auto* db = dynamic_cast<TkdDBDataSet*>(source)) {
-    const TDataSet* data = db->DataSet();
-    const int count = data ? data->RecordCount() : 0;
-    return source->RecordIndex >= count - 1;
-  }
+  // The run ends where its range, its filter or the data end it, which may
+  // come before the data set's last record.
+  if (source->Eof()) return true;
+  if (source->RangeEnd == reCount && source->RecordIndex >= source->RangeEndCount - 1) return true;
+  if (TkdDBDataSet* db = source->AsDBDataSet()) return db->AtLastRecord();
   return false;
 }
 
