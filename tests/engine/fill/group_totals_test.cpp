@@ -34,15 +34,28 @@ class GroupTotalsTest : public ListReportTest {
   // ("R"); a group footer per level, innermost first, with COUNT(), SUM and
   // MAX ("C0", "S0", "X0" the innermost); a master footer with the run's
   // count and sum ("MC", "MS").
-  void GroupedPage(TkdPage& page, const std::vector<GroupLevel>& levels) {
+  // With lineNumbers, the headers and the data band show their LINE# and
+  // LINETHROUGH# too ("HL0", "HT0", "RL", "RT"), and the data band CURRENT#
+  // ("RC").
+  void GroupedPage(TkdPage& page, const std::vector<GroupLevel>& levels, bool lineNumbers = false) {
     const int n = int(levels.size());
     for (int i = 0; i < n; ++i) {
       const int top = 20 + 30 * i;
       AddBand(page, bkGroupHeader, top, 20)->FormatText = levels[size_t(i)].condition;
-      PageText(page, top, 0, "H" + std::to_string(n - 1 - i), "Prezzo");
+      const std::string l = std::to_string(n - 1 - i);
+      PageText(page, top, 0, "H" + l, "Prezzo");
+      if (lineNumbers) {
+        PageText(page, top, 120, "HL" + l, "LINE#");
+        PageText(page, top, 240, "HT" + l, "LINETHROUGH#");
+      }
     }
     AddBand(page, bkMasterData, 200, 20, "Dati");
     PageText(page, 200, 0, "R", "Prezzo");
+    if (lineNumbers) {
+      PageText(page, 200, 120, "RL", "LINE#");
+      PageText(page, 200, 240, "RT", "LINETHROUGH#");
+      PageText(page, 200, 360, "RC", "CURRENT#");
+    }
     for (int level = 0; level < n; ++level) {
       const int top = 240 + 30 * level;
       AddBand(page, bkGroupFooter, top, 20);
@@ -57,6 +70,15 @@ class GroupTotalsTest : public ListReportTest {
   }
   void PageText(TkdPage& page, int top, int x, const std::string& key, const std::string& expression) {
     AddMemo(page, x, top, 110, 20)->Lines.Add(key + "=[" + expression + "]");
+  }
+  // What every prepared page shows, page after page.
+  Shown AllValues() const {
+    Shown all;
+    for (int p = 0; p < PageCount(); ++p) {
+      const Shown page = Values(p);
+      all.insert(all.end(), page.begin(), page.end());
+    }
+    return all;
   }
 
   // What GroupedPage shows over the records, worked out from the records.
@@ -111,6 +133,15 @@ struct GroupCase {
   std::vector<GroupLevel> levels;
 };
 
+std::vector<GroupCase> OneLevelCases() {
+  return {
+      {"groups of one record at both ends", {5, 1, 2, 7}, {"A", "B", "B", "C"}, {kByGroup}},
+      {"one group only", {4, 5, 6}, {"A", "A", "A"}, {kByGroup}},
+      {"every group one record", {4, 5, 6}, {"A", "B", "C"}, {kByGroup}},
+      {"one record", {9}, {"A"}, {kByGroup}},
+  };
+}
+
 std::vector<GroupCase> NestedCases() {
   return {
       {"two levels", {1, 2, 11, 12, 13, 3, 21}, {"A", "A", "A", "A", "B", "B", "B"}, {kByGroup, kByTens}},
@@ -135,6 +166,49 @@ TEST_F(GroupTotalsTest, CountInAGroupFooterCountsItsOwnGroupAtEveryDepth) {
     ASSERT_EQ(PageCount(), 1);
     EXPECT_EQ(Values(0), Expected(c.prices, c.groups, c.levels));
     TearDown();
+  }
+}
+
+// A page printed as a sub-report shows its groups as the same page printed
+// as the report: every record once and in order, each group with its own
+// header showing its first record and its own footer showing its totals, the
+// line numbers counted as the report counts them.
+TEST_F(GroupTotalsTest, SubReportGroupsPrintAsTheSamePageDoesAsTheReport) {
+  std::vector<GroupCase> cases = OneLevelCases();
+  for (const GroupCase& c : NestedCases()) cases.push_back(c);
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Rows(c.prices, c.groups);
+    GroupedPage(Page(), c.levels, true);
+    Build();
+    const Shown report = AllValues();
+    TearDown();
+
+    SetUp();
+    Rows(c.prices, c.groups);
+    AddBand(Page(), bkReportTitle, 20, 40);
+    PageText(Page(), 20, 0, "T", "PAGE#");
+    AddSubReport(Page(), 1, 0, 40);
+    GroupedPage(*Pages().Add(), c.levels, true);
+    Build();
+    Shown sub = AllValues();
+    ASSERT_FALSE(sub.empty());
+    EXPECT_EQ(sub.front(), std::make_pair(std::string("T"), 1LL));
+    sub.erase(sub.begin());
+    EXPECT_EQ(sub, report);
+    TearDown();
+
+    // The report itself shows the groups the records make.
+    Shown expected = Expected(c.prices, c.groups, c.levels);
+    Shown withoutLineNumbers;
+    for (const auto& shown : report) {
+      const std::string& key = shown.first;
+      const bool lineNumber = key == "RL" || key == "RT" || key == "RC" || key.rfind("HL", 0) == 0 ||
+                              key.rfind("HT", 0) == 0;
+      if (!lineNumber) withoutLineNumbers.push_back(shown);
+    }
+    EXPECT_EQ(withoutLineNumbers, expected);
   }
 }
 
