@@ -133,7 +133,7 @@ void ResetAggregates(TkdBand& band, uint8_t level) {
     band.RunCount = 0;
     band.GroupStarts.clear();
   } else {
-    if (band.GroupStarts.size() <= level) band.GroupStarts.resize(size_t(level) + 1, 0);
+    if (band.GroupStarts.size() <= size_t(level)) band.GroupStarts.resize(size_t(level) + 1, 0);
     std::fill_n(band.GroupStarts.begin(), size_t(level) + 1, band.RunCount);
   }
   band.RecordPending = 0;
@@ -212,7 +212,7 @@ int32_t RecordCountFor(const TkdBand& source, const TkdBand& holder) {
   if (level == RunTotalLevel) return source.RunCount;
   if (holder.Kind != bkGroupFooter) return source.AggregateCount;
   const std::vector<int32_t>& starts = source.GroupStarts;
-  return source.RunCount - (level < starts.size() ? starts[level] : 0);
+  return source.RunCount - (size_t(level) < starts.size() ? starts[level] : 0);
 }
 
 namespace {
