@@ -16,6 +16,7 @@
 #include "engine/model/DataSources.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/Pages.h"
+#include "engine/model/Resolve.h"
 #include "engine/model/View.h"
 #include "engine/pages/PreparedPages.h"
 #include "platform/data/DataSet.h"
@@ -47,6 +48,14 @@ uint8_t DataKind(int level) { return uint8_t(bkMasterData + 3 * (level - 1)); }
 uint8_t FooterKind(int level) { return uint8_t(bkMasterFooter + 3 * (level - 1)); }
 
 bool AtEnd(TkdBand& band) { return band.DataSource->Eof(); }
+
+// The value of a group header's condition for the current record, read as
+// the header's objects read it: from the data of the header's own page, also
+// while a sub-report page is recorded inside another page's band.
+Variant GroupValueOf(TkdBand& header) {
+  TkdBandScope scope(&header);
+  return EvaluateExpression(header.GroupCondition);
+}
 
 // The group headers of a chain, in chain order.
 std::vector<TkdBand*> ChainFrom(TkdBand* head) {
@@ -111,6 +120,7 @@ class PageRun {
   void StartGroups(TkdBand* header) {
     if (!header) return;
     InitGroupValues(*header);
+    if (Recording()) AddStep(page_, header, saStartGroups);
     for (TkdBand* g = header; g; g = g->NextBand) {
       ++g->LineNo;
       ++g->LineThroughNo;
@@ -131,13 +141,14 @@ class PageRun {
 
   // After Next on b's source: ends the groups whose value changed (all of
   // them at the end of the data). True when a group changed.
-  bool GroupTest(int level, TkdBand& b, bool& fillDone) {
+  bool GroupTest(int level, TkdBand& b, bool& fillDone, bool& ended) {
     const std::vector<TkdBand*> headers = ChainFrom(page_.Bands[bkGroupHeader]);
     for (size_t hi = 0; hi < headers.size(); ++hi) {
       TkdBand* h = headers[hi];
       if (IsBlank(h->GroupCondition)) continue;
-      const Variant value = EvaluateExpression(h->GroupCondition);
+      const Variant value = GroupValueOf(*h);
       if (VarEquals(value, h->GroupValue) && !AtEnd(b)) continue;
+      ended = true;
 
       if (b.FillList && !Recording()) {
         TkdBand* levelFooter = page_.Bands[FooterKind(level)];
@@ -162,6 +173,7 @@ class PageRun {
           ResetAggregates(*master, h->GroupLevel);
           AccumulateAggregates(*master);
         }
+        if (Recording()) AddStep(page_, h, saRestartTotals);
         changed = true;
         ShowLevelHeaders(level, b, true);
       }
@@ -215,10 +227,13 @@ class PageRun {
           for (TkdBand* f = page_.Bands[bkGroupFooter]; f; f = f->NextBand) RefreshGroupFooter(*f);
         b->DataSource->Next();
         DoDataSetWork(b, dwoNext);
-        const bool groupChanged = groups && GroupTest(level, *b, fillDone);
+        // A group break draws on the record moved to, before it is counted.
+        if (Recording() && groups) AddStep(page_, b, saMoveRecord);
+        bool groupEnded = false;
+        const bool groupChanged = groups && GroupTest(level, *b, fillDone, groupEnded);
         if (!groupChanged) UpdateAggregates(*b, dwoNext);
         if (Recording()) {
-          AddStep(page_, b, saNextRecord);
+          AddStep(page_, b, !groups ? saNextRecord : groupEnded ? saGroupRecord : saTakeRecord);
         } else if (printed) {
           ++page_.CurrentNo;
           ++b->LineThroughNo;
@@ -288,12 +303,11 @@ void ShowBand(TkdPage& page, TkdBand* band) {
 
 bool IsLastRecord(TkdDataset* source) {
   if (!source) return false;
-  if (source->RangeEnd == reCount) return source->RecordIndex >= source->RangeEndCount - 1;
-  if (auto* db = dynamic_cast<TkdDBDataSet*>(source)) {
-    const TDataSet* data = db->DataSet();
-    const int count = data ? data->RecordCount() : 0;
-    return source->RecordIndex >= count - 1;
-  }
+  // The run ends where its range, its filter or the data end it, which may
+  // come before the data set's last record.
+  if (source->Eof()) return true;
+  if (source->RangeEnd == reCount && source->RecordIndex >= source->RangeEndCount - 1) return true;
+  if (TkdDBDataSet* db = source->AsDBDataSet()) return db->AtLastRecord();
   return false;
 }
 
@@ -442,7 +456,7 @@ void InitGroupValues(TkdBand& header) {
   for (TkdBand* g = &header; g; g = g->NextBand) {
     if (g->GroupFooter) g->GroupFooter->AggregateLines.Clear();
     try {
-      g->GroupValue = EvaluateExpression(g->GroupCondition);
+      g->GroupValue = GroupValueOf(*g);
     } catch (const Exception& e) {
       ReportBuildException(e);
     }
@@ -458,6 +472,7 @@ void RefreshGroupFooter(TkdBand& footer) {
     lines.SetString(i, line.substr(0, eq) + "=0" + line.substr(eq + 2, 255));
   }
   EngineState& engine = Engine();
+  engine.CurrentPage = footer.Page;
   engine.CurrentBand = &footer;
   for (int i = 0; i < footer.Objects.Count(); ++i) {
     TkdView* object = footer.Objects.Get(i);

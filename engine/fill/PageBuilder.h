@@ -43,8 +43,9 @@ void FinishPages(TkdPage& page, bool close);
 // footers of the levels on their last record need.
 void FillEmptyRows(TkdPage& page, TkdBand& band);
 
-// The source stands on its last record: a counted range on its last count, a
-// database source on its data set's last record; any other or no source:
+// The source stands on the last record of its run or has ended it: a
+// counted range on its last count, a database source with no further record
+// in its range and filter; any other source before its end, or no source:
 // false.
 bool IsLastRecord(TkdDataset* source);
 

@@ -124,6 +124,10 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
         DoDataSetWork(band, dwoFirst);
         UpdateAggregates(*band, dwoFirst);
         band->LineNo = 1;
+        for (TkdBand* g = page.Bands[bkGroupHeader]; g; g = g->NextBand) {
+          g->LineNo = 0;
+          g->LineThroughNo = 0;
+        }
         break;
       case saNextRecord:
         band->DataSource->Next();
@@ -132,6 +136,36 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
         ++page.CurrentNo;
         ++band->LineThroughNo;
         ++band->LineNo;
+        break;
+      case saMoveRecord:
+        band->DataSource->Next();
+        DoDataSetWork(band, dwoNext);
+        break;
+      case saTakeRecord:
+        UpdateAggregates(*band, dwoNext);
+        ++page.CurrentNo;
+        ++band->LineThroughNo;
+        ++band->LineNo;
+        break;
+      case saGroupRecord:
+        // The group break took the record into the totals it restarted.
+        ++page.CurrentNo;
+        ++band->LineThroughNo;
+        band->LineNo = 1;
+        break;
+      case saStartGroups:
+        // The groups inside the header's number their groups afresh.
+        for (TkdBand* g = band->NextBand; g; g = g->NextBand) g->LineNo = 0;
+        for (TkdBand* g = band; g; g = g->NextBand) {
+          ++g->LineNo;
+          ++g->LineThroughNo;
+        }
+        break;
+      case saRestartTotals:
+        if (TkdBand* master = page.Bands[bkMasterData]) {
+          ResetAggregates(*master, band->GroupLevel);
+          AccumulateAggregates(*master);
+        }
         break;
       default:
         break;

@@ -129,7 +129,13 @@ void ResetAggregates(TkdBand& band, uint8_t level) {
     if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator)) counted->Count = 0;
   }
   band.AggregateCount = 0;
-  if (level >= RunTotalLevel) band.RunCount = 0;
+  if (level >= RunTotalLevel) {
+    band.RunCount = 0;
+    band.GroupStarts.clear();
+  } else {
+    if (band.GroupStarts.size() <= size_t(level)) band.GroupStarts.resize(size_t(level) + 1, 0);
+    std::fill_n(band.GroupStarts.begin(), size_t(level) + 1, band.RunCount);
+  }
   band.RecordPending = 0;
   ++band.AggregateRuns;
 }
@@ -202,7 +208,11 @@ void UpdateAggregates(TkdBand& band, TkdDataSetOperation operation) {
 }
 
 int32_t RecordCountFor(const TkdBand& source, const TkdBand& holder) {
-  return AggregateLevel(holder) == RunTotalLevel ? source.RunCount : source.AggregateCount;
+  const uint8_t level = AggregateLevel(holder);
+  if (level == RunTotalLevel) return source.RunCount;
+  if (holder.Kind != bkGroupFooter) return source.AggregateCount;
+  const std::vector<int32_t>& starts = source.GroupStarts;
+  return source.RunCount - (size_t(level) < starts.size() ? starts[level] : 0);
 }
 
 namespace {

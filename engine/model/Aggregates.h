@@ -90,7 +90,8 @@ void AddColumnAccumulator(TkdColumnAccumulators& columns, std::string_view funct
 void AccumulateValue(std::string_view function, Variant& accumulator, int32_t count, const Variant& value);
 
 // Every aggregate whose level is at most level gets its start value; the
-// band's record count starts again. Nothing in the counting pass.
+// band's record count starts again, and so do the group counts of those
+// levels. Nothing in the counting pass.
 void ResetAggregates(TkdBand& band, uint8_t level);
 // Adds the current record of the band's data source to its aggregates (and,
 // while a master data band prints a table row, to the per-column ones).
@@ -104,7 +105,8 @@ void UpdateAggregates(TkdBand& band, TkdDataSetOperation operation);
 
 // What COUNT() without argument gives in an object of the holder band for
 // the records of the source band: the whole run in the footers whose totals
-// no group break resets, else the records since the last reset.
+// no group break resets, in a group footer the records of its own group,
+// else the records since the last reset.
 int32_t RecordCountFor(const TkdBand& source, const TkdBand& holder);
 
 // A band of a data level starts to print: the records its level and the

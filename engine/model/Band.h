@@ -136,6 +136,11 @@ class TkdBand : public TObject {
   // Records taken in since the run started: group breaks do not reset it
   // (COUNT() in the report, page, master and column footers).
   int32_t RunCount = 0;
+  // Per group level: the RunCount at which that level's current groups
+  // started (a level not listed started with the run). COUNT() in a group
+  // footer counts the records of its own group, whichever inner groups ended
+  // since.
+  std::vector<int32_t> GroupStarts;
   // The record the source stands on is in the totals, but nothing of it has
   // printed yet: footers printed at a page break leave it out.
   uint8_t RecordPending = 0;

@@ -211,6 +211,36 @@ bool TkdDBDataSet::Eof() {
   return (ds && ds->Eof()) || ForcedEnd;
 }
 
+bool TkdDBDataSet::AtLastRecord() {
+  TDataSet* ds = GetDataSet();
+  if (!ds || ds->Eof() || ForcedEnd) return true;
+  const int current = ds->RecNo();
+  if (RangeEnd == reCurrent && current == StartRecNo) return true;
+  if (current >= ds->RecordCount()) return true;
+  if (!Filtered) return false;
+  // Looks for a later record the filter keeps, as Next would, and comes back.
+  bool later = false;
+  try {
+    TkdBandScope scope(FilterBand);
+    ds->Next();
+    while (!ds->Eof() && !later) {
+      later = !Rejects();
+      if (!later) ds->Next();
+    }
+  } catch (const std::exception&) {
+    try {
+      ds->SetRecNo(current);
+    } catch (const std::exception&) {
+    }
+    throw Exception(DataSourceMessages::FilterError);
+  }
+  try {
+    ds->SetRecNo(current);
+  } catch (const std::exception&) {
+  }
+  return !later;
+}
+
 bool TkdDBDataSet::Rejects() {
   const Variant value = EvaluateExpression(Filter);
   return ApplyExprOperator(ocEqual, value, Variant(0)).AsInteger() != 0;

@@ -122,6 +122,11 @@ class TkdDBDataSet : public TkdDataset {
   void Prior() override;
   // The inherited end, the data set's end, or the forced end of the range.
   bool Eof() override;
+  // Whether the run has no record after the current one: the data set is at
+  // its end, or stands where the range ends (with reCurrent the record of the
+  // start), or no later record passes the filter. The data set stands on the
+  // same record afterwards; a failing filter raises as SkipFiltered does.
+  bool AtLastRecord();
   // Skips the records the filter rejects (value 0), forward (1) or backward
   // (0). Only with Filtered and a data set. Returns true when it ran into the
   // end of the data standing on a rejected record. Any failure raises the

@@ -24,6 +24,15 @@ enum TkdStepAction : uint8_t {
   saDrawBand = 0,     // draw the band
   saFirstRecord = 1,  // move the band's data source to its first record
   saNextRecord = 2,   // move it to the next record
+  // Where groups are tested, the next record is taken in three parts, so that
+  // the footers and headers of a group break are drawn between them as the
+  // page builder drew them:
+  saMoveRecord = 3,     // move the band's data source to the next record
+  saTakeRecord = 4,     // take that record into the band's totals and count it
+  saGroupRecord = 5,    // count it as the first record of a new group
+  saStartGroups = 6,    // the group header and those inside it start new groups
+  saRestartTotals = 7,  // the master's totals of the header's group level start
+                        // again and take in the record
 };
 
 struct TkdBandStep {

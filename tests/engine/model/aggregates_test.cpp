@@ -129,6 +129,48 @@ TEST_F(AggregateTest, RunningMeanSurvivesAGroupBreakOfInnerTotals) {
   EXPECT_DOUBLE_EQ(group.AsDouble(), 30.0);
 }
 
+// COUNT() in a group footer counts the records of its own group: an inner
+// group's break does not restart the count of the groups around it.
+TEST_F(AggregateTest, GroupFooterCountsItsOwnGroupAtEveryLevel) {
+  TkdBand& master = Band(bkMasterData);
+  TkdBand& footer = Band(bkGroupFooter);
+  BindMasterSource();
+  source->RangeEnd = reCount;
+  source->RangeEndCount = 5;
+  Engine().CurrentBand = &master;
+  // Levels 0 and 1, the master footer, the master band itself.
+  auto counts = [&] {
+    std::vector<int> shown;
+    for (uint8_t level : {0, 1, 2}) {
+      footer.GroupLevel = level;
+      shown.push_back(RecordCountFor(master, footer));
+    }
+    shown.push_back(RecordCountFor(master, Band(bkMasterFooter)));
+    shown.push_back(RecordCountFor(master, master));
+    return shown;
+  };
+  source->First();
+  UpdateAggregates(master, dwoFirst);
+  source->Next();
+  UpdateAggregates(master, dwoNext);
+  EXPECT_EQ(counts(), (std::vector<int>{2, 2, 2, 2, 2}));
+  source->Next();  // an inner group starts
+  ResetAggregates(master, 0);
+  AccumulateAggregates(master);
+  EXPECT_EQ(counts(), (std::vector<int>{1, 3, 3, 3, 1}));
+  source->Next();  // an outer group starts, and its inner one
+  ResetAggregates(master, 1);
+  AccumulateAggregates(master);
+  source->Next();
+  UpdateAggregates(master, dwoNext);
+  EXPECT_EQ(counts(), (std::vector<int>{2, 2, 5, 5, 2}));
+  // A new run starts every count again.
+  source->First();
+  UpdateAggregates(master, dwoFirst);
+  EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1}));
+  source->FinishRun();
+}
+
 TEST_F(AggregateTest, EachArgumentTextIsEvaluatedOncePerRecord) {
   int calls = 0;
   report->OnUserFunction = [&](const AnsiString& name, const Variant&, const Variant&, const Variant&, Variant& v) {
