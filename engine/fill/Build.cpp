@@ -283,11 +283,14 @@ void RunBuildPass(TkdReportHost& report) {
       cutShort = master->Terminated || engine.BuildErrorFlag;
       if (!engine.BuildErrorFlag && report.OnEndPage) report.OnEndPage(1);
 
-      // Hand-over to the next template page.
+      // Hand-over to the next template page the pass builds: the pages
+      // printed as sub-reports in between build nothing of their own.
       TkdFillState& fill = FillState();
       fill.ContinueOnPrevPage = 0;
+      int next = i + 1;
+      while (next < pageCount && pages.Pages(next)->UsedAsSubReport) ++next;
       if (engine.PageNo > 0) {
-        if (i + 1 < pageCount && pages.Pages(i + 1)->ContinuePrevPage) {
+        if (next < pageCount && pages.Pages(next)->ContinuePrevPage) {
           --engine.PageNo;
           fill.ContinueOnPrevPage = 1;
         } else {
