@@ -201,6 +201,11 @@ void NoRoomForBand(TkdBand& band) {
   ReportBuildError(text);
 }
 
+void NotePrintedOnPage(const TkdBand& band) {
+  if (PrintedByBreaks(band.Kind) || band.Kind == bkBackground || band.Kind == bkPageFooter) return;
+  FillState().LastBreak.printedOn = true;
+}
+
 void MarkFlowStart(const TkdPage& page, bool afterBreak) {
   FillState().Flow = {&page, Engine().PageNo, page.ColumnIndex, page.CurY, afterBreak};
 }
@@ -250,7 +255,9 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
   TkdPage& page = *band.Page;
   engine.CurrentPage = &page;
   engine.CurrentBand = &band;
-  if (object->ParentBand != &band || engine.SuppressOutput) return;
+  if (object->ParentBand != &band) return;
+  NotePrintedOnPage(band);
+  if (engine.SuppressOutput) return;
   NoteRecordPrinted(band);
   try {
     const int32_t savedLeft = object->Left;
@@ -740,6 +747,7 @@ bool PrintBand(TkdBand& band, bool here) {
   if (view && !view->Visible) {
     // Hidden by the application: skipped whole.
   } else if (band.FillingEmpty) {
+    NotePrintedOnPage(band);
     TCanvas* canvas = Engine().CurrentCanvas;
     const int32_t shift = ClampLayoutCoord((int64_t(page.ColumnWidth) + page.ColumnGap) * page.ColumnIndex);
     for (int i = 0; i < band.Objects.Count(); ++i) {

@@ -126,6 +126,12 @@ bool DrawBandHere(TkdBand& band);
 // give the same room again.
 void MarkFlowStart(const TkdPage& page, bool afterBreak);
 
+// Notes that a band prints on the current prepared page (or is laid out for
+// it, in a counting pass): unless every page repeats bands of its kind
+// (background, page and column headers, column and page footers), the page
+// the last break opened holds more than those.
+void NotePrintedOnPage(const TkdBand& band);
+
 // While one of these lives, the bands of its page are printed by a page or
 // column break itself (column footer, page header, column header): they are
 // placed where the break puts them without a fit check of their own, so a

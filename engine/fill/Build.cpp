@@ -58,10 +58,26 @@ void FinishBuild(TkdReportHost& report) {
 // was drawing when it stopped. Each is closed with what was drawn on it, so
 // the preview, a print and a saved report show it; a page held for the next
 // template page is handed over as the page hand-over would.
-void ClosePagesLeftOpen(TkdReportHost& master) {
+// A page break can open its page before the stop is seen: a band that asks
+// for a new page after it (the stop comes in the progress that break shows,
+// or before it), rows that were to go on there and stop, a break after a
+// build error, which draws nothing more. When the stop cut the template
+// page's build short and nothing but the bands every page repeats printed
+// on the last page since its break, the pass does not leave that page: the
+// pages built so far remain, without an empty one after them. A template
+// page built whole keeps every page it asked for.
+void ClosePagesLeftOpen(TkdReportHost& master, bool cutShort) {
   EngineState& engine = Engine();
   TkdEMFPages& pages = *master.PreparedPages();
   TkdFillState& fill = FillState();
+  const TkdFillState::BreakPage lastBreak = fill.LastBreak;
+  fill.LastBreak = {};
+  if (cutShort && lastBreak.pageNo > 0 && lastBreak.pageNo == pages.Count() - 1 && !lastBreak.printedOn) {
+    pages.Delete(lastBreak.pageNo);
+    engine.CurrentCanvas = nullptr;
+    engine.PageNo = pages.Count();
+    fill.ContinueOnPrevPage = 0;
+  }
   if (fill.ContinueOnPrevPage) {
     fill.ContinueOnPrevPage = 0;
     engine.PageNo = pages.Count();
@@ -240,8 +256,11 @@ void RunBuildPass(TkdReportHost& report) {
   std::vector<int> startTable(size_t(pageCount), 0);
   std::vector<int> countTable(size_t(pageCount), 0);
   TkdReportHost* master = engine.MasterReport ? engine.MasterReport : &report;
+  // The template page being built stopped before its end (Cancel, a build
+  // error, an exception leaving it), rather than after it.
+  bool cutShort = false;
   // Also when a handler's exception leaves the pass: no page stays open.
-  const auto closeLeftOpen = qScopeGuard([master] { ClosePagesLeftOpen(*master); });
+  const auto closeLeftOpen = qScopeGuard([master, &cutShort] { ClosePagesLeftOpen(*master, cutShort); });
   if (!engine.BuildErrorFlag) {
     for (int i = 0; i < pageCount; ++i) {
       TkdPage* page = pages.Pages(i);
@@ -251,6 +270,7 @@ void RunBuildPass(TkdReportHost& report) {
       page->RecordSteps = 0;
       startTable[size_t(i)] = prepared.Count();
       engine.TemplatePageNo = i + 1;
+      cutShort = true;
       try {
         FormPage(*page);
       } catch (const Exception& e) {
@@ -260,13 +280,17 @@ void RunBuildPass(TkdReportHost& report) {
         // build, and the program goes on.
         ReportBuildError(AnsiString("Errore. ") + PreparedPageMessages::OutOfMemory);
       }
+      cutShort = master->Terminated || engine.BuildErrorFlag;
       if (!engine.BuildErrorFlag && report.OnEndPage) report.OnEndPage(1);
 
-      // Hand-over to the next template page.
+      // Hand-over to the next template page the pass builds: the pages
+      // printed as sub-reports in between build nothing of their own.
       TkdFillState& fill = FillState();
       fill.ContinueOnPrevPage = 0;
+      int next = i + 1;
+      while (next < pageCount && pages.Pages(next)->UsedAsSubReport) ++next;
       if (engine.PageNo > 0) {
-        if (i + 1 < pageCount && pages.Pages(i + 1)->ContinuePrevPage) {
+        if (next < pageCount && pages.Pages(next)->ContinuePrevPage) {
           --engine.PageNo;
           fill.ContinueOnPrevPage = 1;
         } else {
@@ -283,7 +307,7 @@ void RunBuildPass(TkdReportHost& report) {
       if (master->Terminated) break;
     }
   }
-  ClosePagesLeftOpen(*master);
+  ClosePagesLeftOpen(*master, cutShort);
   if (!engine.BuildErrorFlag && report.OnEndDoc) report.OnEndDoc();
 
   bandsCreated = false;

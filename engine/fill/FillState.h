@@ -58,6 +58,13 @@ struct TkdFillState {
   } ColumnFooter;
   // The column breaks of the pass so far, over every page.
   int64_t ColumnsBuilt = 0;
+  // The prepared page the last page break opened, and whether a band other
+  // than those every page repeats (background, page and column headers,
+  // column and page footers) has printed on it since the break.
+  struct BreakPage {
+    int32_t pageNo = -1;
+    bool printedOn = false;
+  } LastBreak;
   // The room a page keeps for a column footer that holds sub-reports: the
   // footer's height down to the lowest row they print, measured when the
   // template page starts. Other pages keep the footer's height.

@@ -366,6 +366,7 @@ void NewPage(TkdPage& page) {
     ShowBand(page, page.Bands[bkColumnHeader]);
   }
   MarkFlowStart(page, true);
+  FillState().LastBreak = {engine.PageNo, false};
 }
 
 void FormPage(TkdPage& page) {

@@ -408,7 +408,9 @@ bool HasTableObjects(const TkdBand& band) {
 
 void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
   EngineState& engine = Engine();
-  if (engine.BuildErrorFlag || engine.SuppressOutput) return;
+  if (engine.BuildErrorFlag) return;
+  NotePrintedOnPage(row);
+  if (engine.SuppressOutput) return;
   TkdReportHost* report = engine.CurrentReport;
   for (int i = 0; i < table.Objects.Count(); ++i) {
     TkdView* o = ObjectAt(table, i);

@@ -158,8 +158,14 @@ void TkdDBDataSet::FinishRun() {
   }
 }
 
+bool TkdDBDataSet::SkippedPastRangeEnd(TDataSet& ds, int from) const {
+  return RangeEnd == reCurrent && from <= StartRecNo && !ds.Eof() && ds.RecNo() > StartRecNo;
+}
+
 void TkdDBDataSet::First() {
-  if (TDataSet* ds = GetDataSet()) {
+  TDataSet* ds = GetDataSet();
+  int from = 0;
+  if (ds) {
     if (RangeBegin == rbFirst) {
       ds->First();
     } else {
@@ -169,9 +175,12 @@ void TkdDBDataSet::First() {
       } catch (const std::exception&) {
       }
     }
+    from = ds->RecNo();
   }
   SkipFiltered(1);
-  ForcedEnd = 0;
+  // The filter rejected every record of a range that ends at the record of
+  // the start: the records it passes after that one are not the run's.
+  ForcedEnd = ds && SkippedPastRangeEnd(*ds, from) ? 1 : 0;
   TkdDataset::First();
 }
 
@@ -184,8 +193,10 @@ void TkdDBDataSet::Next() {
   if (ds && !ForcedEnd && !countDone) {
     const int from = ds->RecNo();
     ds->Next();
-    if (SkipFiltered(1)) {
-      // No later record passes the filter: the last one that did stays current.
+    // No later record of the range passes the filter (the records it passes
+    // after the record of the start are not the run's): the last one that
+    // did stays current.
+    if (SkipFiltered(1) || SkippedPastRangeEnd(*ds, from)) {
       try {
         ds->SetRecNo(from);
       } catch (const std::exception&) {
@@ -223,7 +234,7 @@ bool TkdDBDataSet::AtLastRecord() {
   try {
     TkdBandScope scope(FilterBand);
     ds->Next();
-    while (!ds->Eof() && !later) {
+    while (!ds->Eof() && !later && !SkippedPastRangeEnd(*ds, current)) {
       later = !Rejects();
       if (!later) ds->Next();
     }

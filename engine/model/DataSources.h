@@ -112,7 +112,8 @@ class TkdDBDataSet : public TkdDataset {
   // that was closed closed again.
   void FinishRun() override;
   // rbFirst: the first record; rbCurrent: the record of the start (after a
-  // refresh when the data set stands at its end; a failure is ignored).
+  // refresh when the data set stands at its end; a failure is ignored). A
+  // reCurrent range none of whose records the filter passes is at its end.
   void First() override;
   // The next record that passes the filter. The record at which the run's
   // range ends stays current: with reCurrent the record of the start, with
@@ -159,6 +160,9 @@ class TkdDBDataSet : public TkdDataset {
  private:
   // Whether the filter rejects the current record.
   bool Rejects();
+  // Whether skipping rejected records from the record from has taken the
+  // data set past the record at which a reCurrent range ends.
+  bool SkippedPastRangeEnd(TDataSet& ds, int from) const;
 
   TDataSet* dataSet_ = nullptr;
   // Starts not yet finished; the state is saved at the first.

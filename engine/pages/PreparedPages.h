@@ -64,6 +64,9 @@ class TkdEMFPages : public TObject {
   void Clear() { list_.Clear(); }
   // Appends a record; the list holds it.
   void Append(std::unique_ptr<TkdPreparedPage> page) { list_.Add(std::move(page)); }
+  // Frees the record at index with its metafile (and its recording canvas,
+  // when still open). A bad index raises the list index error.
+  void Delete(int index) { list_.Delete(index); }
 
   // Starts a new prepared page for the template page: paper and print area
   // follow the page's print scale (a page not at 100 % in both directions

@@ -331,15 +331,19 @@ TEST_F(ShowTest, EachPrintedPageIsOnItsOwnPaperInOneFile) {
 // leaves every page it made closed and showing what was drawn on it: also
 // the page it held open for a template page that was to go on on it and
 // never came. The preview shows them, a print holds them, and so does a
-// prepared report saved and read back.
+// prepared report saved and read back. A page that the break after a record
+// opened before the stop was seen, and that got nothing of the report, is
+// not among them.
 TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
-  enum Stop { Cancel, EndPageStops, ErrorRecorded, DrawRaises, BeginPageRaises };
+  enum Stop { Cancel, ProgressCancels, EndPageStops, ErrorRecorded, DrawRaises, BeginPageRaises };
   struct Case {
     const char* what;
     int records;  // of the first template page, a prepared page each
     Stop stop;
-    const char* object;  // Cancel, ErrorRecorded, DrawRaises: as it is drawn
-    int record;          // ... (MemoX) on this record, 0-based
+    // Cancel, ErrorRecorded, DrawRaises: as this object is drawn
+    const char* object;
+    int record;          // ... (MemoX) on this record, 0-based; ProgressCancels:
+                         // in the progress the break after this record shows
     int templatePage;    // EndPageStops, BeginPageRaises: at this page
     std::vector<std::string> pages;
   };
@@ -355,11 +359,17 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
       {"Terminated by OnEndPage of a continuing page the next continues", 3, EndPageStops, "", 0, 1,
        {"A1 x", "A2 x", "A3 x B"}},
       {"Cancel while a continuing page prints", 3, Cancel, "MemoB", 0, 0, {"A1 x", "A2 x", "A3 x B"}},
+      {"Cancel before the last record, each record on a page of its own", 3, Cancel, "MemoX", 1, 0, {"A1 x", "A2 x"}},
+      {"Cancel seen in the progress of the break after a record", 3, ProgressCancels, "", 1, 0, {"A1 x", "A2 x"}},
+      {"a build error recorded before the last record", 3, ErrorRecorded, "MemoX", 1, 0, {"A1 x", "A2 x"}},
+      {"an exception while a record before the last draws", 3, DrawRaises, "MemoX", 0, 0, {"A1"}},
       {"an exception while a continuing page draws on the first prepared page", 1, DrawRaises, "MemoB", 0, 0,
        {"A1 x"}},
   };
   for (bool dialog : {false, true}) {
     for (const Case& c : cases) {
+      // A progress handler takes the dialog's place.
+      if (c.stop == ProgressCancels && dialog) continue;
       SetUp();
       SCOPED_TRACE(std::string(c.what) + (dialog ? ", under the dialog" : ", without the dialog"));
       // A1, A2, A3 a page each; the second and third template pages go on
@@ -389,6 +399,10 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
         if (c.stop == ErrorRecorded) ReportBuildError("fermo");
         if (c.stop == DrawRaises) throw Exception("guasto");
       };
+      if (c.stop == ProgressCancels)
+        report_->OnProgress = [&](int n) {
+          if (n == c.record + 1 && Source("A")->RecordIndex == c.record + 1) report_->Terminated = true;
+        };
       report_->OnEndPage = [&](int) {
         if (c.stop == EndPageStops && report_->BuildPage == &Page(c.templatePage)) report_->Terminated = true;
       };
@@ -404,6 +418,7 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
         EXPECT_EQ(e.Message(), "gestore guasto");
       }
       report_->OnDrawObject = nullptr;
+      report_->OnProgress = nullptr;
       report_->ShowProgress = false;
 
       const TkdEMFPages& pages = *report_->EMFPages;

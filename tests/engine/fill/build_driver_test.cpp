@@ -238,6 +238,55 @@ TEST_F(BuildDriverTest, SecondTemplatePageContinuesOnTheLastPreparedPage) {
   }
 }
 
+// Template pages printed as sub-reports are not built by the pass: a page
+// goes on on the last prepared page of the page built before it, whatever
+// sub-report pages stand between them, and only when it asks to itself (a
+// sub-report page's own setting hands nothing over). Every page is closed.
+TEST_F(BuildDriverTest, ContinuationSkipsTheTemplatePagesPrintedAsSubReports) {
+  struct Case {
+    const char* what;
+    // The template pages in order: "A" and "B" are built, each a title
+    // showing its letter, "S" a page whose row the title of A prints as a
+    // sub-report; a page written with "+" asks to go on on the page before.
+    std::vector<std::string> layout;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"no sub-report page between", {"A", "B+", "S"}, {"A S B"}},
+      {"a sub-report page between", {"A", "S", "B+"}, {"A S B"}},
+      {"two sub-report pages between", {"A", "S", "S", "B+"}, {"A S S B"}},
+      {"a sub-report page that asks to go on, before a page that does not", {"A", "S+", "B"}, {"A S", "B"}},
+      {"a sub-report page between, neither going on", {"A", "S", "B"}, {"A S", "B"}},
+      {"a sub-report page that asks to go on, last", {"A", "S+"}, {"A S"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    while (Pages().Count() < int(c.layout.size())) Pages().Add();
+    int rows = 0;
+    for (int i = 0; i < int(c.layout.size()); ++i) {
+      const std::string& name = c.layout[size_t(i)];
+      TkdPage& page = Page(i);
+      page.ContinuePrevPage = name.size() > 1 ? -1 : 0;
+      if (name[0] == 'S') {
+        const AnsiString source = "Riga" + std::to_string(++rows);
+        Counted(source, 1);
+        AddBand(page, bkMasterData, 50, 20, source);
+        AddMemo(page, 10, 50)->Lines.Add("S");
+        AddSubReport(Page(0), i, 100 + 60 * rows, 50);
+        continue;
+      }
+      AddBand(page, bkReportTitle, 50, 20);
+      AddMemo(page, 10, 50)->Lines.Add(name.substr(0, 1));
+    }
+    EXPECT_TRUE(report_->PrepareReport());
+    EXPECT_EQ(PageTexts(), c.pages);
+    for (int i = 0; i < report_->EMFPages->Count(); ++i)
+      EXPECT_EQ(report_->EMFPages->Pages(i)->RecordingCanvas, nullptr) << "page " << i;
+    TearDown();
+  }
+}
+
 TEST_F(BuildDriverTest, BuildAskedForFromAHandlerWhileOneRunsIsRefused) {
   for (int16_t doublePass : {int16_t(0), int16_t(-1)}) {
     SetUp();

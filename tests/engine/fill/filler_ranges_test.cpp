@@ -47,6 +47,8 @@ std::vector<RangeCase> RangeCases() {
       {"the current record only", rbCurrent, reCurrent, 0, "", {3}},
       {"a filter the last records pass", rbFirst, reLast, 0, "[Prezzo] > 2", {3, 4, 5}},
       {"a filter the last records fail", rbFirst, reLast, 0, "[Prezzo] < 3", {1, 2}},
+      {"from the first record to the current, which the filter rejects", rbFirst, reCurrent, 0, "[Prezzo] <> 3",
+       {1, 2}},
   };
 }
 

@@ -19,6 +19,7 @@
 
 #include "engine/fill/BandPrinting.h"
 #include "engine/fill/ProgressForm.h"
+#include "engine/model/BuildErrors.h"
 #include "listreport_fixture.h"
 
 namespace {
@@ -341,6 +342,105 @@ TEST_F(PageLimitsTest, TotalsPrintedAfterCancelCountOnlyThePrintedRows) {
     // The footers printed after Cancel are whole.
     const int last = PageCount() - 1;
     for (const char* key : {"S", "N", "F", "C"}) EXPECT_EQ(Shown(last, key), 1) << key;
+    TearDown();
+  }
+}
+
+
+// A page break opens its page before the stop is seen: the band that asked
+// for it, or the rows that were to go on there, print nothing more once the
+// build has stopped or failed. A stopped build does not leave such a page
+// when nothing but the bands every page repeats printed on it; a page that
+// got anything else (the footers printed after Cancel) stays, and so does
+// every page of a build that was not stopped.
+TEST_F(PageLimitsTest, APageABreakOpenedBeforeTheStopStaysOnlyWithWhatPrintedOnIt) {
+  enum class Stop { None, ProgressCancels, PageFooterFails, EndPageStops };
+  struct Case {
+    const char* name;
+    int records;
+    bool pagePerRecord;   // the data band asks for a new page after each record
+    int subRows;          // rows of a sub-report in the data band ("S"), none when 0
+    bool titleBreaks;     // a title "T" that asks for a new page after it
+    bool reportFooter;    // "F" with the total
+    Stop stop;
+    int progressCall;     // ProgressCancels: at this call (the first is the pass's)
+    std::vector<std::string> pages;  // the keys each page shows, runs of a key as key*n
+  };
+  const Case cases[] = {
+      {"each record on a page of its own, Cancel in the progress of the break after the second", 5, true, 0,
+       false, false, Stop::ProgressCancels, 3, {"H R PF", "H R PF"}},
+      {"... with a report footer, which Cancel prints on the page the break opened", 5, true, 0, false, true,
+       Stop::ProgressCancels, 3, {"H R PF", "H R PF", "H F PF"}},
+      {"sub-report rows that go on to the next page, Cancel in the progress of that break", 1, false, 60, false,
+       false, Stop::ProgressCancels, 2, {"H R S*32 PF"}},
+      {"rows that fill the page, a build error recorded as the first page's footer prints", 60, false, 0, false,
+       false, Stop::PageFooterFails, 0, {"H R*32"}},
+      {"a title that asks for a new page, the build not stopped", 0, false, 0, true, false, Stop::None, 0,
+       {"T PF", "H PF"}},
+      {"... stopped by OnEndPage once the template page is whole", 0, false, 0, true, false, Stop::EndPageStops, 0,
+       {"T PF", "H PF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<int> prices;
+    for (int k = 1; k <= c.records; ++k) prices.push_back(k);
+    Rows(prices);
+    if (c.titleBreaks) {
+      // The page header only on the pages after the title's.
+      Page().PageHeaderOnFirst = 0;
+      Band(bkReportTitle, 10, 20)->Options = boNewPage;
+      Text(10, 0, "T", "PAGE#");
+    }
+    Band(bkPageHeader, 40, 20);
+    Text(40, 0, "H", "PAGE#");
+    TkdBandView* rows = Band(bkMasterData, 100, 30, "Dati");
+    if (c.pagePerRecord) rows->Options = boNewPage;
+    Text(100, 0, "R", "Prezzo");
+    if (c.subRows > 0) {
+      TkdPage& sub = *Pages().Add();
+      LoggingSource* source = AddSource("Sotto");
+      source->RangeEnd = reCount;
+      source->RangeEndCount = c.subRows;
+      AddBand(sub, bkMasterData, 50, 30, "Sotto");
+      AddMemo(sub, sub.LeftEdge(), 50, 60, 20)->Lines.Add("S=[LINE#]");
+      AddSubReport(Page(), 1, 200, 100);
+    }
+    if (c.reportFooter) {
+      Band(bkReportFooter, 400, 20);
+      Text(400, 0, "F", "SUM([Prezzo])");
+    }
+    Band(bkPageFooter, 500, 20);
+    TkdMemoView* pageFooter = Text(500, 0, "PF", "PAGE#");
+    Page().PageFooterOnLast = -1;
+    int calls = 0;
+    report_->OnProgress = [&](int) {
+      if (c.stop == Stop::ProgressCancels && ++calls == c.progressCall) report_->Terminated = true;
+    };
+    report_->OnDrawObject = [&](TkdView* view) {
+      if (c.stop == Stop::PageFooterFails && view == pageFooter) ReportBuildError("fermo");
+    };
+    report_->OnEndPage = [&](int) {
+      if (c.stop == Stop::EndPageStops) report_->Terminated = true;
+    };
+    // Cancel without the dialog is no failure; an error is.
+    EXPECT_EQ(report_->PrepareReport(), c.stop != Stop::PageFooterFails);
+
+    std::vector<std::string> pages;
+    for (int p = 0; p < PageCount(); ++p) {
+      std::string shown;
+      const std::vector<std::string> keys = Keys(p);
+      for (size_t i = 0; i < keys.size();) {
+        size_t run = 1;
+        while (i + run < keys.size() && keys[i + run] == keys[i]) ++run;
+        shown += (shown.empty() ? "" : " ") + keys[i] + (run > 1 ? "*" + std::to_string(run) : "");
+        i += run;
+      }
+      pages.push_back(shown);
+    }
+    EXPECT_EQ(pages, c.pages);
+    for (int p = 0; p < PageCount(); ++p) EXPECT_EQ(report_->EMFPages->Pages(p)->RecordingCanvas, nullptr);
+    Engine().BuildErrorFlag = 0;
     TearDown();
   }
 }

@@ -192,6 +192,55 @@ TEST_F(DataSourceTest, FiltersKeepTheRecordsTheyAccept) {
   EXPECT_EQ(Engine().CurrentView, nullptr);
 }
 
+// A filter over a range that ends at the record current when the run
+// started: the run keeps the records of the range the filter passes, and
+// ends with the range even where the filter rejects the range's last record
+// and passes later ones. The last record shown is the one the run's last
+// record test names, and the data set stays on it.
+TEST_F(DataSourceTest, FilteredRangesEndWhereTheirRangeEnds) {
+  Band(bkMasterData).DataSource = source;
+  struct Case {
+    TRangeBegin begin;
+    TRangeEnd end;
+    const char* filter;
+    std::vector<int> shown;
+  } cases[] = {
+      {rbFirst, reCurrent, "Prezzo <> 30", {1, 2}},
+      {rbFirst, reCurrent, "Prezzo <> 20", {1, 3}},
+      {rbFirst, reCurrent, "Prezzo > 25", {3}},
+      {rbFirst, reCurrent, "Prezzo > 35", {}},
+      {rbCurrent, reCurrent, "Prezzo <> 30", {}},
+      {rbCurrent, reCurrent, "Prezzo = 30", {3}},
+      {rbCurrent, reLast, "Prezzo <> 30", {4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "begin " << int(c.begin) << " end " << int(c.end) << " " << c.filter);
+    data->SetRecNo(3);
+    source->RangeBegin = c.begin;
+    source->RangeEnd = c.end;
+    source->Filtered = true;
+    source->Filter = c.filter;
+    PlaceMemoIn(bkMasterData);
+    source->StartRun();
+    ASSERT_TRUE(source->LastError.empty());
+    DoDataSetWork(&Band(bkMasterData), dwoStart);
+    std::vector<int> shown, last;
+    source->First();
+    for (int guard = 0; !source->Eof() && guard < 20; ++guard) {
+      shown.push_back(data->RecNo());
+      if (source->AtLastRecord()) last.push_back(data->RecNo());
+      source->Next();
+    }
+    EXPECT_EQ(shown, c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(last, std::vector<int>{c.shown.back()});
+      EXPECT_EQ(data->RecNo(), c.shown.back());
+    }
+    source->FinishRun();
+    EXPECT_EQ(data->RecNo(), 3);
+  }
+}
+
 TEST_F(DataSourceTest, FilterFailureDuringTheRunRaisesTheBandFilterError) {
   source->StartRun();
   source->Filtered = true;
