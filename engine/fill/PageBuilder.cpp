@@ -274,10 +274,7 @@ class PageBuilderFlow final : public TkdPageFlow {
   void NewPage(TkdPage& page) override { ::NewPage(page); }
   void FormPage(TkdPage& page) override { ::FormPage(page); }
   void FillEmptyRows(TkdPage& page, TkdBand& band) override { ::FillEmptyRows(page, band); }
-  void PrintSubReports(TkdBand& band) override {
-    StartSubReports(band);
-    RunSubReports(band);
-  }
+  void PrintSubReports(TkdBand& band) override { ::PrintSubReports(band); }
   void PrintTableRow(TkdBand& band) override {
     if (HasTableObjects(band)) DrawTableRow(band);
   }
