@@ -84,6 +84,23 @@ TkdOverflow OverflowOf(const TkdBand& band) {
   }
 }
 
+// The room the filler rows printed before the step at index leave: the
+// footers drawn next, before anything else is (a group break's level and
+// group footers, a level's footers at its end), as the page builder leaves
+// them when it prints the page itself.
+int32_t FooterRoomFrom(const TkdPage& page, size_t index) {
+  int32_t room = 0;
+  for (size_t i = index; i < page.StepList.size(); ++i) {
+    const TkdBandStep& step = page.StepList[i];
+    if (step.Action != saDrawBand) continue;
+    TkdBand* band = step.Band;
+    const uint8_t kind = band->Kind;
+    if (kind != bkMasterFooter && kind != bkDetailFooter && kind != bkSubDetailFooter && kind != bkGroupFooter) break;
+    if (HasObjects(band)) room = ClampLayoutCoord(int64_t(room) + MeasureBand(*band));
+  }
+  return room;
+}
+
 // Replays the page's steps; with force, the first band that does not fit is
 // drawn all the same (it stands at the top of a fresh prepared page, where
 // no further break could give it more room). Measuring, the rows are laid
@@ -107,7 +124,7 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
           break;
         }
         if (fillBand && !band->FillList) {
-          if (!measuring) PageFlow().FillEmptyRows(page, *fillBand);
+          if (!measuring) PageFlow().FillEmptyRows(page, *fillBand, FooterRoomFrom(page, size_t(page.StepIndex)));
           fillBand = nullptr;
         }
         if (band->FillList && !fillBand) fillBand = band;
@@ -173,7 +190,7 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
     }
     ++page.StepIndex;
   }
-  if (fillBand && !measuring) PageFlow().FillEmptyRows(page, *fillBand);
+  if (fillBand && !measuring) PageFlow().FillEmptyRows(page, *fillBand, 0);
   return false;
 }
 
