@@ -194,6 +194,22 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
   return false;
 }
 
+// The lowest y the replay of a sub-report page reached: its own, or that of
+// the sub-reports of its band that wait for the break with it, nested as
+// deep as they go.
+int32_t LowestReached(const TkdPage& sub, int depth = 0) {
+  int32_t lowest = sub.CurY;
+  const TkdBand* pending = sub.PendingSubReportBand;
+  // A page that prints itself would wait on itself without end; the depth
+  // stops any such circle.
+  if (!pending || depth > 64) return lowest;
+  lowest = std::max(lowest, pending->SubReportBottom);
+  for (int i = std::max(pending->FirstSubReport, 0); i < pending->Objects.Count(); ++i)
+    if (const auto* view = dynamic_cast<const TkdSubReportView*>(ObjectAt(*pending, i)))
+      lowest = std::max(lowest, LowestReached(SubPageOf(*view), depth + 1));
+  return lowest;
+}
+
 // Runs the sub-reports of the band; force as for Replay.
 void RunBandSubReports(TkdBand& band) {
   EngineState& engine = Engine();
@@ -261,7 +277,7 @@ void RunBandSubReports(TkdBand& band) {
         const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
         lowest = std::max(lowest, ClampLayoutCoord(int64_t(band.Top) + own));
       }
-      for (int i = 0; i < count; ++i) lowest = std::max(lowest, SubPageOf(*SubReportAt(band, first + i)).CurY);
+      for (int i = 0; i < count; ++i) lowest = std::max(lowest, LowestReached(SubPageOf(*SubReportAt(band, first + i))));
       parent.CurY = lowest;
       PageFlow().NewPage(parent);
       firstPage = false;

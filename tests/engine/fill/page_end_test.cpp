@@ -54,6 +54,8 @@ struct Expected {
   // What the column footer's own sub-report prints below it, in order, where
   // it prints the rows' sub-report page too (keys as for subTexts).
   std::vector<std::string> footerTexts;
+  // The sub-report texts print before each row instead (a group header's).
+  bool subBeforeRow = false;
   int splitLines = 0;     // lines "L2".."Ln" of a split text after its "R" line
   int tableCells = 0;     // "C" cells of each record's table row
   bool cellsBesideRow = false;  // on the row's page, level with it
@@ -248,6 +250,8 @@ class PageEndTest : public ListReportTest {
             subRows.push_back(item);
         }
         std::vector<std::string> expectedLines, expectedRows = e.subTexts;
+        // What a row's group header prints comes after the row before it.
+        if (e.subBeforeRow && rows == e.records) expectedRows.clear();
         for (int l = 2; l <= e.splitLines + 1; ++l) expectedLines.push_back("L" + std::to_string(l));
         for (int r = 1; r <= e.subRows; ++r) expectedRows.push_back("S" + std::to_string(r));
         EXPECT_EQ(lines, expectedLines) << "after row " << rows;
@@ -259,6 +263,7 @@ class PageEndTest : public ListReportTest {
     for (const PageText& t : texts) {
       const std::pair<int, int> where{t.page, ColumnOf(t)};
       if (t.key == "R") {
+        if (rows == 0 && e.subBeforeRow) { EXPECT_EQ(afterRow, e.subTexts) << "before the first row"; }
         closeRow();
         rowText = t;
         ++rows;
@@ -332,6 +337,15 @@ class PageEndTest : public ListReportTest {
     SplitTable,      // a band that splits, holding a table row
     SplitSubReport,  // a band that splits, holding a sub-report
     GroupSubReport,  // a band holding a sub-report whose page has groups (GroupedPage)
+    // A group footer after every row ("G=[Prezzo]" heads each row's group)
+    // holding a sub-report whose page has groups.
+    GroupFooterSubReport,
+    // A group header before every row holding a sub-report whose page has
+    // groups.
+    GroupHeaderSubReport,
+    // A band holding a sub-report whose page of two records prints, in each,
+    // a sub-report whose page has groups.
+    NestedGroupSubReport,
   };
   struct ListTemplate {
     RowKind kind = RowKind::Plain;
@@ -439,6 +453,40 @@ class PageEndTest : public ListReportTest {
         AddSubReport(page, subPage, X(70), 100);
         e.subTexts = t.groupedTexts;
         break;
+      case RowKind::GroupFooterSubReport:
+      case RowKind::GroupHeaderSubReport: {
+        const bool footer = t.kind == RowKind::GroupFooterSubReport;
+        Band(bkGroupHeader, 70, footer ? 20 : 25)->FormatText = "[Prezzo]";
+        if (footer) {
+          Text(page, 70, X(200), 60, "G", "Prezzo");
+          Band(bkGroupFooter, 130, 25);
+        }
+        SubData();
+        GroupedPage(*Pages().Add(), t.subFill);
+        subPage = Pages().Count() - 1;
+        AddSubReport(page, subPage, X(70), footer ? 130 : 70);
+        e.subTexts = t.groupedTexts;
+        e.subBeforeRow = !footer;
+        break;
+      }
+      case RowKind::NestedGroupSubReport: {
+        rows->Height = 40;
+        TkdPage& middle = *Pages().Add();
+        const AnsiString name = "Medio";
+        AddSource(name)->RangeEnd = reCount;
+        static_cast<TkdDataset*>(report_->DataSources->Objects(report_->DataSources->IndexOf(name)))->RangeEndCount = 2;
+        AddBand(middle, bkMasterData, 50, 20, name);
+        const int middleIndex = Pages().Count() - 1;
+        SubData();
+        GroupedPage(*Pages().Add(), t.subFill);
+        subPage = Pages().Count() - 1;
+        // At the left of the middle page's rows: its x adds to theirs.
+        AddSubReport(middle, subPage, 0, 50);
+        AddSubReport(page, middleIndex, X(70), 100);
+        e.subTexts = t.groupedTexts;
+        e.subTexts.insert(e.subTexts.end(), t.groupedTexts.begin(), t.groupedTexts.end());
+        break;
+      }
     }
     if (t.columnFooter > 0) {
       Band(bkColumnFooter, 400, t.columnFooter)->Name = "PiedeColonna";
@@ -446,7 +494,7 @@ class PageEndTest : public ListReportTest {
       e.columnFooter = true;
       if (t.footerSharesSubPage) {
         AddSubReport(page, subPage, X(70), 400);
-        e.footerTexts = e.subTexts;
+        e.footerTexts = t.groupedTexts;
         for (int r = 1; r <= e.subRows; ++r) e.footerTexts.push_back("S" + std::to_string(r));
       }
     }
@@ -686,6 +734,13 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
        Case::End::HandlerThrows},
       {"memory running out while nested sub-report rows wait for the next page", RowKind::SubReport,
        Case::End::OutOfMemory},
+      // The column footer prints the page whose rows wait for the next page.
+      {"a handler failing while the column footer prints the waiting sub-report page", RowKind::GroupSubReport,
+       Case::End::HandlerThrows},
+      {"memory running out while the column footer prints the waiting sub-report page", RowKind::GroupSubReport,
+       Case::End::OutOfMemory},
+      {"Cancel while the column footer prints the waiting sub-report page", RowKind::GroupSubReport,
+       Case::End::Cancel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -694,9 +749,18 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
     list.kind = c.kind;
     list.records = 2;
     list.columnFooter = 20;
+    const bool shared = c.kind == RowKind::GroupSubReport;
+    if (shared) {
+      // The first row's sub-report of 14 rows of 20 meets the room kept for
+      // the column footer, which prints as many, halfway.
+      list.footerSharesSubPage = true;
+      list.titleHeight = Room() - 2 * 280 + 140 - 20;
+    }
     MakeList(list);
     std::string failOn;
-    if (c.kind == RowKind::TableRow) {
+    if (shared) {
+      failOn = "GH";
+    } else if (c.kind == RowKind::TableRow) {
       // A table of four records: wider than the page, the row goes on on a
       // page of its own.
       const TkdDataSourceList& sources = *report_->DataSources;
@@ -743,6 +807,19 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
 
     drawn = 0;
     failAt = 2;
+    if (shared) {
+      // The footer's first group header; the first row's rows go on on the
+      // next page.
+      const std::vector<PageText> texts = Texts();
+      const auto footer = std::find_if(texts.begin(), texts.end(), [](const PageText& t) { return t.key == "CF"; });
+      ASSERT_NE(footer, texts.end());
+      failAt = 1 + int(std::count_if(texts.begin(), footer, [](const PageText& t) { return t.key == "GH"; }));
+      const auto next = std::find_if(footer, texts.end(), [](const PageText& t) { return t.page == 1; });
+      ASSERT_NE(next, texts.end());
+      ASSERT_NE(next + 1, texts.end());
+      EXPECT_EQ(next->key, "PH");
+      EXPECT_TRUE(IsSubKey((next + 1)->key)) << *(next + 1);
+    }
     const TkdBuildLimits limits = Engine().BuildLimits;
     if (c.end == Case::End::PageLimit) Engine().BuildLimits.Pages = 1;
     report_->ShowProgress = c.end == Case::End::Cancel;
@@ -793,9 +870,13 @@ TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRigh
       {"split, holding a sub-report", RowKind::SplitSubReport, 90},
       {"holding a sub-report with groups", RowKind::GroupSubReport, 280},
       {"holding a sub-report with groups and filler rows", RowKind::GroupSubReport, 280, true},
+      {"a group footer holding a sub-report with groups", RowKind::GroupFooterSubReport, 300},
+      {"a group header holding a sub-report with groups", RowKind::GroupHeaderSubReport, 300},
+      {"holding a sub-report whose rows hold sub-reports with groups", RowKind::NestedGroupSubReport, 560},
   };
   for (const Kind& k : kinds) {
-    const bool grouped = k.kind == RowKind::GroupSubReport;
+    const bool grouped = k.kind == RowKind::GroupSubReport || k.kind == RowKind::GroupFooterSubReport ||
+                         k.kind == RowKind::GroupHeaderSubReport || k.kind == RowKind::NestedGroupSubReport;
     const std::vector<std::string> groupedTexts = grouped ? GroupedPageAsReport(k.subFill) : std::vector<std::string>{};
     const bool holdsSubReport = grouped || k.kind == RowKind::SubReport || k.kind == RowKind::SplitSubReport;
     for (const int columns : {1, 3}) {
