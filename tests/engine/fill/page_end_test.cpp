@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fill/BandPrinting.h"
 #include "engine/fill/ProgressForm.h"
 #include "listreport_fixture.h"
 
@@ -872,7 +873,7 @@ TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRigh
       {"holding a sub-report with groups and filler rows", RowKind::GroupSubReport, 280, true},
       {"a group footer holding a sub-report with groups", RowKind::GroupFooterSubReport, 300},
       {"a group header holding a sub-report with groups", RowKind::GroupHeaderSubReport, 300},
-      {"holding a sub-report whose rows hold sub-reports with groups", RowKind::NestedGroupSubReport, 560},
+      {"holding a sub-report whose rows hold sub-reports with groups", RowKind::NestedGroupSubReport, 300},
   };
   for (const Kind& k : kinds) {
     const bool grouped = k.kind == RowKind::GroupSubReport || k.kind == RowKind::GroupFooterSubReport ||
@@ -888,10 +889,27 @@ TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRigh
         bool shared;
       };
       for (const Footer footer : {Footer{0, 0, false}, Footer{25, 0, false}, Footer{25, 2, false}, Footer{25, 0, true}}) {
-        // A column footer has room for one column of rows: filler rows that
-        // fill a column before each group footer leave the next group none,
-        // and the build says so.
-        if (footer.shared && (!holdsSubReport || k.subFill)) continue;
+        if (footer.shared && !holdsSubReport) continue;
+        if (footer.shared && k.subFill) {
+          // A column footer has room for one column of rows: filler rows that
+          // fill it before the first group's footer leave the next group
+          // none, and the build says so.
+          SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(columns) + " columns, shared column footer");
+          SetUp();
+          ListTemplate list;
+          list.kind = k.kind;
+          list.columns = columns;
+          list.columnFooter = footer.height;
+          list.footerSharesSubPage = true;
+          list.subFill = true;
+          list.groupedTexts = groupedTexts;
+          MakeList(list);
+          EXPECT_FALSE(report_->PrepareReport());
+          EXPECT_THAT(std::string(Engine().BuildErrorText),
+                      ::testing::HasSubstr(std::string(NoRoomForBandText) + ": PiedeColonna"));
+          TearDown();
+          continue;
+        }
         SetUp();
         ListTemplate list;
         list.kind = k.kind;
