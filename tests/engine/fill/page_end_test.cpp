@@ -360,7 +360,7 @@ class PageEndTest : public ListReportTest {
     bool pageFooter = true;
     // The column footer holds a sub-report of the rows' own sub-report page.
     bool footerSharesSubPage = false;
-    // What the page of groups shows as a report (GroupSubReport).
+    // What the page of groups shows as a report (the kinds with groups).
     std::vector<std::string> groupedTexts;
   };
 
@@ -473,10 +473,10 @@ class PageEndTest : public ListReportTest {
       case RowKind::NestedGroupSubReport: {
         rows->Height = 40;
         TkdPage& middle = *Pages().Add();
-        const AnsiString name = "Medio";
-        AddSource(name)->RangeEnd = reCount;
-        static_cast<TkdDataset*>(report_->DataSources->Objects(report_->DataSources->IndexOf(name)))->RangeEndCount = 2;
-        AddBand(middle, bkMasterData, 50, 20, name);
+        LoggingSource* source = AddSource("Medio");
+        source->RangeEnd = reCount;
+        source->RangeEndCount = 2;
+        AddBand(middle, bkMasterData, 50, 20, "Medio");
         const int middleIndex = Pages().Count() - 1;
         SubData();
         GroupedPage(*Pages().Add(), t.subFill);
