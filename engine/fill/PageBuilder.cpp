@@ -153,6 +153,10 @@ class PageRun {
       if (b.FillList && !Recording()) {
         TkdBand* levelFooter = page_.Bands[FooterKind(level)];
         int32_t room = ColumnFooterRoom(page_) + (levelFooter ? MeasureBand(*levelFooter) : 0);
+        // At the end of the data the level's footers print once more after
+        // the group footers, when the level ends: the rows leave them their
+        // room too, rather than push them onto a page of their own.
+        if (levelFooter && AtEnd(b) && pending_.empty()) room += MeasureBand(*levelFooter);
         for (size_t gi = headers.size() - 1; gi > hi; --gi)
           if (headers[gi]->GroupFooter) room += MeasureBand(*headers[gi]->GroupFooter);
         if (h->GroupFooter) room += MeasureBand(*h->GroupFooter);
@@ -273,11 +277,8 @@ class PageBuilderFlow final : public TkdPageFlow {
   void ShowBand(TkdPage& page, TkdBand* band) override { ::ShowBand(page, band); }
   void NewPage(TkdPage& page) override { ::NewPage(page); }
   void FormPage(TkdPage& page) override { ::FormPage(page); }
-  void FillEmptyRows(TkdPage& page, TkdBand& band) override { ::FillEmptyRows(page, band); }
-  void PrintSubReports(TkdBand& band) override {
-    StartSubReports(band);
-    RunSubReports(band);
-  }
+  void FillEmptyRows(TkdPage& page, TkdBand& band, int32_t room) override { ::FillEmptyRowsAbove(page, band, room); }
+  void PrintSubReports(TkdBand& band) override { ::PrintSubReports(band); }
   void PrintTableRow(TkdBand& band) override {
     if (HasTableObjects(band)) DrawTableRow(band);
   }
@@ -312,14 +313,19 @@ bool IsLastRecord(TkdDataset* source) {
 }
 
 void FillEmptyRows(TkdPage& page, TkdBand& band) {
-  // The column footer follows the rows on this page too.
-  int32_t room = ColumnFooterRoom(page);
+  int32_t room = 0;
   const int32_t deepest = std::min(FillState().CurrentLevel, 3);
   for (int level = 1; level <= deepest; ++level) {
     TkdBand* data = page.Bands[DataKind(level)];
     if (data && IsLastRecord(data->DataSource))
       if (TkdBand* footer = page.Bands[FooterKind(level)]) room += MeasureBand(*footer);
   }
+  FillEmptyRowsAbove(page, band, room);
+}
+
+void FillEmptyRowsAbove(TkdPage& page, TkdBand& band, int32_t room) {
+  // The column footer follows the rows on this page too.
+  room += ColumnFooterRoom(page);
   band.FillingEmpty = 1;
   while (page.BottomLimit - page.CurY - room >= band.Height) {
     const int32_t before = page.CurY;

@@ -42,6 +42,8 @@ void FinishPages(TkdPage& page, bool close);
 // Prints empty filler rows of a data band with FillList down to the room the
 // footers of the levels on their last record need.
 void FillEmptyRows(TkdPage& page, TkdBand& band);
+// The same down to room above the bottom limit (and the column footer's).
+void FillEmptyRowsAbove(TkdPage& page, TkdBand& band, int32_t room);
 
 // The source stands on the last record of its run or has ended it: a
 // counted range on its last count, a database source with no further record

@@ -25,8 +25,9 @@ class TkdPageFlow {
   // Runs a template page through its data: on a page that records steps
   // (a sub-report's page) only its record loop, noting its steps.
   virtual void FormPage(TkdPage& page) = 0;
-  // Prints empty filler rows of a data band with FillList.
-  virtual void FillEmptyRows(TkdPage& page, TkdBand& band) = 0;
+  // Prints empty filler rows of a data band with FillList, leaving room
+  // above the page's bottom limit (and the room of its column footer).
+  virtual void FillEmptyRows(TkdPage& page, TkdBand& band, int32_t room) = 0;
   // The band's objects from its FirstSubReport on are sub-report objects:
   // they print the rest of the band.
   virtual void PrintSubReports(TkdBand& band) = 0;

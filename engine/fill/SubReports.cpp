@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ReportHost.h"
@@ -83,6 +84,23 @@ TkdOverflow OverflowOf(const TkdBand& band) {
   }
 }
 
+// The room the filler rows printed before the step at index leave: the
+// footers drawn next, before anything else is (a group break's level and
+// group footers, a level's footers at its end), as the page builder leaves
+// them when it prints the page itself.
+int32_t FooterRoomFrom(const TkdPage& page, size_t index) {
+  int32_t room = 0;
+  for (size_t i = index; i < page.StepList.size(); ++i) {
+    const TkdBandStep& step = page.StepList[i];
+    if (step.Action != saDrawBand) continue;
+    TkdBand* band = step.Band;
+    const uint8_t kind = band->Kind;
+    if (kind != bkMasterFooter && kind != bkDetailFooter && kind != bkSubDetailFooter && kind != bkGroupFooter) break;
+    if (HasObjects(band)) room = ClampLayoutCoord(int64_t(room) + MeasureBand(*band));
+  }
+  return room;
+}
+
 // Replays the page's steps; with force, the first band that does not fit is
 // drawn all the same (it stands at the top of a fresh prepared page, where
 // no further break could give it more room). Measuring, the rows are laid
@@ -106,7 +124,7 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
           break;
         }
         if (fillBand && !band->FillList) {
-          if (!measuring) PageFlow().FillEmptyRows(page, *fillBand);
+          if (!measuring) PageFlow().FillEmptyRows(page, *fillBand, FooterRoomFrom(page, size_t(page.StepIndex)));
           fillBand = nullptr;
         }
         if (band->FillList && !fillBand) fillBand = band;
@@ -172,8 +190,24 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
     }
     ++page.StepIndex;
   }
-  if (fillBand && !measuring) PageFlow().FillEmptyRows(page, *fillBand);
+  if (fillBand && !measuring) PageFlow().FillEmptyRows(page, *fillBand, 0);
   return false;
+}
+
+// The lowest y the replay of a sub-report page reached: its own, or that of
+// the sub-reports of its band that wait for the break with it, nested as
+// deep as they go.
+int32_t LowestReached(const TkdPage& sub, int depth = 0) {
+  int32_t lowest = sub.CurY;
+  const TkdBand* pending = sub.PendingSubReportBand;
+  // A page that prints itself would wait on itself without end; the depth
+  // stops any such circle.
+  if (!pending || depth > 64) return lowest;
+  lowest = std::max(lowest, pending->SubReportBottom);
+  for (int i = std::max(pending->FirstSubReport, 0); i < pending->Objects.Count(); ++i)
+    if (const auto* view = dynamic_cast<const TkdSubReportView*>(ObjectAt(*pending, i)))
+      lowest = std::max(lowest, LowestReached(SubPageOf(*view), depth + 1));
+  return lowest;
 }
 
 // Runs the sub-reports of the band; force as for Replay.
@@ -243,7 +277,7 @@ void RunBandSubReports(TkdBand& band) {
         const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
         lowest = std::max(lowest, ClampLayoutCoord(int64_t(band.Top) + own));
       }
-      for (int i = 0; i < count; ++i) lowest = std::max(lowest, SubPageOf(*SubReportAt(band, first + i)).CurY);
+      for (int i = 0; i < count; ++i) lowest = std::max(lowest, LowestReached(SubPageOf(*SubReportAt(band, first + i))));
       parent.CurY = lowest;
       PageFlow().NewPage(parent);
       firstPage = false;
@@ -306,7 +340,226 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
   }
 }
 
+// The template pages a band's sub-reports print, and those that theirs print
+// in turn, each once, in that order.
+std::vector<TkdPage*> PagesReachedBy(const TkdBand& band) {
+  const TkdPages& all = *TemplateReport().TemplatePages();
+  std::vector<TkdPage*> pages;
+  auto add = [&all, &pages](const TkdView* object) {
+    const auto* view = object && object->ObjectKind == okSubReport ? dynamic_cast<const TkdSubReportView*>(object)
+                                                                   : nullptr;
+    if (!view || view->SubPage < 0 || view->SubPage >= all.Count()) return;
+    TkdPage* page = all.Pages(view->SubPage);
+    if (std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+  };
+  for (int i = std::max(band.FirstSubReport, 0); i < band.Objects.Count(); ++i) add(ObjectAt(band, i));
+  for (size_t k = 0; k < pages.size(); ++k)
+    for (int i = 0; i < pages[k]->ObjectCount(); ++i) add(pages[k]->Object(i));
+  return pages;
+}
+
+// The replay of a sub-report page that waits for a page break to end while
+// the break prints another band whose sub-reports print the same page (a
+// column footer, a page header ...): that band records and replays the page
+// afresh, so the waiting replay is kept aside meanwhile and then goes on as
+// it stood: its steps and place, its bands' line numbers, groups and
+// totals, and its data sources back on the records it stood on. The counts
+// that run through the whole pass (CURRENT#, a data band's LINETHROUGH#)
+// go on from the rows the other band printed.
+class TkdParkedReplay {
+ public:
+  explicit TkdParkedReplay(TkdPage& page) : page_(&page) {
+    steps_.swap(page.StepList);
+    stepIndex_ = page.StepIndex;
+    curY_ = page.CurY;
+    bottomLimit_ = page.BottomLimit;
+    columnIndex_ = page.ColumnIndex;
+    columnTop_ = page.ColumnTop;
+    columnLeft_ = page.ColumnLeft;
+    columnNo_ = page.ColumnNo;
+    pending_ = page.PendingSubReportBand;
+    page.StepIndex = 0;
+    page.PendingSubReportBand = nullptr;
+    for (TkdBand* head : page.Bands)
+      for (TkdBand* b = head; b; b = b->NextBand) bands_.push_back(Park(*b));
+  }
+
+  void Restore() {
+    TkdPage& page = *page_;
+    page.StepList.swap(steps_);
+    page.StepIndex = stepIndex_;
+    page.CurY = curY_;
+    page.BottomLimit = bottomLimit_;
+    page.ColumnIndex = columnIndex_;
+    page.ColumnTop = columnTop_;
+    page.ColumnLeft = columnLeft_;
+    page.ColumnNo = columnNo_;
+    page.PendingSubReportBand = pending_;
+    // The sources go back through the record moves the replay made.
+    if (!BuildTerminated()) {
+      for (size_t i = 0; i < size_t(std::max(stepIndex_, 0)) && i < page.StepList.size(); ++i) {
+        const TkdBandStep step = page.StepList[i];
+        if (!step.Band || !step.Band->DataSource) continue;
+        if (step.Action == saFirstRecord) {
+          step.Band->DataSource->First();
+          DoDataSetWork(step.Band, dwoFirst);
+        } else if (step.Action == saNextRecord || step.Action == saMoveRecord) {
+          step.Band->DataSource->Next();
+          DoDataSetWork(step.Band, dwoNext);
+        }
+      }
+    }
+    for (const ParkedBand& parked : bands_) Unpark(parked);
+  }
+
+ private:
+  struct ParkedAccumulator {
+    AnsiString key;
+    Variant value, before;
+    int32_t count = 0, beforeCount = 0;
+  };
+  struct ParkedColumns {
+    AnsiString key;
+    std::vector<Variant> columns;
+    std::vector<int32_t> counts;
+  };
+  struct ParkedBand {
+    TkdBand* band = nullptr;
+    int32_t firstSubReport = 0, subReportBottom = 0;
+    uint8_t subReportsDone = 0;
+    std::vector<uint8_t> subReportDone;
+    int32_t lineNo = 0, lineThroughNo = 0;
+    Variant groupValue;
+    TStringList aggregateLines;
+    int32_t aggregateCount = 0, aggregateRuns = 0, aggregateMaxCount = 0, runCount = 0;
+    std::vector<int32_t> groupStarts;
+    uint8_t recordPending = 0, totalsRolledBack = 0;
+    std::vector<ParkedAccumulator> aggregates;
+    std::vector<ParkedColumns> rows;
+  };
+
+  static ParkedBand Park(TkdBand& b) {
+    ParkedBand p;
+    p.band = &b;
+    p.firstSubReport = b.FirstSubReport;
+    p.subReportBottom = b.SubReportBottom;
+    p.subReportsDone = b.SubReportsDone;
+    p.subReportDone = b.SubReportDone;
+    p.lineNo = b.LineNo;
+    p.lineThroughNo = b.LineThroughNo;
+    p.groupValue = b.GroupValue;
+    p.aggregateLines = b.AggregateLines;
+    p.aggregateCount = b.AggregateCount;
+    p.aggregateRuns = b.AggregateRuns;
+    p.aggregateMaxCount = b.AggregateMaxCount;
+    p.runCount = b.RunCount;
+    p.groupStarts = b.GroupStarts;
+    p.recordPending = b.RecordPending;
+    p.totalsRolledBack = b.TotalsRolledBack;
+    for (int i = 0; i < b.Aggregates.Count(); ++i) {
+      ParkedAccumulator a;
+      a.key = b.Aggregates[i];
+      if (const TkdAccumulator* accumulator = b.Aggregates.Objects(i)) {
+        a.value = accumulator->Value;
+        if (const auto* counted = dynamic_cast<const TkdCountedAccumulator*>(accumulator)) {
+          a.count = counted->Count;
+          a.before = counted->Before;
+          a.beforeCount = counted->BeforeCount;
+        }
+      }
+      p.aggregates.push_back(std::move(a));
+    }
+    for (int i = 0; i < b.RowAggregates.Count(); ++i) {
+      ParkedColumns c;
+      c.key = b.RowAggregates[i];
+      if (const TkdColumnAccumulators* columns = b.RowAggregates.Objects(i)) {
+        c.columns = columns->Columns;
+        if (const auto* counted = dynamic_cast<const TkdCountedColumns*>(columns)) c.counts = counted->Counts;
+      }
+      p.rows.push_back(std::move(c));
+    }
+    return p;
+  }
+
+  // The list's entry of the key: at i as it was, else wherever it is now.
+  template <typename List>
+  static int EntryOf(const List& list, int i, const AnsiString& key) {
+    if (i < list.Count() && list[i] == key) return i;
+    for (int k = 0; k < list.Count(); ++k)
+      if (list[k] == key) return k;
+    return -1;
+  }
+
+  static void Unpark(const ParkedBand& p) {
+    TkdBand& b = *p.band;
+    b.FirstSubReport = p.firstSubReport;
+    b.SubReportBottom = p.subReportBottom;
+    b.SubReportsDone = p.subReportsDone;
+    b.SubReportDone = p.subReportDone;
+    b.LineNo = p.lineNo;
+    // A group header counts the groups of its page's run.
+    if (b.Kind == bkGroupHeader) b.LineThroughNo = p.lineThroughNo;
+    b.GroupValue = p.groupValue;
+    b.AggregateLines = p.aggregateLines;
+    b.AggregateCount = p.aggregateCount;
+    b.AggregateRuns = p.aggregateRuns;
+    b.AggregateMaxCount = p.aggregateMaxCount;
+    b.RunCount = p.runCount;
+    b.GroupStarts = p.groupStarts;
+    b.RecordPending = p.recordPending;
+    b.TotalsRolledBack = p.totalsRolledBack;
+    for (size_t i = 0; i < p.aggregates.size(); ++i) {
+      const ParkedAccumulator& a = p.aggregates[i];
+      const int at = EntryOf(b.Aggregates, int(i), a.key);
+      TkdAccumulator* accumulator = at >= 0 ? b.Aggregates.Objects(at) : nullptr;
+      if (!accumulator) continue;
+      accumulator->Value = a.value;
+      if (auto* counted = dynamic_cast<TkdCountedAccumulator*>(accumulator)) {
+        counted->Count = a.count;
+        counted->Before = a.before;
+        counted->BeforeCount = a.beforeCount;
+      }
+    }
+    for (size_t i = 0; i < p.rows.size(); ++i) {
+      const ParkedColumns& c = p.rows[i];
+      const int at = EntryOf(b.RowAggregates, int(i), c.key);
+      TkdColumnAccumulators* columns = at >= 0 ? b.RowAggregates.Objects(at) : nullptr;
+      if (!columns) continue;
+      columns->Columns = c.columns;
+      if (auto* counted = dynamic_cast<TkdCountedColumns*>(columns)) counted->Counts = c.counts;
+    }
+  }
+
+  TkdPage* page_;
+  std::vector<TkdBandStep> steps_;
+  int32_t stepIndex_ = 0, curY_ = 0, bottomLimit_ = 0, columnIndex_ = 0, columnTop_ = 0, columnLeft_ = 0,
+          columnNo_ = 0;
+  TkdBand* pending_ = nullptr;
+  std::vector<ParkedBand> bands_;
+};
+
 }  // namespace
+
+void PrintSubReports(TkdBand& band) {
+  // A band of a page printed for itself always ends its sub-reports' run
+  // before it returns; the replays waiting meanwhile are those of another
+  // band that a break interrupted.
+  std::vector<TkdParkedReplay> parked;
+  if (!band.Page->UsedAsSubReport)
+    for (TkdPage* page : PagesReachedBy(band))
+      if (!page->StepList.empty()) parked.emplace_back(*page);
+  StartSubReports(band);
+  RunSubReports(band);
+  if (parked.empty()) return;
+  EngineState& engine = Engine();
+  TkdPage* const currentPage = engine.CurrentPage;
+  TkdBand* const currentBand = engine.CurrentBand;
+  TkdView* const currentView = engine.CurrentView;
+  for (TkdParkedReplay& replay : parked) replay.Restore();
+  engine.CurrentPage = currentPage;
+  engine.CurrentBand = currentBand;
+  engine.CurrentView = currentView;
+}
 
 void StartSubReports(TkdBand& band) {
   TkdPage& parent = *band.Page;

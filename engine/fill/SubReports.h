@@ -23,6 +23,12 @@
 class TkdBand;
 class TkdPage;
 
+// Prints the band's sub-reports: StartSubReports, then RunSubReports. A
+// sub-report page whose replay for another band waits for the page break
+// that prints this band (a column footer, a page header ... that prints the
+// same page) is put aside meanwhile, and goes on afterwards where it stood.
+void PrintSubReports(TkdBand& band);
+
 // Records the steps of every sub-report page of the band (the objects from
 // its FirstSubReport on, each of which must be a sub-report object, else
 // EInvalidCast) and sets each page's replay start at its object.

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listreport_fixture.h"
@@ -144,6 +146,61 @@ TEST_F(FillerRangesTest, DetailRowsKeepTheMasterFooterRoomUnderTheRunsLastRecord
     SetUp();
     check(c);
     TearDown();
+  }
+}
+
+// Both pages above printed as a sub-report, from the top of the page, show
+// what they show as the report, page by page: the replay's filler rows stop
+// where the run ends too, above the footers that follow them.
+TEST_F(FillerRangesTest, FillerRowsOfASubReportStopWhereTheRangeEnds) {
+  // The page of the first test (master rows and footer) or of the second
+  // (master rows, detail rows and the master footer).
+  auto page = [this](TkdPage& page, bool details) {
+    const int x = page.LeftEdge();
+    AddBand(page, bkMasterData, 100, 20, "Dati")->Options = details ? 0 : boFillList;
+    AddMemo(page, x, 100, 110, 20)->Lines.Add("R=[Prezzo]");
+    if (details) {
+      AddBand(page, bkDetailData, 130, 20, "Righe")->Options = boFillList;
+      AddMemo(page, x, 130, 110, 20)->Lines.Add("D=[LINE#]");
+    }
+    AddBand(page, bkMasterFooter, 170, 30);
+    AddMemo(page, x, 170, 110, 20)->Lines.Add("MS=[SUM([Prezzo])]");
+    AddMemo(page, x + 120, 170, 110, 20)->Lines.Add("MC=[COUNT()]");
+  };
+  auto pages = [this] {
+    std::vector<std::vector<std::pair<std::string, long long>>> shown;
+    for (int p = 0; p < PageCount(); ++p) shown.push_back(Values(p));
+    return shown;
+  };
+  auto data = [this](const RangeCase& c) {
+    Rows({1, 2, 3, 4, 5});
+    data_->SetRecNo(3);
+    Bound(Source(), c);
+    auto lines = std::make_unique<TkdDataset>();
+    lines->SetName("Righe");
+    lines->RangeEnd = reCount;
+    lines->RangeEndCount = 2;
+    report_->DataSources->AddObject("Righe", std::move(lines));
+  };
+  for (const bool details : {false, true}) {
+    for (const RangeCase& c : RangeCases()) {
+      SCOPED_TRACE(std::string(c.name) + (details ? ", detail rows" : ", master rows"));
+      SetUp();
+      data(c);
+      page(Page(), details);
+      Build();
+      const auto report = pages();
+      TearDown();
+
+      SetUp();
+      data(c);
+      Band(bkReportTitle, 20, 20);
+      AddSubReport(Page(), 1, 0, 20);
+      page(*Pages().Add(), details);
+      Build();
+      EXPECT_EQ(pages(), report);
+      TearDown();
+    }
   }
 }
 

@@ -212,4 +212,69 @@ TEST_F(GroupTotalsTest, SubReportGroupsPrintAsTheSamePageDoesAsTheReport) {
   }
 }
 
+// Groups that meet the end of a page or column inside a sub-report print on
+// the same pages as the same page built as the report: a group broken by a
+// page end, a group footer after filler rows, in one column and in two.
+TEST_F(GroupTotalsTest, SubReportGroupsMeetTheEndOfAPageAsTheReportDoes) {
+  struct Case {
+    const char* name;
+    bool fillList;
+    int columns;
+  };
+  const Case cases[] = {
+      {"groups longer than a page", false, 1},
+      {"groups longer than a column, two columns", false, 2},
+      {"filler rows before each group footer", true, 1},
+      {"filler rows before each group footer, two columns", true, 2},
+  };
+  std::vector<int> prices;
+  std::vector<const char*> groups;
+  for (const auto& [group, count] : {std::pair{"A", 30}, {"B", 70}, {"C", 3}, {"D", 1}})
+    for (int k = 0; k < count; ++k) {
+      prices.push_back(int(prices.size()) + 1);
+      groups.push_back(group);
+    }
+  auto grouped = [&](TkdPage& page, const Case& c) {
+    page.ColumnCount = c.columns;
+    GroupedPage(page, {kByGroup});
+    for (int i = 0; i < page.ObjectCount(); ++i)
+      if (auto* band = dynamic_cast<TkdBandView*>(page.Object(i)); band && band->BandKind() == bkMasterData)
+        band->Options = c.fillList ? boFillList : 0;
+  };
+  auto pages = [this] {
+    std::vector<Shown> shown;
+    for (int p = 0; p < PageCount(); ++p) shown.push_back(Values(p));
+    return shown;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Rows(prices, groups);
+    grouped(Page(), c);
+    Build();
+    const std::vector<Shown> report = pages();
+    ASSERT_GE(report.size(), 2u);
+    if (c.fillList) {
+      // The rows fill each group's last page or column down to its footers:
+      // every page starts with a group or its rows, never with footers left
+      // over from the page before (the master footer that the end of the
+      // data prints once more included).
+      for (const Shown& page : report) {
+        ASSERT_FALSE(page.empty());
+        EXPECT_THAT(page.front().first, ::testing::AnyOf("H0", "R")) << ::testing::PrintToString(page);
+      }
+    }
+    TearDown();
+
+    SetUp();
+    Rows(prices, groups);
+    AddBand(Page(), bkReportTitle, 20, 20);
+    AddSubReport(Page(), 1, 0, 20);
+    grouped(*Pages().Add(), c);
+    Build();
+    EXPECT_EQ(pages(), report);
+    TearDown();
+  }
+}
+
 }  // namespace

@@ -12,13 +12,16 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/fill/BandPrinting.h"
 #include "engine/fill/ProgressForm.h"
 #include "listreport_fixture.h"
 
@@ -46,6 +49,14 @@ std::ostream& operator<<(std::ostream& os, const PageText& t) {
 struct Expected {
   int records = 0;        // "R" rows, numbered 1..records by their price
   int subRows = 0;        // "S" rows a record prints through its sub-report
+  // Or, for a sub-report with groups, what it prints after each row, in
+  // order ("GH=1", "S1", "GC=2" ...).
+  std::vector<std::string> subTexts;
+  // What the column footer's own sub-report prints below it, in order, where
+  // it prints the rows' sub-report page too (keys as for subTexts).
+  std::vector<std::string> footerTexts;
+  // The sub-report texts print before each row instead (a group header's).
+  bool subBeforeRow = false;
   int splitLines = 0;     // lines "L2".."Ln" of a split text after its "R" line
   int tableCells = 0;     // "C" cells of each record's table row
   bool cellsBesideRow = false;  // on the row's page, level with it
@@ -65,6 +76,10 @@ class PageEndTest : public ListReportTest {
     // With the page footer of 20 pixels of the reports here (TakeEdges takes
     // it again once the report is made).
     limit_ = Page().BottomEdge() - 20;
+  }
+  void TearDown() override {
+    ListReportTest::TearDown();
+    subData_.reset();
   }
   // An x on the template page, dx to the right of the left margin.
   int X(int dx) const { return left_ + dx; }
@@ -100,6 +115,62 @@ class PageEndTest : public ListReportTest {
     memo->Lines.Add(key + "=[LINE#]");
     memo->BorderLines = frAll;
     return Pages().Count() - 1;
+  }
+
+  // The data of the sub-reports with groups: "Sotto" (Gruppo, Prezzo),
+  // four records in three groups, the first of two.
+  void SubData() {
+    subData_ = std::make_unique<TClientDataSet>();
+    subData_->SetName("Sotto");
+    subData_->FieldDefs().Add("Gruppo", ftInteger);
+    subData_->FieldDefs().Add("Prezzo", ftInteger);
+    subData_->CreateDataSet();
+    for (const auto& [group, price] : {std::pair{1, 1}, {1, 2}, {2, 3}, {3, 4}}) {
+      subData_->Append();
+      subData_->FieldByName("Gruppo")->SetAsInteger(group);
+      subData_->FieldByName("Prezzo")->SetAsInteger(price);
+      subData_->Post();
+    }
+    subData_->First();
+    auto held = std::make_unique<TkdDBDataSet>();
+    held->SetName("Sotto");
+    held->SetDataSet(subData_.get());
+    report_->DataSources->AddObject("Sotto", std::move(held));
+  }
+  // A page of groups over "Sotto": group header "GH=[Gruppo]", rows
+  // "S=[Prezzo]" in a frame (with fillList followed by filler rows), group
+  // footer "GC=[COUNT()]" and "GS=[SUM([Prezzo])]", master footer
+  // "MS=[SUM([Prezzo])]".
+  void GroupedPage(TkdPage& page, bool fillList) {
+    const int x = page.LeftEdge();
+    AddBand(page, bkGroupHeader, 20, 20)->FormatText = "[Gruppo]";
+    Text(page, 20, x, 60, "GH", "Gruppo");
+    TkdBandView* rows = AddBand(page, bkMasterData, 50, 20, "Sotto");
+    if (fillList) rows->Options = boFillList;
+    Text(page, 50, x, 60, "S", "Prezzo")->BorderLines = frAll;
+    AddBand(page, bkGroupFooter, 80, 20);
+    Text(page, 80, x, 60, "GC", "COUNT()");
+    Text(page, 80, x + 65, 60, "GS", "SUM([Prezzo])");
+    AddBand(page, bkMasterFooter, 110, 20);
+    Text(page, 110, x, 60, "MS", "SUM([Prezzo])");
+  }
+  // What the page of groups shows built as the report itself, in order.
+  std::vector<std::string> GroupedPageAsReport(bool fillList) {
+    SetUp();
+    SubData();
+    GroupedPage(Page(), fillList);
+    Build();
+    std::vector<std::string> shown;
+    for (int p = 0; p < PageCount(); ++p)
+      for (const auto& [key, value] : Values(p)) shown.push_back(SubText(key, value));
+    TearDown();
+    return shown;
+  }
+  static std::string SubText(const std::string& key, long long value) {
+    return key == "S" ? "S" + std::to_string(value) : key + "=" + std::to_string(value);
+  }
+  static bool IsSubKey(const std::string& key) {
+    return key == "S" || key == "GH" || key == "GC" || key == "GS" || key == "MS";
   }
 
   // Every text of every prepared page, page by page in the order drawn.
@@ -160,6 +231,10 @@ class PageEndTest : public ListReportTest {
     std::set<std::pair<int, int>> rowColumns;          // the columns that show rows
     std::map<int, int> pageFooters, pageHeaders;
     std::vector<std::string> afterRow;  // what followed the current row
+    // Per page and column: where its column footer stands, and what the
+    // footer's sub-report printed below it.
+    std::map<std::pair<int, int>, int> footerTop;
+    std::map<std::pair<int, int>, std::vector<std::string>> footerTexts;
     PageText rowText{};
     auto closeRow = [&] {
       if (rows > 0) {
@@ -175,7 +250,9 @@ class PageEndTest : public ListReportTest {
           else
             subRows.push_back(item);
         }
-        std::vector<std::string> expectedLines, expectedRows;
+        std::vector<std::string> expectedLines, expectedRows = e.subTexts;
+        // What a row's group header prints comes after the row before it.
+        if (e.subBeforeRow && rows == e.records) expectedRows.clear();
         for (int l = 2; l <= e.splitLines + 1; ++l) expectedLines.push_back("L" + std::to_string(l));
         for (int r = 1; r <= e.subRows; ++r) expectedRows.push_back("S" + std::to_string(r));
         EXPECT_EQ(lines, expectedLines) << "after row " << rows;
@@ -187,13 +264,18 @@ class PageEndTest : public ListReportTest {
     for (const PageText& t : texts) {
       const std::pair<int, int> where{t.page, ColumnOf(t)};
       if (t.key == "R") {
+        if (rows == 0 && e.subBeforeRow) { EXPECT_EQ(afterRow, e.subTexts) << "before the first row"; }
         closeRow();
         rowText = t;
         ++rows;
         EXPECT_EQ(t.value, rows) << t;
         sum += t.value;
-      } else if (t.key == "S") {
-        afterRow.push_back("S" + std::to_string(t.value));
+      } else if (IsSubKey(t.key) && footerTop.count(where) && t.bounds.Top >= footerTop[where]) {
+        // Printed by the column footer's sub-report.
+        footerTexts[where].push_back(SubText(t.key, t.value));
+        continue;
+      } else if (IsSubKey(t.key)) {
+        afterRow.push_back(SubText(t.key, t.value));
       } else if (t.key.size() >= 2 && t.key[0] == 'L' && t.hasValue) {
         afterRow.push_back(t.key);
       } else if (t.key == "C") {
@@ -207,6 +289,7 @@ class PageEndTest : public ListReportTest {
         ++columnFooters[where];
         // Below what its column shows.
         EXPECT_LE(lowestFlow[where], t.bounds.Top) << t;
+        footerTop[where] = t.bounds.Top;
         continue;
       } else if (t.key == "PF") {
         EXPECT_EQ(t.value, t.page + 1) << t;
@@ -220,7 +303,7 @@ class PageEndTest : public ListReportTest {
         EXPECT_EQ(t.page, PageCount() - 1) << t;
       }
       if (t.key != "F" && t.key != "C") lowestFlow[where] = std::max(lowestFlow[where], t.bounds.Bottom);
-      if (t.key == "R" || t.key == "S" || t.key[0] == 'L') rowColumns.insert(where);
+      if (t.key == "R" || IsSubKey(t.key) || t.key[0] == 'L') rowColumns.insert(where);
     }
     closeRow();
     EXPECT_EQ(rows, e.records);
@@ -233,6 +316,11 @@ class PageEndTest : public ListReportTest {
       for (const auto& where : rowColumns)
         EXPECT_EQ(columnFooters[where], 1) << "page " << where.first + 1 << " column " << where.second;
       for (const auto& [where, count] : columnFooters) EXPECT_EQ(count, 1) << "page " << where.first + 1;
+    }
+    if (!e.footerTexts.empty()) {
+      for (const auto& [where, count] : columnFooters)
+        EXPECT_EQ(footerTexts[where], e.footerTexts) << "below the column footer of page " << where.first + 1
+                                                     << " column " << where.second;
     }
     if (e.reportFooter) {
       EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const PageText& t) { return t.key == "F"; }), 1);
@@ -249,6 +337,16 @@ class PageEndTest : public ListReportTest {
     TableRow,        // a band whose table row prints three cells ("C") beside R
     SplitTable,      // a band that splits, holding a table row
     SplitSubReport,  // a band that splits, holding a sub-report
+    GroupSubReport,  // a band holding a sub-report whose page has groups (GroupedPage)
+    // A group footer after every row ("G=[Prezzo]" heads each row's group)
+    // holding a sub-report whose page has groups.
+    GroupFooterSubReport,
+    // A group header before every row holding a sub-report whose page has
+    // groups.
+    GroupHeaderSubReport,
+    // A band holding a sub-report whose page of two records prints, in each,
+    // a sub-report whose page has groups.
+    NestedGroupSubReport,
   };
   struct ListTemplate {
     RowKind kind = RowKind::Plain;
@@ -260,6 +358,10 @@ class PageEndTest : public ListReportTest {
     int subRows = 4;
     bool subFill = false;  // the sub-report's rows are followed by filler rows
     bool pageFooter = true;
+    // The column footer holds a sub-report of the rows' own sub-report page.
+    bool footerSharesSubPage = false;
+    // What the page of groups shows as a report (the kinds with groups).
+    std::vector<std::string> groupedTexts;
   };
 
   // A text "key=[expression]" of the given width at x, y on page.
@@ -296,8 +398,10 @@ class PageEndTest : public ListReportTest {
       for (int l = 2; l <= t.splitLines; ++l) row->Lines.Add("L" + std::to_string(l) + "=[Prezzo]");
       e.splitLines = t.splitLines - 1;
     };
+    int subPage = -1;
     auto subReport = [&] {
-      AddSubReport(page, SubPage(t.subRows, t.subFill), X(70), 100);
+      subPage = SubPage(t.subRows, t.subFill);
+      AddSubReport(page, subPage, X(70), 100);
       e.subRows = t.subRows;
     };
     // Beside the row: at the right of a page of one column, within the
@@ -342,11 +446,58 @@ class PageEndTest : public ListReportTest {
         splitText();
         tableRow();
         break;
+      case RowKind::GroupSubReport:
+        rows->Height = 40;
+        SubData();
+        GroupedPage(*Pages().Add(), t.subFill);
+        subPage = Pages().Count() - 1;
+        AddSubReport(page, subPage, X(70), 100);
+        e.subTexts = t.groupedTexts;
+        break;
+      case RowKind::GroupFooterSubReport:
+      case RowKind::GroupHeaderSubReport: {
+        const bool footer = t.kind == RowKind::GroupFooterSubReport;
+        Band(bkGroupHeader, 70, footer ? 20 : 25)->FormatText = "[Prezzo]";
+        if (footer) {
+          Text(page, 70, X(200), 60, "G", "Prezzo");
+          Band(bkGroupFooter, 130, 25);
+        }
+        SubData();
+        GroupedPage(*Pages().Add(), t.subFill);
+        subPage = Pages().Count() - 1;
+        AddSubReport(page, subPage, X(70), footer ? 130 : 70);
+        e.subTexts = t.groupedTexts;
+        e.subBeforeRow = !footer;
+        break;
+      }
+      case RowKind::NestedGroupSubReport: {
+        rows->Height = 40;
+        TkdPage& middle = *Pages().Add();
+        LoggingSource* source = AddSource("Medio");
+        source->RangeEnd = reCount;
+        source->RangeEndCount = 2;
+        AddBand(middle, bkMasterData, 50, 20, "Medio");
+        const int middleIndex = Pages().Count() - 1;
+        SubData();
+        GroupedPage(*Pages().Add(), t.subFill);
+        subPage = Pages().Count() - 1;
+        // At the left of the middle page's rows: its x adds to theirs.
+        AddSubReport(middle, subPage, 0, 50);
+        AddSubReport(page, middleIndex, X(70), 100);
+        e.subTexts = t.groupedTexts;
+        e.subTexts.insert(e.subTexts.end(), t.groupedTexts.begin(), t.groupedTexts.end());
+        break;
+      }
     }
     if (t.columnFooter > 0) {
       Band(bkColumnFooter, 400, t.columnFooter)->Name = "PiedeColonna";
       Text(page, 400, X(0), 60, "CF", "SUM([Prezzo])");
       e.columnFooter = true;
+      if (t.footerSharesSubPage) {
+        AddSubReport(page, subPage, X(70), 400);
+        e.footerTexts = t.groupedTexts;
+        for (int r = 1; r <= e.subRows; ++r) e.footerTexts.push_back("S" + std::to_string(r));
+      }
     }
     Band(bkReportFooter, 450, 20)->Name = "Chiusura";
     Text(page, 450, X(0), 60, "F", "SUM([Prezzo])");
@@ -369,6 +520,7 @@ class PageEndTest : public ListReportTest {
 
   bool edgesTaken_ = false;
   int top_ = 0, limit_ = 0, left_ = 0, columnWidth_ = 0;
+  std::unique_ptr<TClientDataSet> subData_;
 };
 
 }  // namespace
@@ -583,6 +735,13 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
        Case::End::HandlerThrows},
       {"memory running out while nested sub-report rows wait for the next page", RowKind::SubReport,
        Case::End::OutOfMemory},
+      // The column footer prints the page whose rows wait for the next page.
+      {"a handler failing while the column footer prints the waiting sub-report page", RowKind::GroupSubReport,
+       Case::End::HandlerThrows},
+      {"memory running out while the column footer prints the waiting sub-report page", RowKind::GroupSubReport,
+       Case::End::OutOfMemory},
+      {"Cancel while the column footer prints the waiting sub-report page", RowKind::GroupSubReport,
+       Case::End::Cancel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,9 +750,18 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
     list.kind = c.kind;
     list.records = 2;
     list.columnFooter = 20;
+    const bool shared = c.kind == RowKind::GroupSubReport;
+    if (shared) {
+      // The first row's sub-report of 14 rows of 20 meets the room kept for
+      // the column footer, which prints as many, halfway.
+      list.footerSharesSubPage = true;
+      list.titleHeight = Room() - 2 * 280 + 140 - 20;
+    }
     MakeList(list);
     std::string failOn;
-    if (c.kind == RowKind::TableRow) {
+    if (shared) {
+      failOn = "GH";
+    } else if (c.kind == RowKind::TableRow) {
       // A table of four records: wider than the page, the row goes on on a
       // page of its own.
       const TkdDataSourceList& sources = *report_->DataSources;
@@ -640,6 +808,19 @@ TEST_F(PageEndTest, ABuildEndedEarlyLeavesNothingForTheNext) {
 
     drawn = 0;
     failAt = 2;
+    if (shared) {
+      // The footer's first group header; the first row's rows go on on the
+      // next page.
+      const std::vector<PageText> texts = Texts();
+      const auto footer = std::find_if(texts.begin(), texts.end(), [](const PageText& t) { return t.key == "CF"; });
+      ASSERT_NE(footer, texts.end());
+      failAt = 1 + int(std::count_if(texts.begin(), footer, [](const PageText& t) { return t.key == "GH"; }));
+      const auto next = std::find_if(footer, texts.end(), [](const PageText& t) { return t.page == 1; });
+      ASSERT_NE(next, texts.end());
+      ASSERT_NE(next + 1, texts.end());
+      EXPECT_EQ(next->key, "PH");
+      EXPECT_TRUE(IsSubKey((next + 1)->key)) << *(next + 1);
+    }
     const TkdBuildLimits limits = Engine().BuildLimits;
     if (c.end == Case::End::PageLimit) Engine().BuildLimits.Pages = 1;
     report_->ShowProgress = c.end == Case::End::Cancel;
@@ -669,12 +850,16 @@ namespace {
 // Each kind of band that can meet the end of a page, moved across the
 // bottom limit one pixel at a time (a title above it grows by a pixel a
 // build), in one and in three columns, with and without a column footer
-// (with and without rows of its own): every position keeps the invariants.
+// (with and without rows of its own, or with rows of the very sub-report
+// page the band prints): every position keeps the invariants, and a
+// sub-report with groups prints after every row, and below every column
+// footer, what its page shows built as the report.
 TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRight) {
   struct Kind {
     const char* name;
     RowKind kind;
     int reach;  // how far below its top the first record prints, at most
+    bool subFill = false;
   };
   const Kind kinds[] = {
       {"plain", RowKind::Plain, 30},
@@ -684,29 +869,83 @@ TEST_F(PageEndTest, ABandMovedAcrossTheBottomLimitPixelByPixelKeepsEveryPageRigh
       {"holding a table row", RowKind::TableRow, 20},
       {"split, holding a table row", RowKind::SplitTable, 90},
       {"split, holding a sub-report", RowKind::SplitSubReport, 90},
+      {"holding a sub-report with groups", RowKind::GroupSubReport, 280},
+      {"holding a sub-report with groups and filler rows", RowKind::GroupSubReport, 280, true},
+      {"a group footer holding a sub-report with groups", RowKind::GroupFooterSubReport, 300},
+      {"a group header holding a sub-report with groups", RowKind::GroupHeaderSubReport, 300},
+      {"holding a sub-report whose rows hold sub-reports with groups", RowKind::NestedGroupSubReport, 300},
   };
   for (const Kind& k : kinds) {
+    const bool grouped = k.kind == RowKind::GroupSubReport || k.kind == RowKind::GroupFooterSubReport ||
+                         k.kind == RowKind::GroupHeaderSubReport || k.kind == RowKind::NestedGroupSubReport;
+    const std::vector<std::string> groupedTexts = grouped ? GroupedPageAsReport(k.subFill) : std::vector<std::string>{};
+    const bool holdsSubReport = grouped || k.kind == RowKind::SubReport || k.kind == RowKind::SplitSubReport;
     for (const int columns : {1, 3}) {
-      // No column footer, one of 25 pixels, and one of 25 pixels whose
-      // sub-report prints two rows of 20 below its text.
+      // No column footer, one of 25 pixels, one of 25 pixels whose
+      // sub-report prints two rows of 20 below its text, and one whose
+      // sub-report prints the rows' own sub-report page.
       struct Footer {
         int height, rows;
+        bool shared;
       };
-      for (const Footer footer : {Footer{0, 0}, Footer{25, 0}, Footer{25, 2}}) {
-        // The first record starts at y: from where all of it fits above
-        // the column footer to where none of it does.
-        const int lowest = limit_ - std::max(footer.height, 20 * footer.rows);
-        for (int y = lowest - k.reach - 1; y <= lowest; ++y) {
-          SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(columns) + " columns, column footer " +
-                       std::to_string(footer.height) + " with " + std::to_string(footer.rows) +
-                       " rows, first record at " + std::to_string(y));
+      for (const Footer footer : {Footer{0, 0, false}, Footer{25, 0, false}, Footer{25, 2, false}, Footer{25, 0, true}}) {
+        if (footer.shared && !holdsSubReport) continue;
+        if (footer.shared && k.subFill) {
+          // A column footer has room for one column of rows: filler rows that
+          // fill it before the first group's footer leave the next group
+          // none, and the build says so.
+          SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(columns) + " columns, shared column footer");
           SetUp();
           ListTemplate list;
           list.kind = k.kind;
           list.columns = columns;
           list.columnFooter = footer.height;
-          list.splitLines = 5;
-          list.subRows = 4;
+          list.footerSharesSubPage = true;
+          list.subFill = true;
+          list.groupedTexts = groupedTexts;
+          MakeList(list);
+          EXPECT_FALSE(report_->PrepareReport());
+          EXPECT_THAT(std::string(Engine().BuildErrorText),
+                      ::testing::HasSubstr(std::string(NoRoomForBandText) + ": PiedeColonna"));
+          TearDown();
+          continue;
+        }
+        SetUp();
+        ListTemplate list;
+        list.kind = k.kind;
+        list.columns = columns;
+        list.columnFooter = footer.height;
+        list.footerSharesSubPage = footer.shared;
+        list.splitLines = 5;
+        list.subRows = 4;
+        list.subFill = k.subFill;
+        list.groupedTexts = groupedTexts;
+        MakeList(list);
+        // The room the column footer keeps.
+        // The room the column footer keeps: its rows of 20 (a group footer's
+        // two texts stand side by side).
+        int footerRows = footer.rows;
+        if (footer.shared)
+          footerRows = grouped ? int(std::count_if(groupedTexts.begin(), groupedTexts.end(),
+                                                   [](const std::string& t) { return t.rfind("GS=", 0) != 0; }))
+                               : list.subRows;
+        const int footerRoom = std::max(footer.height, 20 * footerRows);
+        TearDown();
+        // The first record starts at y: from where all of it fits above
+        // the column footer to where none of it does.
+        const int lowest = limit_ - footerRoom;
+        for (int y = lowest - k.reach - 1; y <= lowest; ++y) {
+          // Everything a sub-report with groups prints is 20 pixels tall:
+          // where one of its rows ends at the limit, a pixel either side of
+          // that, and midway, tell all the positions apart.
+          if (grouped && (lowest - y) % 20 != 0 && (lowest - y) % 20 != 1 && (lowest - y) % 20 != 10 &&
+              (lowest - y) % 20 != 19)
+            continue;
+          SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(columns) + " columns, column footer " +
+                       std::to_string(footer.height) + " with " + std::to_string(footer.rows) + " rows" +
+                       (footer.shared ? " of the rows' sub-report page" : "") + ", first record at " +
+                       std::to_string(y));
+          SetUp();
           list.titleHeight = y - top_ - 20;
           const Expected e = MakeList(list);
           if (footer.rows > 0) AddSubReport(Page(), SubPage(footer.rows, false, "FS"), X(70), 400);
