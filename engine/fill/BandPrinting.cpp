@@ -333,11 +333,13 @@ void ForgetColumnFooter() { FillState().ColumnFooter = {}; }
 
 int32_t ColumnFooterRoom(const TkdPage& page) { return page.UsedAsSubReport ? 0 : ColumnFooterHeight(page); }
 
-bool HoldsSubReports(const TkdBand& band) {
-  for (int i = 0; i < band.Objects.Count(); ++i)
-    if (ObjectAt(band, i)->ObjectKind == okSubReport) return true;
-  return false;
+int FirstSubReportIndex(const TkdBand& band) {
+  int i = 0;
+  while (i < band.Objects.Count() && ObjectAt(band, i)->ObjectKind != okSubReport) ++i;
+  return i;
 }
+
+bool HoldsSubReports(const TkdBand& band) { return FirstSubReportIndex(band) < band.Objects.Count(); }
 
 void KeepColumnFooterRoom(TkdPage& page) {
   TkdFillState& fill = FillState();
@@ -393,7 +395,8 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
   // The objects the band shares with table bands print as its table row,
   // whole, and its sub-report objects hand the band over to their pages once
   // the rest of it has printed: neither is cut across a break.
-  int firstSub = count;
+  const int firstSub = FirstSubReportIndex(band);
+  auto isTableObject = [&band, firstSub](int i) { return i < firstSub && ObjectAt(band, i)->ParentBand != &band; };
   bool tableRow = false;
   for (int i = 0; i < count; ++i) {
     TkdView* o = ObjectAt(band, i);
@@ -402,13 +405,8 @@ void DrawSplit(TkdBand& band, uint8_t pass) {
     o->SplitSaveRect[1] = o->Top;
     o->SplitSaveRect[2] = o->Width;
     o->SplitSaveRect[3] = o->Height;
-    if (o->ObjectKind == okSubReport) {
-      firstSub = std::min(firstSub, i);
-    } else if (i < firstSub && o->ParentBand != &band) {
-      tableRow = true;
-    }
+    tableRow = tableRow || isTableObject(i);
   }
-  auto isTableObject = [&band, firstSub](int i) { return i < firstSub && ObjectAt(band, i)->ParentBand != &band; };
   bool handedOver = false;
   if (!CheckPageBreak(band, band.Top, band.ActualHeight, true)) {
     handedOver = DrawBandObjects(band, pass);

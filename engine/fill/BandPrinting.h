@@ -88,6 +88,9 @@ int32_t ColumnFooterRoom(const TkdPage& page);
 // NoRoomForBandText naming it. Called when a template page starts.
 void KeepColumnFooterRoom(TkdPage& page);
 
+// The index in Objects of the band's first sub-report object (they stand
+// last); the object count when it holds none.
+int FirstSubReportIndex(const TkdBand& band);
 // One of the band's objects is a sub-report object.
 bool HoldsSubReports(const TkdBand& band);
 

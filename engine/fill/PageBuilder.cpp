@@ -121,11 +121,8 @@ class PageRun {
     if (!header) return;
     InitGroupValues(*header);
     if (Recording()) AddStep(page_, header, saStartGroups);
-    for (TkdBand* g = header; g; g = g->NextBand) {
-      ++g->LineNo;
-      ++g->LineThroughNo;
-      ShowBand(page_, g);
-    }
+    CountNewGroups(*header);
+    for (TkdBand* g = header; g; g = g->NextBand) ShowBand(page_, g);
   }
 
   // Filler rows of b while the footers measured by room stay free.
@@ -173,10 +170,7 @@ class PageRun {
       if (!AtEnd(b)) {
         if (h->NewPageAfter) NewPage(page_);
         StartGroups(h);
-        if (TkdBand* master = page_.Bands[bkMasterData]) {
-          ResetAggregates(*master, h->GroupLevel);
-          AccumulateAggregates(*master);
-        }
+        RestartGroupTotals(page_, *h);
         if (Recording()) AddStep(page_, h, saRestartTotals);
         changed = true;
         ShowLevelHeaders(level, b, true);
@@ -200,10 +194,7 @@ class PageRun {
         AddStep(page_, b, saFirstRecord);
       else
         b->LineNo = 1;
-      for (TkdBand* g = page_.Bands[bkGroupHeader]; g; g = g->NextBand) {
-        g->LineNo = 0;
-        g->LineThroughNo = 0;
-      }
+      ClearGroupLineNumbers(page_);
       if (AtEnd(*b)) continue;
       const bool groups = level == 1 && hasGroups_;
       if (groups) StartGroups(page_.Bands[bkGroupHeader]);
@@ -239,9 +230,7 @@ class PageRun {
         if (Recording()) {
           AddStep(page_, b, !groups ? saNextRecord : groupEnded ? saGroupRecord : saTakeRecord);
         } else if (printed) {
-          ++page_.CurrentNo;
-          ++b->LineThroughNo;
-          ++b->LineNo;
+          CountRecord(page_, *b);
           if (!AtEnd(*b) && b->NewPageAfter) NewPage(page_);
         }
         if (BuildTerminated()) break;

@@ -1,5 +1,6 @@
 #include "engine/fill/PageFlow.h"
 
+#include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
 #include "engine/model/Pages.h"
 
@@ -15,3 +16,31 @@ void ForgetSteps(TkdPage& page) {
 }
 
 bool HasObjects(const TkdBand* band) { return band && band->Objects.Count() > 0; }
+
+void CountRecord(TkdPage& page, TkdBand& band) {
+  ++page.CurrentNo;
+  ++band.LineThroughNo;
+  ++band.LineNo;
+}
+
+void ClearGroupLineNumbers(TkdPage& page) {
+  for (TkdBand* g = page.Bands[bkGroupHeader]; g; g = g->NextBand) {
+    g->LineNo = 0;
+    g->LineThroughNo = 0;
+  }
+}
+
+void CountNewGroups(TkdBand& header) {
+  for (TkdBand* g = header.NextBand; g; g = g->NextBand) g->LineNo = 0;
+  for (TkdBand* g = &header; g; g = g->NextBand) {
+    ++g->LineNo;
+    ++g->LineThroughNo;
+  }
+}
+
+void RestartGroupTotals(TkdPage& page, const TkdBand& header) {
+  if (TkdBand* master = page.Bands[bkMasterData]) {
+    ResetAggregates(*master, header.GroupLevel);
+    AccumulateAggregates(*master);
+  }
+}

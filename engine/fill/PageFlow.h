@@ -55,3 +55,18 @@ void ForgetSteps(TkdPage& page);
 
 // The band's Objects list is not empty (a null band holds none).
 bool HasObjects(const TkdBand* band);
+
+// What the record loop does to the counters and totals, the same whether it
+// runs or a sub-report replays the steps it recorded.
+// A record of the band printed: CURRENT# of the page, LINETHROUGH# and
+// LINE# of the band.
+void CountRecord(TkdPage& page, TkdBand& band);
+// A data band's run starts: the page's group headers count their groups
+// afresh.
+void ClearGroupLineNumbers(TkdPage& page);
+// The header and the group headers after it in its chain start new groups:
+// those after it number theirs from the first again.
+void CountNewGroups(TkdBand& header);
+// The master data band's totals of the header's group level and below start
+// again, with the record the source stands on.
+void RestartGroupTotals(TkdPage& page, const TkdBand& header);

@@ -142,48 +142,32 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
         DoDataSetWork(band, dwoFirst);
         UpdateAggregates(*band, dwoFirst);
         band->LineNo = 1;
-        for (TkdBand* g = page.Bands[bkGroupHeader]; g; g = g->NextBand) {
-          g->LineNo = 0;
-          g->LineThroughNo = 0;
-        }
+        ClearGroupLineNumbers(page);
         break;
       case saNextRecord:
-        band->DataSource->Next();
-        DoDataSetWork(band, dwoNext);
-        UpdateAggregates(*band, dwoNext);
-        ++page.CurrentNo;
-        ++band->LineThroughNo;
-        ++band->LineNo;
-        break;
       case saMoveRecord:
         band->DataSource->Next();
         DoDataSetWork(band, dwoNext);
+        if (step.Action == saNextRecord) {
+          UpdateAggregates(*band, dwoNext);
+          CountRecord(page, *band);
+        }
         break;
       case saTakeRecord:
         UpdateAggregates(*band, dwoNext);
-        ++page.CurrentNo;
-        ++band->LineThroughNo;
-        ++band->LineNo;
+        CountRecord(page, *band);
         break;
       case saGroupRecord:
-        // The group break took the record into the totals it restarted.
-        ++page.CurrentNo;
-        ++band->LineThroughNo;
-        band->LineNo = 1;
+        // The group break took the record into the totals it restarted, and
+        // the record is the first of its group.
+        band->LineNo = 0;
+        CountRecord(page, *band);
         break;
       case saStartGroups:
-        // The groups inside the header's number their groups afresh.
-        for (TkdBand* g = band->NextBand; g; g = g->NextBand) g->LineNo = 0;
-        for (TkdBand* g = band; g; g = g->NextBand) {
-          ++g->LineNo;
-          ++g->LineThroughNo;
-        }
+        CountNewGroups(*band);
         break;
       case saRestartTotals:
-        if (TkdBand* master = page.Bands[bkMasterData]) {
-          ResetAggregates(*master, band->GroupLevel);
-          AccumulateAggregates(*master);
-        }
+        RestartGroupTotals(page, *band);
         break;
       default:
         break;
@@ -586,8 +570,7 @@ void StartSubReports(TkdBand& band) {
 void RunSubReports(TkdBand& band) { RunBandSubReports(band); }
 
 int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
-  int first = 0;
-  while (first < band.Objects.Count() && ObjectAt(band, first)->ObjectKind != okSubReport) ++first;
+  const int first = FirstSubReportIndex(band);
   const int count = band.Objects.Count() - first;
   if (count <= 0) return top;
   // A sub-report page whose steps are being replayed cannot be run again
