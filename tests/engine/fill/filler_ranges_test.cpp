@@ -14,21 +14,6 @@
 
 namespace {
 
-class FillerRangesTest : public ListReportTest {
- protected:
-  TkdDBDataSet& Source() {
-    const TkdDataSourceList& sources = *report_->DataSources;
-    return *dynamic_cast<TkdDBDataSet*>(sources.Objects(sources.IndexOf("Dati")));
-  }
-  // Where each text with the key shows on the page, top to bottom.
-  std::vector<TRect> Shown(int page, const std::string& key) const {
-    std::vector<TRect> found;
-    for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(page)))
-      if (t.text.rfind(key + "=", 0) == 0) found.push_back(t.bounds);
-    return found;
-  }
-};
-
 // How the run over the prices 1..5, standing on record 3, is bounded.
 struct RangeCase {
   const char* name;
@@ -37,6 +22,24 @@ struct RangeCase {
   int count;           // steps of a counted range
   const char* filter;  // empty: none
   std::vector<long long> rows;
+};
+
+class FillerRangesTest : public ListReportTest {
+ protected:
+  TkdDBDataSet& Source() {
+    const TkdDataSourceList& sources = *report_->DataSources;
+    return *dynamic_cast<TkdDBDataSet*>(sources.Objects(sources.IndexOf("Dati")));
+  }
+  // The prices 1..5 standing on record 3, the run bounded as the case says;
+  // with lines, a detail source "Righe" of two records per master record.
+  void StandOnThird(const RangeCase& c, bool lines);
+  // Where each text with the key shows on the page, top to bottom.
+  std::vector<TRect> Shown(int page, const std::string& key) const {
+    std::vector<TRect> found;
+    for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(page)))
+      if (t.text.rfind(key + "=", 0) == 0) found.push_back(t.bounds);
+    return found;
+  }
 };
 
 std::vector<RangeCase> RangeCases() {
@@ -68,12 +71,22 @@ long long Total(const std::vector<long long>& rows) {
   return total;
 }
 
+void FillerRangesTest::StandOnThird(const RangeCase& c, bool lines) {
+  Rows({1, 2, 3, 4, 5});
+  data_->SetRecNo(3);
+  Bound(Source(), c);
+  if (!lines) return;
+  auto righe = std::make_unique<TkdDataset>();
+  righe->SetName("Righe");
+  righe->RangeEnd = reCount;
+  righe->RangeEndCount = 2;
+  report_->DataSources->AddObject("Righe", std::move(righe));
+}
+
 TEST_F(FillerRangesTest, MasterFooterPrintsBelowTheRowsWhereTheRangeEnds) {
   constexpr int kRow = 20, kFooter = 30;
   auto check = [&](const RangeCase& c) {
-    Rows({1, 2, 3, 4, 5});
-    data_->SetRecNo(3);
-    Bound(Source(), c);
+    StandOnThird(c, false);
     const int limit = BottomLimit();
     TkdBandView* data = Band(bkMasterData, 100, kRow, "Dati");
     data->Options = boFillList;
@@ -115,14 +128,7 @@ TEST_F(FillerRangesTest, MasterFooterPrintsBelowTheRowsWhereTheRangeEnds) {
 // and the master footer follows the last one's rows on its page.
 TEST_F(FillerRangesTest, DetailRowsKeepTheMasterFooterRoomUnderTheRunsLastRecord) {
   auto check = [&](const RangeCase& c) {
-    Rows({1, 2, 3, 4, 5});
-    data_->SetRecNo(3);
-    Bound(Source(), c);
-    auto lines = std::make_unique<TkdDataset>();
-    lines->SetName("Righe");
-    lines->RangeEnd = reCount;
-    lines->RangeEndCount = 2;
-    report_->DataSources->AddObject("Righe", std::move(lines));
+    StandOnThird(c, true);
     Band(bkMasterData, 100, 20, "Dati");
     Text(100, 0, "R", "Prezzo");
     TkdBandView* detail = Band(bkDetailData, 130, 20, "Righe");
@@ -172,28 +178,18 @@ TEST_F(FillerRangesTest, FillerRowsOfASubReportStopWhereTheRangeEnds) {
     for (int p = 0; p < PageCount(); ++p) shown.push_back(Values(p));
     return shown;
   };
-  auto data = [this](const RangeCase& c) {
-    Rows({1, 2, 3, 4, 5});
-    data_->SetRecNo(3);
-    Bound(Source(), c);
-    auto lines = std::make_unique<TkdDataset>();
-    lines->SetName("Righe");
-    lines->RangeEnd = reCount;
-    lines->RangeEndCount = 2;
-    report_->DataSources->AddObject("Righe", std::move(lines));
-  };
   for (const bool details : {false, true}) {
     for (const RangeCase& c : RangeCases()) {
       SCOPED_TRACE(std::string(c.name) + (details ? ", detail rows" : ", master rows"));
       SetUp();
-      data(c);
+      StandOnThird(c, true);
       page(Page(), details);
       Build();
       const auto report = pages();
       TearDown();
 
       SetUp();
-      data(c);
+      StandOnThird(c, true);
       Band(bkReportTitle, 20, 20);
       AddSubReport(Page(), 1, 0, 20);
       page(*Pages().Add(), details);
