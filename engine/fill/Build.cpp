@@ -260,7 +260,7 @@ void RunBuildPass(TkdReportHost& report) {
   // error, an exception leaving it), rather than after it.
   bool cutShort = false;
   // Also when a handler's exception leaves the pass: no page stays open.
-  const auto closeLeftOpen = qScopeGuard([master, &cutShort] { ClosePagesLeftOpen(*master, cutShort); });
+  auto closeLeftOpen = qScopeGuard([master, &cutShort] { ClosePagesLeftOpen(*master, cutShort); });
   if (!engine.BuildErrorFlag) {
     for (int i = 0; i < pageCount; ++i) {
       TkdPage* page = pages.Pages(i);
@@ -307,6 +307,7 @@ void RunBuildPass(TkdReportHost& report) {
       if (master->Terminated) break;
     }
   }
+  closeLeftOpen.dismiss();
   ClosePagesLeftOpen(*master, cutShort);
   if (!engine.BuildErrorFlag && report.OnEndDoc) report.OnEndDoc();
 
