@@ -389,235 +389,318 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   return true;
 }
 
-void DrawSplit(TkdBand& band, uint8_t pass) {
-  TkdPage& page = *band.Page;
-  const int count = band.Objects.Count();
-  // The objects the band shares with table bands print as its table row,
-  // whole, and its sub-report objects hand the band over to their pages once
-  // the rest of it has printed: neither is cut across a break.
-  const int firstSub = FirstSubReportIndex(band);
-  auto isTableObject = [&band, firstSub](int i) { return i < firstSub && ObjectAt(band, i)->ParentBand != &band; };
-  bool tableRow = false;
-  for (int i = 0; i < count; ++i) {
-    TkdView* o = ObjectAt(band, i);
-    o->Selected = 1;
-    o->SplitSaveRect[0] = o->Left;
-    o->SplitSaveRect[1] = o->Top;
-    o->SplitSaveRect[2] = o->Width;
-    o->SplitSaveRect[3] = o->Height;
-    tableRow = tableRow || isTableObject(i);
+namespace {
+
+// One print of a band with Split across page and column breaks, one turn per
+// page or column. An object's Selected marks that a part of it is still to
+// print; its Top is relative to the band's top on the page or column of the
+// turn: negative for a text whose first lines printed on an earlier one, at
+// or below the room for an object that waits for a later one.
+class TSplitPrint {
+ public:
+  TSplitPrint(TkdBand& band, uint8_t pass)
+      : band_(band), page_(*band.Page), pass_(pass), count_(band.Objects.Count()), firstSub_(FirstSubReportIndex(band)) {}
+
+  // Prints the band and moves the page's y below it.
+  void Run() {
+    // The objects the band shares with table bands print as its table row,
+    // whole, and its sub-report objects hand the band over to their pages
+    // once the rest of it has printed: neither is cut across a break.
+    for (int i = 0; i < count_; ++i) {
+      TkdView* o = ObjectAt(band_, i);
+      o->Selected = 1;
+      o->SplitSaveRect[0] = o->Left;
+      o->SplitSaveRect[1] = o->Top;
+      o->SplitSaveRect[2] = o->Width;
+      o->SplitSaveRect[3] = o->Height;
+      tableRow_ = tableRow_ || IsTableObject(i);
+    }
+    bool handedOver = false;
+    if (!CheckPageBreak(band_, band_.Top, band_.ActualHeight, true)) {
+      handedOver = DrawBandObjects(band_, pass_);
+      if (!handedOver) PageFlow().PrintTableRow(band_);
+    } else {
+      handedOver = Turns();
+    }
+    for (int i = 0; i < count_; ++i) {
+      TkdView* o = ObjectAt(band_, i);
+      o->Top = o->SplitSaveRect[1];
+      o->Height = o->SplitSaveRect[3];
+      o->Selected = 0;
+    }
+    // Sub-reports leave the page below their lowest row themselves.
+    if (!handedOver) page_.CurY += band_.ActualHeight;
   }
-  bool handedOver = false;
-  if (!CheckPageBreak(band, band.Top, band.ActualHeight, true)) {
-    handedOver = DrawBandObjects(band, pass);
-    if (!handedOver) PageFlow().PrintTableRow(band);
-  } else {
-    std::vector<std::pair<int32_t, int32_t>> turnStart(static_cast<size_t>(count));
+
+ private:
+  bool IsTableObject(int i) const { return i < firstSub_ && ObjectAt(band_, i)->ParentBand != &band_; }
+
+  // A page or column per turn, until no part is left; true when the
+  // sub-reports took over the rest of the band.
+  bool Turns() {
+    turnStart_.resize(static_cast<size_t>(count_));
     bool anyMarked = true;
     while (anyMarked) {
-      const int32_t room = page.BottomLimit - ColumnFooterHeight(page) - band.Top - 2;
-      if (room <= 0 && !BreakGainsRoom(page, 1)) {
-        // No column or page after this one leaves the band any room either
-        // (headers and footers take it all): what is left of it can never
-        // print, and breaking on would open column after column.
-        for (int i = 0; i < count; ++i) ObjectAt(band, i)->Selected = 0;
-        band.ActualHeight = 0;
-        NoRoomForBand(band);
+      room_ = page_.BottomLimit - ColumnFooterHeight(page_) - band_.Top - 2;
+      if (room_ <= 0 && !BreakGainsRoom(page_, 1)) {
+        NoRoomLeft();
         break;
       }
-      int32_t lowest = 0;
-      for (int i = 0; i < count; ++i) turnStart[size_t(i)] = {ObjectAt(band, i)->Top, ObjectAt(band, i)->Height};
-      // Something was printed or finished in this turn; otherwise needed is
-      // the room the objects that moved on would need at the least.
-      bool placed = false;
-      int32_t needed = 0;
-      for (int i = 0; i < firstSub; ++i) {
-        TkdView* o = ObjectAt(band, i);
-        if (!o->Selected || isTableObject(i)) continue;
+      lowest_ = 0;
+      placed_ = false;
+      needed_ = 0;
+      for (int i = 0; i < count_; ++i) turnStart_[size_t(i)] = {ObjectAt(band_, i)->Top, ObjectAt(band_, i)->Height};
+      for (int i = 0; i < firstSub_; ++i) {
+        TkdView* o = ObjectAt(band_, i);
+        if (!o->Selected || IsTableObject(i)) continue;
         const int32_t t = o->Top;
-        if (t >= 0 && t < room) {
-          if (t + o->Height < room) {
-            DrawBandObject(band, o, pass);
-            lowest = std::max(lowest, o->Top + o->Height);
-            o->Selected = 0;
-            placed = true;
+        if (t >= 0 && t < room_) {
+          if (t + o->Height < room_) {
+            Whole(*o);
           } else if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o)) {
-            const int32_t lineHeight = memo->GetLineHeight();
-            const int32_t h0 = o->Height;
-            int32_t cut = 0;
-            if (lineHeight > 0) {
-              o->Height = room - t + 1;
-              cut = CutToWholeLines(*o, lineHeight);
-            }
-            if (lineHeight <= 0 || o->Height < lineHeight) {
-              o->Height = h0;
-              ShiftObjectsBelow(band, *o, room - t);
-              o->Top = room;
-              cut = 0;
-              needed = std::max(needed, lineHeight + 2 * o->InsetY + 1);
-            } else {
-              memo->ResumeLine = 0;
-              DrawBandObject(band, o, rpResume);
-              // A first line always fits here: when the text noted none that
-              // did not, all of them did.
-              if (memo->ResumeLine == 0) FinishText(*memo);
-              lowest = std::max(lowest, o->Top + o->Height);
-              ShiftObjectsBelow(band, *o, cut);
-              placed = true;
-            }
-            o->Height = h0 + cut;
+            FirstPart(*memo);
           } else {
-            o->Top = room;
-            needed = std::max(needed, o->Height);
+            Wait(*o);
           }
         } else if (t < 0 && t + o->Height >= 0) {
-          auto* memo = dynamic_cast<TkdCustomMemoView*>(o);
-          const int32_t lineHeight = memo ? memo->GetLineHeight() : 0;
-          const int32_t h0 = o->Height;
-          if (t + h0 < room) {
-            o->Height = t + h0;
-            o->Top = 0;
-            if (memo && o->Height > lineHeight / 2) {
-              o->Height = int32_t(
-                  std::min<int64_t>(memo->HeightForLines(o->WorkText.Count() - memo->ResumeLine, lineHeight) + 1,
-                                    INT32_MAX));
-              DrawBandObject(band, o, rpResume);
-              lowest = std::max(lowest, o->Top + o->Height);
-            }
-            o->Top = t;
-            o->Height = h0;
-            o->Selected = 0;
-            placed = true;
-          } else {
-            o->Height = room;
-            o->Top = 0;
-            const int32_t cut = lineHeight > 0 ? CutToWholeLines(*o, lineHeight) : 0;
-            const int32_t resumed = memo ? memo->ResumeLine : 0;
-            DrawBandObject(band, o, rpResume);
-            lowest = std::max(lowest, o->Height);
-            o->Top = t;
-            o->Height = h0 + cut;
-            // A page with less room than the one before may take no line.
-            const int32_t line = lineHeight + 2 * o->InsetY + 1;
-            if (lineHeight > 0 && line <= room) {
-              placed = true;
-              if (memo && memo->ResumeLine == resumed) FinishText(*memo);
-            } else {
-              needed = std::max(needed, line);
-            }
-          }
+          LaterPart(*o);
         }
         // t >= room: waits for a later page.
       }
-      // The table row: whole on the page or column that holds all its cells.
-      int32_t tableTop = INT32_MAX, tableBottom = INT32_MIN;
-      for (int i = 0; tableRow && i < firstSub; ++i) {
-        const TkdView* o = ObjectAt(band, i);
-        if (!o->Selected || !isTableObject(i)) continue;
-        tableTop = std::min(tableTop, o->Top);
-        tableBottom = std::max(tableBottom, o->Top + o->Height);
-      }
-      if (tableTop < room) {
-        if (tableBottom < room) {
-          PageFlow().PrintTableRow(band);
-          for (int i = 0; i < firstSub; ++i)
-            if (isTableObject(i)) ObjectAt(band, i)->Selected = 0;
-          lowest = std::max(lowest, tableBottom);
-          placed = true;
-        } else {
-          const int32_t down = room - std::max(tableTop, 0);
-          for (int i = 0; i < firstSub; ++i)
-            if (isTableObject(i)) ObjectAt(band, i)->Top += down;
-          needed = std::max(needed, tableBottom - std::max(tableTop, 0));
-        }
-      }
-      if (!placed && needed > 0 && !BreakGainsRoom(page, needed)) {
-        // Nothing fits on this page or column, and no break could give more
-        // room: what stands at the top is printed here, cut off at the
-        // bottom of the room, instead of opening page after page.
-        for (int i = 0; i < count; ++i) {
-          TkdView* o = ObjectAt(band, i);
-          o->Top = turnStart[size_t(i)].first;
-          o->Height = turnStart[size_t(i)].second;
-        }
-        CutScope cutScope(band, band.Top + room);
-        for (int i = 0; i < firstSub; ++i) {
-          TkdView* o = ObjectAt(band, i);
-          if (!o->Selected || o->Top >= room) continue;
-          if (isTableObject(i)) {
-            // A table row is never printed cut off, nor left out in silence.
-            NoRoomForBand(band);
-            break;
-          }
-          const int32_t t = o->Top;
-          const int32_t h0 = o->Height;
-          if (t < 0) {
-            // The rest of a text whose first lines printed earlier.
-            o->Top = 0;
-            o->Height = std::min(t + h0, room);
-            DrawBandObject(band, o, rpResume);
-            o->Top = t;
-            o->Height = h0;
-          } else {
-            DrawBandObject(band, o, pass);
-          }
-          o->Selected = 0;
-        }
-        lowest = room;
-      }
-      // The sub-reports take over once the rest of the band has printed, at
-      // their objects' places (an object whose place was on an earlier page
-      // starts at the top of this one).
-      bool othersLeft = false;
-      int32_t subTop = INT32_MAX;
-      for (int i = 0; i < count; ++i) {
-        const TkdView* o = ObjectAt(band, i);
-        if (i < firstSub)
-          othersLeft = othersLeft || o->Selected;
-        else
-          subTop = std::min(subTop, o->Top);
-      }
-      if (firstSub < count && !othersLeft && subTop < room && !BuildTerminated()) {
-        for (int i = firstSub; i < count; ++i) {
-          TkdView* o = ObjectAt(band, i);
-          o->Top = std::max(o->Top, 0);
-          o->Selected = 0;
-        }
-        page.CurY = std::max(page.CurY, band.Top + lowest);
-        band.ActualHeight = lowest;
-        HandOverToSubReports(band, firstSub);
-        handedOver = true;
-        break;
-      }
-      anyMarked = false;
-      for (int i = 0; i < count; ++i) {
-        TkdView* o = ObjectAt(band, i);
-        if (o->Selected) anyMarked = true;
-      }
-      band.ActualHeight = lowest;
-      if (anyMarked) {
-        for (int i = 0; i < count; ++i) {
-          TkdView* o = ObjectAt(band, i);
-          o->Top = ClampLayoutCoord(int64_t(o->Top) - room);
-        }
-        // The column footer of the page or column left goes below what the
-        // band printed there.
-        page.CurY = std::max(page.CurY, band.Top + lowest);
-        CheckPageBreak(band, band.Top, 10000, false);
-        band.Top = page.CurY;
-      }
+      if (tableRow_) TableRow();
+      if (!placed_ && needed_ > 0 && !BreakGainsRoom(page_, needed_)) CutWithoutBreak();
+      if (HandOver()) return true;
+      anyMarked = NextTurn();
       if (BuildTerminated()) break;
     }
+    return false;
   }
-  for (int i = 0; i < count; ++i) {
-    TkdView* o = ObjectAt(band, i);
-    o->Top = o->SplitSaveRect[1];
-    o->Height = o->SplitSaveRect[3];
-    o->Selected = 0;
+
+  // No column or page after this one leaves the band any room either
+  // (headers and footers take it all): what is left of it can never print,
+  // and breaking on would open column after column.
+  void NoRoomLeft() {
+    for (int i = 0; i < count_; ++i) ObjectAt(band_, i)->Selected = 0;
+    band_.ActualHeight = 0;
+    NoRoomForBand(band_);
   }
-  // Sub-reports leave the page below their lowest row themselves.
-  if (!handedOver) page.CurY += band.ActualHeight;
-}
+
+  // An object wholly within the room: it prints whole, once, and is done.
+  void Whole(TkdView& o) {
+    DrawBandObject(band_, &o, pass_);
+    lowest_ = std::max(lowest_, o.Top + o.Height);
+    o.Selected = 0;
+    placed_ = true;
+  }
+
+  // The first part of a text: its whole lines above the room's end print,
+  // and the objects below it stay below it. A text with no whole line there
+  // moves on, and the objects below with it.
+  void FirstPart(TkdCustomMemoView& memo) {
+    TkdView& o = memo;
+    const int32_t t = o.Top;
+    const int32_t lineHeight = memo.GetLineHeight();
+    const int32_t h0 = o.Height;
+    int32_t cut = 0;
+    if (lineHeight > 0) {
+      o.Height = room_ - t + 1;
+      cut = CutToWholeLines(o, lineHeight);
+    }
+    if (lineHeight <= 0 || o.Height < lineHeight) {
+      o.Height = h0;
+      ShiftObjectsBelow(band_, o, room_ - t);
+      o.Top = room_;
+      cut = 0;
+      needed_ = std::max(needed_, lineHeight + 2 * o.InsetY + 1);
+    } else {
+      memo.ResumeLine = 0;
+      DrawBandObject(band_, &o, rpResume);
+      // A first line always fits here: when the text noted none that did
+      // not, all of them did.
+      if (memo.ResumeLine == 0) FinishText(memo);
+      lowest_ = std::max(lowest_, o.Top + o.Height);
+      ShiftObjectsBelow(band_, o, cut);
+      placed_ = true;
+    }
+    o.Height = h0 + cut;
+  }
+
+  // A middle or last part of a text: it goes on from the line it stopped at.
+  // The last part ends the text, a middle part prints the whole lines the
+  // room holds.
+  void LaterPart(TkdView& o) {
+    auto* memo = dynamic_cast<TkdCustomMemoView*>(&o);
+    const int32_t t = o.Top;
+    const int32_t lineHeight = memo ? memo->GetLineHeight() : 0;
+    const int32_t h0 = o.Height;
+    if (t + h0 < room_) {
+      o.Height = t + h0;
+      o.Top = 0;
+      if (memo && o.Height > lineHeight / 2) {
+        o.Height = int32_t(
+            std::min<int64_t>(memo->HeightForLines(o.WorkText.Count() - memo->ResumeLine, lineHeight) + 1, INT32_MAX));
+        DrawBandObject(band_, &o, rpResume);
+        lowest_ = std::max(lowest_, o.Top + o.Height);
+      }
+      o.Top = t;
+      o.Height = h0;
+      o.Selected = 0;
+      placed_ = true;
+    } else {
+      o.Height = room_;
+      o.Top = 0;
+      const int32_t cut = lineHeight > 0 ? CutToWholeLines(o, lineHeight) : 0;
+      const int32_t resumed = memo ? memo->ResumeLine : 0;
+      DrawBandObject(band_, &o, rpResume);
+      lowest_ = std::max(lowest_, o.Height);
+      o.Top = t;
+      o.Height = h0 + cut;
+      // A page with less room than the one before may take no line.
+      const int32_t line = lineHeight + 2 * o.InsetY + 1;
+      if (lineHeight > 0 && line <= room_) {
+        placed_ = true;
+        if (memo && memo->ResumeLine == resumed) FinishText(*memo);
+      } else {
+        needed_ = std::max(needed_, line);
+      }
+    }
+  }
+
+  // An object that waits: one that is not text is never cut, it moves whole
+  // to the next page or column.
+  void Wait(TkdView& o) {
+    o.Top = room_;
+    needed_ = std::max(needed_, o.Height);
+  }
+
+  // The table row: it prints whole, on the page or column that holds all its
+  // cells; until then its cells wait at the top of the next.
+  void TableRow() {
+    int32_t tableTop = INT32_MAX, tableBottom = INT32_MIN;
+    for (int i = 0; i < firstSub_; ++i) {
+      const TkdView* o = ObjectAt(band_, i);
+      if (!o->Selected || !IsTableObject(i)) continue;
+      tableTop = std::min(tableTop, o->Top);
+      tableBottom = std::max(tableBottom, o->Top + o->Height);
+    }
+    if (tableTop >= room_) return;
+    if (tableBottom < room_) {
+      PageFlow().PrintTableRow(band_);
+      for (int i = 0; i < firstSub_; ++i)
+        if (IsTableObject(i)) ObjectAt(band_, i)->Selected = 0;
+      lowest_ = std::max(lowest_, tableBottom);
+      placed_ = true;
+    } else {
+      const int32_t down = room_ - std::max(tableTop, 0);
+      for (int i = 0; i < firstSub_; ++i)
+        if (IsTableObject(i)) ObjectAt(band_, i)->Top += down;
+      needed_ = std::max(needed_, tableBottom - std::max(tableTop, 0));
+    }
+  }
+
+  // The cut when no break gains room: what stood at the top when the turn
+  // began prints here, cut off at the bottom of the room, instead of opening
+  // page after page (nothing fits here, and no break could give more room).
+  void CutWithoutBreak() {
+    for (int i = 0; i < count_; ++i) {
+      TkdView* o = ObjectAt(band_, i);
+      o->Top = turnStart_[size_t(i)].first;
+      o->Height = turnStart_[size_t(i)].second;
+    }
+    CutScope cutScope(band_, band_.Top + room_);
+    for (int i = 0; i < firstSub_; ++i) {
+      TkdView* o = ObjectAt(band_, i);
+      if (!o->Selected || o->Top >= room_) continue;
+      if (IsTableObject(i)) {
+        // A table row is never printed cut off, nor left out in silence.
+        NoRoomForBand(band_);
+        break;
+      }
+      const int32_t t = o->Top;
+      const int32_t h0 = o->Height;
+      if (t < 0) {
+        // The rest of a text whose first lines printed earlier.
+        o->Top = 0;
+        o->Height = std::min(t + h0, room_);
+        DrawBandObject(band_, o, rpResume);
+        o->Top = t;
+        o->Height = h0;
+      } else {
+        DrawBandObject(band_, o, pass_);
+      }
+      o->Selected = 0;
+    }
+    lowest_ = room_;
+  }
+
+  // The hand-over to sub-reports: they take over only once the rest of the
+  // band has printed, at their objects' places (an object whose place was on
+  // an earlier page starts at the top of this one); true when they did.
+  bool HandOver() {
+    bool othersLeft = false;
+    int32_t subTop = INT32_MAX;
+    for (int i = 0; i < count_; ++i) {
+      const TkdView* o = ObjectAt(band_, i);
+      if (i < firstSub_)
+        othersLeft = othersLeft || o->Selected;
+      else
+        subTop = std::min(subTop, o->Top);
+    }
+    if (firstSub_ >= count_ || othersLeft || subTop >= room_ || BuildTerminated()) return false;
+    for (int i = firstSub_; i < count_; ++i) {
+      TkdView* o = ObjectAt(band_, i);
+      o->Top = std::max(o->Top, 0);
+      o->Selected = 0;
+    }
+    page_.CurY = std::max(page_.CurY, band_.Top + lowest_);
+    band_.ActualHeight = lowest_;
+    HandOverToSubReports(band_, firstSub_);
+    return true;
+  }
+
+  // The turn ends: the band takes the lowest bottom it reached here, and
+  // what is left of it moves to the next page or column, whose top it starts
+  // at; true while something is left.
+  bool NextTurn() {
+    bool anyMarked = false;
+    for (int i = 0; i < count_; ++i)
+      if (ObjectAt(band_, i)->Selected) anyMarked = true;
+    band_.ActualHeight = lowest_;
+    if (anyMarked) {
+      for (int i = 0; i < count_; ++i) {
+        TkdView* o = ObjectAt(band_, i);
+        o->Top = ClampLayoutCoord(int64_t(o->Top) - room_);
+      }
+      // The column footer of the page or column left goes below what the
+      // band printed there.
+      page_.CurY = std::max(page_.CurY, band_.Top + lowest_);
+      CheckPageBreak(band_, band_.Top, 10000, false);
+      band_.Top = page_.CurY;
+    }
+    return anyMarked;
+  }
+
+  TkdBand& band_;
+  TkdPage& page_;
+  const uint8_t pass_;
+  const int count_;
+  const int firstSub_;
+  bool tableRow_ = false;
+  // Each object's Top and Height as the turn began.
+  std::vector<std::pair<int32_t, int32_t>> turnStart_;
+  // The turn's room, relative to the band's top, and the lowest bottom drawn
+  // in it.
+  int32_t room_ = 0;
+  int32_t lowest_ = 0;
+  // Something was printed or finished in this turn; otherwise needed_ is the
+  // room the objects that moved on would need at the least.
+  bool placed_ = false;
+  int32_t needed_ = 0;
+};
+
+}  // namespace
+
+void DrawSplit(TkdBand& band, uint8_t pass) { TSplitPrint(band, pass).Run(); }
 
 namespace {
 
