@@ -164,9 +164,29 @@ int32_t CutToWholeLines(TkdView& o, int32_t lineHeight) {
   return h - c + 1;
 }
 
-// A text of a split band whose lines have all been printed, while its frame
-// goes on below: what is left of it prints no line again.
-void FinishText(TkdCustomMemoView& memo) { memo.ResumeLine = memo.WorkText.Count(); }
+// Turned text: its lines run across the page, so no line ends where a page
+// does.
+bool IsTurned(const TkdView& o) {
+  const auto* memo = dynamic_cast<const TkdMemoView*>(&o);
+  return memo && (memo->Alignment & maRotated) != 0;
+}
+
+// A part of a cut text printed the lines from resumed on that its frame
+// holds: ResumeLine moves past them. Counted, not read back from the
+// painting, so that a counting pass, which paints nothing, cuts the text at
+// the same lines.
+void NoteLinesPrinted(TkdCustomMemoView& memo, int32_t resumed, int64_t fits) {
+  memo.ResumeLine = int32_t(std::min<int64_t>(int64_t(resumed) + fits, memo.WorkText.Count()));
+}
+
+// What the frame of a cut text must grow by, beyond what was cut, for the
+// lines still to print: rest is the extent of its frame from the top of the
+// next page or column, where they go on.
+int32_t GrowthForLinesLeft(TkdCustomMemoView& memo, int32_t rest, int32_t lineHeight) {
+  const int64_t left = int64_t(memo.WorkText.Count()) - memo.ResumeLine;
+  if (left <= 0) return 0;
+  return ClampLayoutCoord(std::max<int64_t>(0, memo.HeightForLines(left, lineHeight) + 1 - rest));
+}
 
 // Every other object that starts below o and whose left edge lies within o's
 // span moves down by d.
@@ -457,7 +477,7 @@ class TSplitPrint {
         if (t >= 0 && t < room_) {
           if (t + o->Height < room_) {
             Whole(*o);
-          } else if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o)) {
+          } else if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o); memo && !IsTurned(*o)) {
             FirstPart(*memo);
           } else {
             Wait(*o);
@@ -471,7 +491,10 @@ class TSplitPrint {
       if (!placed_ && needed_ > 0 && !BreakGainsRoom(page_, needed_)) CutWithoutBreak();
       if (HandOver()) return true;
       anyMarked = NextTurn();
-      if (BuildTerminated()) break;
+      // A recorded error ends the band here. Cancel lets a band that has
+      // begun print whole, as DrawBandObjects does: its parts go on over the
+      // pages they need, and what prints after it goes below its last part.
+      if (Engine().BuildErrorFlag) break;
     }
     return false;
   }
@@ -495,34 +518,37 @@ class TSplitPrint {
 
   // The first part of a text: its whole lines above the room's end print,
   // and the objects below it stay below it. A text with no whole line there
-  // moves on, and the objects below with it.
+  // (its frame may take more than a line's height) moves on, and the objects
+  // below with it.
   void FirstPart(TkdCustomMemoView& memo) {
     TkdView& o = memo;
     const int32_t t = o.Top;
     const int32_t lineHeight = memo.GetLineHeight();
     const int32_t h0 = o.Height;
-    int32_t cut = 0;
+    int32_t grow = 0;
+    int64_t fits = 0;
     if (lineHeight > 0) {
       o.Height = room_ - t + 1;
-      cut = CutToWholeLines(o, lineHeight);
+      grow = CutToWholeLines(o, lineHeight);
+      fits = memo.LinesForHeight(lineHeight);
     }
-    if (lineHeight <= 0 || o.Height < lineHeight) {
+    if (fits < 1) {
       o.Height = h0;
       ShiftObjectsBelow(band_, o, room_ - t);
       o.Top = room_;
-      cut = 0;
-      needed_ = std::max(needed_, lineHeight + 2 * o.InsetY + 1);
+      grow = 0;
+      needed_ = std::max<int32_t>(needed_, lineHeight + 2 * o.InsetY + 1);
+      if (lineHeight > 0) needed_ = std::max(needed_, ClampLayoutCoord(memo.HeightForLines(1, lineHeight) + 1));
     } else {
       memo.ResumeLine = 0;
       DrawBandObject(band_, &o, rpResume);
-      // A first line always fits here: when the text noted none that did
-      // not, all of them did.
-      if (memo.ResumeLine == 0) FinishText(memo);
+      NoteLinesPrinted(memo, 0, fits);
       lowest_ = std::max(lowest_, o.Top + o.Height);
-      ShiftObjectsBelow(band_, o, cut);
+      grow += GrowthForLinesLeft(memo, t + h0 + grow - room_, lineHeight);
+      ShiftObjectsBelow(band_, o, grow);
       placed_ = true;
     }
-    o.Height = h0 + cut;
+    o.Height = h0 + grow;
   }
 
   // A middle or last part of a text: it goes on from the line it stopped at.
@@ -549,26 +575,35 @@ class TSplitPrint {
     } else {
       o.Height = room_;
       o.Top = 0;
-      const int32_t cut = lineHeight > 0 ? CutToWholeLines(o, lineHeight) : 0;
-      const int32_t resumed = memo ? memo->ResumeLine : 0;
-      DrawBandObject(band_, &o, rpResume);
-      lowest_ = std::max(lowest_, o.Height);
-      o.Top = t;
-      o.Height = h0 + cut;
-      // A page with less room than the one before may take no line.
-      const int32_t line = lineHeight + 2 * o.InsetY + 1;
-      if (lineHeight > 0 && line <= room_) {
+      int32_t grow = lineHeight > 0 ? CutToWholeLines(o, lineHeight) : 0;
+      const int64_t fits = memo && lineHeight > 0 ? memo->LinesForHeight(lineHeight) : 0;
+      if (fits >= 1) {
+        const int32_t resumed = memo->ResumeLine;
+        DrawBandObject(band_, &o, rpResume);
+        NoteLinesPrinted(*memo, resumed, fits);
+        lowest_ = std::max(lowest_, o.Height);
+        grow += GrowthForLinesLeft(*memo, t + h0 + grow - room_, lineHeight);
         placed_ = true;
-        if (memo && memo->ResumeLine == resumed) FinishText(*memo);
       } else {
-        needed_ = std::max(needed_, line);
+        // A page with less room than the one before may take no line: the
+        // text goes on whole on the next.
+        grow = room_;
+        needed_ = std::max<int32_t>(needed_, lineHeight + 2 * o.InsetY + 1);
+        if (memo && lineHeight > 0)
+          needed_ = std::max(needed_, ClampLayoutCoord(memo->HeightForLines(1, lineHeight) + 1));
       }
+      o.Top = t;
+      o.Height = h0;
+      ShiftObjectsBelow(band_, o, grow);
+      o.Height = h0 + grow;
     }
   }
 
-  // An object that waits: one that is not text is never cut, it moves whole
-  // to the next page or column.
+  // An object that waits: one that is not text, or is turned text, is never
+  // cut; it moves whole to the next page or column, and the objects below it
+  // with it.
   void Wait(TkdView& o) {
+    ShiftObjectsBelow(band_, o, room_ - o.Top);
     o.Top = room_;
     needed_ = std::max(needed_, o.Height);
   }
@@ -611,8 +646,9 @@ class TSplitPrint {
     for (int i = 0; i < firstSub_; ++i) {
       TkdView* o = ObjectAt(band_, i);
       if (!o->Selected || o->Top >= room_) continue;
-      if (IsTableObject(i)) {
-        // A table row is never printed cut off, nor left out in silence.
+      if (IsTableObject(i) || IsTurned(*o)) {
+        // A table row or turned text is never printed cut off, nor left out
+        // in silence.
         NoRoomForBand(band_);
         break;
       }

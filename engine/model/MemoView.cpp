@@ -69,6 +69,14 @@ int64_t TkdCustomMemoView::HeightForLines(int64_t lines, int32_t lineH) {
   return lines * lineH + InsetY + std::max<int64_t>(InsetY, belowClip);
 }
 
+int64_t TkdCustomMemoView::LinesForHeight(int32_t lineH) {
+  ComputeInnerRect();
+  // As painting counts them: a line fits while its foot stays within the
+  // text clip, one pixel above the inner rectangle's bottom.
+  const int64_t room = int64_t(InnerRect.Bottom) - 1 - Top - InsetY;
+  return lineH > 0 && room > 0 ? room / lineH : 0;
+}
+
 void TkdMemoView::ExpandText() {
   WorkText.Clear();
   const bool printing = Engine().RenderMode == 1;

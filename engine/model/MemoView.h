@@ -51,6 +51,11 @@ class TkdCustomMemoView : public TkdView {
   // and below them InsetY or, when more, what the bottom frame line takes off
   // the inner rectangle. Refreshes the inner rectangle and the insets.
   int64_t HeightForLines(int64_t lines, int32_t lineH);
+  // How many horizontal lines of lineH pixels the frame paints from its top
+  // at the object's present geometry, as painting counts them (what a part
+  // of a cut text holds, also where nothing is painted). Refreshes the inner
+  // rectangle and the insets.
+  int64_t LinesForHeight(int32_t lineH);
 
   // Render pass set by the band code before each draw: 0 draw in one go,
   // 1 measure only, 2 draw what the measure laid out, 3 draw the rest of a
