@@ -744,7 +744,9 @@ class Parser {
   // right: after a looser operator, 10 - 3 - 2 is 10 - (3 - 2) and
   // 24 / 4 / 2 is 24 / (4 / 2); a tighter product inside the run is one of
   // its operands (10 - 2 * 3 - 4 is 10 - (2 * 3 - 4)). An operator that ends
-  // the text makes the operand in front of it empty (1 + 2 * is 1 + empty).
+  // the text makes the operand in front of it empty (1 + 2 * is 1 + empty),
+  // and only that one: once it has, no operator is left to its callers
+  // (2 = 2 + 3 * is 2 = 2 + empty).
   // next: the operator after the operand, which it leaves to its caller.
   // levelStart: where the level began, for the error texts.
   Variant Operand(int a, int minLevel, size_t levelStart, int& next) {
@@ -752,7 +754,10 @@ class Parser {
     Variant value = ParseFactor(levelStart, a != ocNone);
     next = ReadOperator();
     while (Level(next) >= minLevel) {
-      if (AtEnd()) return Variant();
+      if (AtEnd()) {
+        next = ocNone;
+        return Variant();
+      }
       const int b = next;
       Variant right = Operand(b, Level(b), levelStart, next);
       value = Compute(b, std::move(value), right, levelStart);

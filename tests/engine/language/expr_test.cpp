@@ -178,9 +178,17 @@ TEST_F(ExprTest, AComparisonComparesTheWholeSumOnEachSide) {
       {"2 * 3 - 1 - 1", Flt(4)},
       {"1 + 2 * 3 - 4", Flt(3)},
       {"2 * 3 - 1", Flt(5)},
-      // An operator that ends the text empties the operand in front of it.
+      // An operator that ends the text empties the operand in front of it,
+      // and only that one.
       {"0 = 2 * 3 -", Int(1)},
       {"1 + 2 * 3 -", Flt(7)},
+      {"0 = 2 + 3 *", Int(0)},
+      {"2 = 2 + 3 *", Int(1)},
+      {"2 = 2 + 3 -", Int(1)},
+      {"'ab' = 'ab' + 'c' *", Int(1)},
+      {"2 + 3 *", Flt(2)},
+      {"1 + 2 * 3 *", Flt(1)},
+      {"7 = 1 + 2 * 3 + 4 *", Int(1)},
   });
   EXPECT_EQ(ErrorOf("5 = 2 * 3 - 'x'"), "Tipo di dati incompatibili nell'espressione: 5 = 2 * 3 - 'x'");
   EXPECT_EQ(ErrorOf("1 + (5 = 2 * 3 - 'x') * 2"), "Tipo di dati incompatibili nell'espressione: 5 = 2 * 3 - 'x') * 2");

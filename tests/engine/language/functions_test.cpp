@@ -182,6 +182,7 @@ TEST_F(FunctionsTest, IfEvaluatesOnlyTheChosenBranch) {
       {"IF(1, 'si', 'no')", Variant("si")},
       {"IF(3 > 2, 'si', 'no')", Variant("si")},
       {"IF(5 = 2 * 3 - 1, 'si', 'no')", Variant("si")},
+      {"IF(2 = 2 + 3 *, 'si', 'no')", Variant("si")},
       {"IF('1', 'si', 'no')", Variant("si")},
       {"IF([N], 'si', 'no')", Variant("no")},
       {"IF(1, 'si', BOOM)", Variant("si")},
