@@ -490,6 +490,12 @@ class TSplitPrint {
       if (tableRow_) TableRow();
       if (!placed_ && needed_ > 0 && !BreakGainsRoom(page_, needed_)) CutWithoutBreak();
       if (HandOver()) return true;
+      if (BuildTerminated() && !OthersLeft()) {
+        // After Cancel the sub-reports take over no more (HandOver): the band
+        // ends with the rest of it, on this page.
+        band_.ActualHeight = lowest_;
+        break;
+      }
       anyMarked = NextTurn();
       // A recorded error ends the band here. Cancel lets a band that has
       // begun print whole, as DrawBandObjects does: its parts go on over the
@@ -673,16 +679,9 @@ class TSplitPrint {
   // band has printed, at their objects' places (an object whose place was on
   // an earlier page starts at the top of this one); true when they did.
   bool HandOver() {
-    bool othersLeft = false;
     int32_t subTop = INT32_MAX;
-    for (int i = 0; i < count_; ++i) {
-      const TkdView* o = ObjectAt(band_, i);
-      if (i < firstSub_)
-        othersLeft = othersLeft || o->Selected;
-      else
-        subTop = std::min(subTop, o->Top);
-    }
-    if (firstSub_ >= count_ || othersLeft || subTop >= room_ || BuildTerminated()) return false;
+    for (int i = firstSub_; i < count_; ++i) subTop = std::min(subTop, ObjectAt(band_, i)->Top);
+    if (firstSub_ >= count_ || OthersLeft() || subTop >= room_ || BuildTerminated()) return false;
     for (int i = firstSub_; i < count_; ++i) {
       TkdView* o = ObjectAt(band_, i);
       o->Top = std::max(o->Top, 0);
@@ -692,6 +691,13 @@ class TSplitPrint {
     band_.ActualHeight = lowest_;
     HandOverToSubReports(band_, firstSub_);
     return true;
+  }
+
+  // Some object before the sub-reports has a part still to print.
+  bool OthersLeft() const {
+    for (int i = 0; i < firstSub_; ++i)
+      if (ObjectAt(band_, i)->Selected) return true;
+    return false;
   }
 
   // The turn ends: the band takes the lowest bottom it reached here, and

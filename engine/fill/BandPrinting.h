@@ -95,7 +95,10 @@ int FirstSubReportIndex(const TkdBand& band);
 bool HoldsSubReports(const TkdBand& band);
 
 // Prints a band with Split across column and page breaks, cutting text
-// objects at whole lines.
+// objects at whole lines; every other object, turned text included, goes
+// whole to the page or column that holds it, and the objects below a text
+// or an object that moves on move down with it. Cancel lets the band print
+// whole; a recorded error ends it.
 void DrawSplit(TkdBand& band, uint8_t pass);
 
 // Positions, measures, checks and draws the band and moves CurY.

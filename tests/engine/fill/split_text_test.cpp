@@ -50,6 +50,9 @@ struct SplitTemplate {
   int columns = 1;
   int start = 200;
   int rows = 0;
+  // A sub-report beside the texts prints two rows ("S1", "S2") once the
+  // texts have printed.
+  bool subReport = false;
 };
 
 class SplitTextTest : public BuildDriverFixture {
@@ -117,6 +120,13 @@ class SplitTextTest : public BuildDriverFixture {
     AddBand(page, bkMasterData, top, t.below > 0 ? 2 * textHeight + 2 : textHeight, "Dati")->Options =
         boStretch | boSplit;
     TkdMemoView* text = SplitText(page, t, "A", top, t.lines);
+    if (t.subReport) {
+      TkdPage& sub = *Pages().Add();
+      Counted("Sotto", 2);
+      AddBand(sub, bkMasterData, 50, 20, "Sotto");
+      AddMemo(sub, sub.LeftEdge(), 50, 60, 20)->Lines.Add("S[LINE#]");
+      AddSubReport(page, Pages().Count() - 1, 300, top);
+    }
     if (t.below > 0) SplitText(page, t, "B", top + textHeight + 2, t.below);
     if (t.rows > 0) {
       Counted("Righe", t.rows);
@@ -147,8 +157,9 @@ class SplitTextTest : public BuildDriverFixture {
   }
 
   // What every report of the template must show; counted: its page count
-  // was counted first.
-  void ExpectWhole(const SplitTemplate& t, bool counted = true) {
+  // was counted first; cancelled: Cancel was pressed while the text printed
+  // (its sub-report then prints no rows).
+  void ExpectWhole(const SplitTemplate& t, bool counted = true, bool cancelled = false) {
     const std::vector<PageText> shown = Shown();
     const int pages = report_->EMFPages->Count();
     std::map<char, std::vector<std::string>> texts;
@@ -162,6 +173,10 @@ class SplitTextTest : public BuildDriverFixture {
     std::vector<std::string> rows;
     for (int r = 1; r <= t.rows; ++r) rows.push_back("r" + std::to_string(r));
     EXPECT_EQ(texts['r'], rows);
+    if (!cancelled) {
+      const std::vector<std::string> subRows = t.subReport ? std::vector<std::string>{"S1", "S2"} : std::vector<std::string>{};
+      EXPECT_EQ(texts['S'], subRows);
+    }
     EXPECT_THAT(texts['F'], testing::ElementsAre("Fine"));
     std::vector<std::string> headers, footers;
     for (int p = 1; p <= pages; ++p) {
@@ -247,6 +262,7 @@ TEST_F(SplitTextTest, EveryLinePrintsOnceWholeAndInItsFrame) {
       {"rows after a text of two parts", 70, 0, maLeft, 0, false, 1, 200, 33},
       {"rows after a text of two parts from the top of the page", 70, 0, maLeft, 0, false, 1, 5000, 33},
       {"rows after a text of five parts in 3 columns", 300, 0, maLeft, 0, false, 3, 200, 33},
+      {"a sub-report beside a text of three parts and a text below", 150, 20, maLeft, 0, false, 1, 200, 0, true},
   };
   for (const SplitTemplate& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,30 +285,35 @@ TEST_F(SplitTextTest, ATurnedTextNoPageHoldsEndsTheBuildNamingItsBand) {
 
 // Cancel pressed while the break after the first part of a split text opens
 // the next page: the record that has begun prints whole, every line once,
-// and the report footer below it; no page shows only its header.
+// and the report footer below it; no page shows only its header. A
+// sub-report in the band takes over no more after Cancel, and opens no page.
 TEST_F(SplitTextTest, CancelWhileASplitTextGoesOnPrintsTheRecordWhole) {
   for (const bool dialog : {false, true}) {
-    SCOPED_TRACE(dialog ? "under the dialog" : "without the dialog");
-    SetUp();
-    const SplitTemplate t{"a text of two parts from the top of the page", 100, 0, maLeft, 0, false, 1, 5000};
-    Make(t);
-    report_->ShowProgress = dialog;
-    const auto parts = report_->OnDrawObject;
-    report_->OnDrawObject = [&](TkdView* view) {
-      parts(view);
-      if (view->Name != "Testata" || report_->EMFPages->Count() != 2) return;
-      if (dialog)
-        Form().Button1()->click();
-      else
-        report_->Terminated = true;  // what Cancel does
-    };
-    report_->PrepareReport();
-    report_->OnDrawObject = nullptr;
-    report_->ShowProgress = false;
-    EXPECT_EQ(Engine().BuildErrorFlag, 0) << Engine().BuildErrorText;
-    EXPECT_EQ(report_->EMFPages->Count(), 2);
-    ExpectWhole(t, false);
-    TearDown();
+    for (const bool subReport : {false, true}) {
+      SCOPED_TRACE(std::string(dialog ? "under the dialog" : "without the dialog") +
+                   (subReport ? ", a sub-report beside the text" : ""));
+      SetUp();
+      SplitTemplate t{"a text of two parts from the top of the page", 100, 0, maLeft, 0, false, 1, 5000};
+      t.subReport = subReport;
+      Make(t);
+      report_->ShowProgress = dialog;
+      const auto parts = report_->OnDrawObject;
+      report_->OnDrawObject = [&](TkdView* view) {
+        parts(view);
+        if (view->Name != "Testata" || report_->EMFPages->Count() != 2) return;
+        if (dialog)
+          Form().Button1()->click();
+        else
+          report_->Terminated = true;  // what Cancel does
+      };
+      report_->PrepareReport();
+      report_->OnDrawObject = nullptr;
+      report_->ShowProgress = false;
+      EXPECT_EQ(Engine().BuildErrorFlag, 0) << Engine().BuildErrorText;
+      EXPECT_EQ(report_->EMFPages->Count(), 2);
+      ExpectWhole(t, false, true);
+      TearDown();
+    }
   }
 }
 
