@@ -260,7 +260,9 @@ TEST_F(SplitTextTest, EveryLinePrintsOnceWholeAndInItsFrame) {
       {"turned, crossing the end of a column", 10, 0, maLeft, 0, true, 3, 100},
       {"turned in a frame of 10, a turned text below", 10, 10, maLeft, 10, true, 1, 100},
       {"rows after a text of two parts", 70, 0, maLeft, 0, false, 1, 200, 33},
-      {"rows after a text of two parts from the top of the page", 70, 0, maLeft, 0, false, 1, 5000, 33},
+      // Its last part alone pushes the last row and the footer onto a third
+      // page.
+      {"rows after a text of two parts from the top of the page", 70, 0, maLeft, 0, false, 1, 5000, 31},
       {"rows after a text of five parts in 3 columns", 300, 0, maLeft, 0, false, 3, 200, 33},
       {"a sub-report beside a text of three parts and a text below", 150, 20, maLeft, 0, false, 1, 200, 0, true},
   };
