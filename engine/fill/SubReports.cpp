@@ -782,42 +782,42 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
   std::vector<TkdParkedReplay> parked;
   parked.reserve(reached.size());
   for (TkdPage* page : reached) parked.emplace_back(*page);
-  const auto putBack = qScopeGuard([&parked, before = PositionsOf(sources)] {
-    for (TkdParkedReplay& replay : parked) replay.Restore(true);
-    MoveTo(before);
-  });
-  const auto clear = qScopeGuard([&band, first, count] {
-    for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
-  });
+  const std::vector<TkdSourcePosition> before = PositionsOf(sources);
   engine.SuppressOutput = 1;
   band.Top = top;
   band.FirstSubReport = first;
   StartSubReports(band);
-  TkdPage& lead = SubPageOf(*SubReportAt(band, first));
-  int32_t lowest = top;
-  for (;;) {
-    bool finished = true;
-    for (int i = 0; i < count; ++i) {
-      if (band.SubReportDone[size_t(i)]) continue;
-      TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
-      sub.BottomLimit = limit;
-      if (ReplayOwnRecords(sub, sources, false, true))
-        finished = false;
-      else
-        band.SubReportDone[size_t(i)] = 1;
-      lowest = std::max(lowest, sub.CurY);
+  const int32_t bottom = [&] {
+    TkdPage& lead = SubPageOf(*SubReportAt(band, first));
+    int32_t lowest = top;
+    for (;;) {
+      bool finished = true;
+      for (int i = 0; i < count; ++i) {
+        if (band.SubReportDone[size_t(i)]) continue;
+        TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
+        sub.BottomLimit = limit;
+        if (ReplayOwnRecords(sub, sources, false, true))
+          finished = false;
+        else
+          band.SubReportDone[size_t(i)] = 1;
+        lowest = std::max(lowest, sub.CurY);
+      }
+      if (finished) return lowest;
+      // Further columns of the sub-report pages start level with their
+      // objects; no page break is made: what needs one does not fit.
+      if (BuildTerminated() || lead.ColumnIndex >= lead.ColumnCount - 1) return INT32_MAX;
+      ++lead.ColumnIndex;
+      lead.ColumnLeft = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth + lead.ColumnGap);
+      for (int i = 0; i < count; ++i) {
+        const TkdSubReportView* view = SubReportAt(band, first + i);
+        SubPageOf(*view).CurY = ClampLayoutCoord(int64_t(view->Top) + top);
+      }
     }
-    if (finished) return lowest;
-    // Further columns of the sub-report pages start level with their
-    // objects; no page break is made: what needs one does not fit.
-    if (BuildTerminated() || lead.ColumnIndex >= lead.ColumnCount - 1) return INT32_MAX;
-    ++lead.ColumnIndex;
-    lead.ColumnLeft = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth + lead.ColumnGap);
-    for (int i = 0; i < count; ++i) {
-      const TkdSubReportView* view = SubReportAt(band, first + i);
-      SubPageOf(*view).CurY = ClampLayoutCoord(int64_t(view->Top) + top);
-    }
-  }
+  }();
+  for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
+  for (TkdParkedReplay& replay : parked) replay.Restore(true);
+  MoveTo(before);
+  return bottom;
 }
 
 bool PlaySteps(TkdPage& page) { return Replay(page, false, false); }

@@ -234,29 +234,52 @@ TEST_F(SubReportBandsTest, TheNextBandStartsBelowTheBandAndItsSubReportRows) {
   }
 }
 
-// A sub-report of two columns in a list of two: the first record's 60 rows
-// fill the sub-report's first column and go on in its second, where the
-// list's own second column stands. The list goes on below them or where
-// nothing stands yet, never over them.
-TEST_F(SubReportBandsTest, ATwoColumnSubReportInATwoColumnListLeavesItsColumnsToItsRows) {
-  Numbered(3);
-  Page().ColumnCount = 2;
-  Band(bkMasterData, 100, 20, "Dati");
-  TextAt(Page(), 100, X(0), "R", "Prezzo");
-  const int sub = CountedSubPage(3, "D");
-  Page(sub).ColumnCount = 2;
-  AddSubReport(Page(), sub, X(70), 100);
-  // The sub-report's data band object is the only one of its kind named so.
-  for (int i = 0; i < Page(sub).ObjectCount(); ++i)
-    if (Page(sub).Object(i)->ObjectKind == okBand) Page(sub).Object(i)->Name = "Dettagli";
-  CountsByListRecord("Dettagli", {{1, 60}, {2, 3}, {3, 3}});
-  Build();
-  SCOPED_TRACE(Listed(Texts()));
-  EXPECT_EQ(ValuesOf("R"), Range(1, 3));
-  std::vector<std::vector<std::string>> expected = {Keyed("D", Range(1, 60)), Keyed("D", Range(1, 3)),
-                                                    Keyed("D", Range(1, 3))};
-  EXPECT_EQ(After("R", {"D"}), expected);
-  ExpectNothingPrintedOver();
+// A sub-report of several columns in a list of several: the first record's
+// 60 rows fill the sub-report's first column and go on in its second, where
+// the list's own next column stands. The list goes on below them or in a
+// column where nothing stands yet, never over them: on the next page when
+// the rows took every column left, else in the first free one.
+TEST_F(SubReportBandsTest, ASubReportOfSeveralColumnsLeavesTheListsColumnsBelowItsRowsToThem) {
+  struct Case {
+    const char* name;
+    int listColumns, subColumns;
+    int secondRecordPage, secondRecordColumn;  // from 0
+  };
+  const Case cases[] = {
+      {"two columns in a list of two", 2, 2, 1, 0},
+      {"four narrow columns in a list of three", 3, 4, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(3);
+    Page().ColumnCount = c.listColumns;
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    const int sub = CountedSubPage(3, "D");
+    Page(sub).ColumnCount = c.subColumns;
+    for (int i = 0; i < Page(sub).ObjectCount(); ++i)
+      if (Page(sub).Object(i)->ObjectKind == okBand) Page(sub).Object(i)->Name = "Dettagli";
+    CountsByListRecord("Dettagli", {{1, 60}, {2, 3}, {3, 3}});
+    AddSubReport(Page(), sub, X(70), 100);
+    Pages().CreateBands();
+    const int columnWidth = Page().ColumnWidth;
+    Pages().FreeBands();
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 3));
+    const std::vector<std::vector<std::string>> expected = {Keyed("D", Range(1, 60)), Keyed("D", Range(1, 3)),
+                                                            Keyed("D", Range(1, 3))};
+    EXPECT_EQ(After("R", {"D"}), expected);
+    std::vector<PageText> rows;
+    for (const PageText& t : Texts())
+      if (t.key == "R") rows.push_back(t);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].page, c.secondRecordPage) << rows[1];
+    EXPECT_EQ(rows[1].bounds.Left, rows[0].bounds.Left + c.secondRecordColumn * columnWidth) << rows[1];
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
 }
 
 // A page of masters with filler rows, their details and a master footer
