@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/fill/BandPrinting.h"
 #include "listreport_fixture.h"
 #include "platform/graphics/emf/EmfFormat.h"
 
@@ -411,7 +410,11 @@ TEST_F(SubReportBandsTest, ASubReportOverTheListsOwnTableKeepsTheListsRecord) {
       if (place.kind == bkPageHeader || place.kind == bkColumnFooter) Band(place.kind, top, 20);
       AddSubReport(Page(), sub, X(300), top);
       Build();
-      SCOPED_TRACE(Listed(Texts()));
+      const std::string shownFirst = Listed(Texts());
+      SCOPED_TRACE(shownFirst);
+      // (A master band holding sub-reports takes the room its objects and
+      // rows take, less than its height.)
+      if (place.kind != bkMasterData) { EXPECT_GE(PageCount(), 2); }
       EXPECT_EQ(ValuesOf("R"), Range(1, kRecords));
       EXPECT_EQ(ValuesOf("G"), (std::vector<long long>{1, 5, 9}));
       EXPECT_EQ(ValuesOf("GS"), (std::vector<long long>{10, 26, 42}));
@@ -421,6 +424,9 @@ TEST_F(SubReportBandsTest, ASubReportOverTheListsOwnTableKeepsTheListsRecord) {
       ASSERT_EQ(shown.size() % rows.size(), 0u);
       for (size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], rows[k % rows.size()]) << k;
       ExpectNothingPrintedOver();
+      // A second build shows the same.
+      Build();
+      EXPECT_EQ(Listed(Texts()), shownFirst);
       TearDown();
     }
   }
