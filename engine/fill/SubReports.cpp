@@ -341,6 +341,11 @@ void RunBandSubReports(TkdBand& band) {
         TkdPage& sub = SubPageOf(*view);
         sub.CurY = nextColumn ? view->Top + band.Top : parent.CurY;
         sub.BottomLimit = SubReportLimit(band);
+        // On a page printed as a sub-report, the break moved that page to
+        // its next column or to a new page: a sub-report of one column goes
+        // on in its parent's column there, at its object's x.
+        if (parent.UsedAsSubReport && sub.ColumnCount <= 1)
+          sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
       }
     }
     band.SubReportsDone = 1;

@@ -281,6 +281,59 @@ TEST_F(SubReportBandsTest, ASubReportOfSeveralColumnsLeavesTheListsColumnsBelowI
   }
 }
 
+// A sub-report printed inside a sub-report, in a list of two columns: the
+// second record stands in the list's second column, and its inner rows go on
+// on the next page. They go on where the record's middle rows go on, in the
+// first column there, as the first record's stood; not in the column the
+// record left.
+TEST_F(SubReportBandsTest, ANestedSubReportGoesOnInItsParentsColumnOnTheNextPage) {
+  Numbered(2);
+  Page().ColumnCount = 2;
+  // A title that leaves the first record the room of one row.
+  Pages().CreateBands();
+  const int room = Page().BottomEdge() - Page().TopEdge();
+  Pages().FreeBands();
+  Band(bkReportTitle, 3000, room - 30);
+  TextAt(Page(), 3000, X(0), "T", "PAGE#");
+  Band(bkMasterData, 100, 20, "Dati");
+  TextAt(Page(), 100, X(0), "R", "Prezzo");
+  TkdPage& middle = *Pages().Add();
+  Counted("Medio", 1);
+  AddBand(middle, bkMasterData, 50, 20, "Medio");
+  TextAt(middle, 50, middle.LeftEdge(), "M", "LINE#");
+  const int inner = CountedSubPage(1, "I");
+  AddSubReport(middle, inner, 70, 50);
+  for (int i = 0; i < Page(inner).ObjectCount(); ++i)
+    if (Page(inner).Object(i)->ObjectKind == okBand) Page(inner).Object(i)->Name = "Interno";
+  CountsByListRecord("Interno", {{1, 1}, {2, 80}});
+  AddSubReport(Page(), 1, X(70), 100);
+  Build();
+  SCOPED_TRACE(Listed(Texts()));
+  std::vector<PageText> rows, inners;
+  for (const PageText& t : Texts()) {
+    if (t.key == "R") rows.push_back(t);
+    if (t.key == "I") inners.push_back(t);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(inners.size(), 81u);
+  EXPECT_EQ(rows[1].page, 0);
+  EXPECT_GT(rows[1].bounds.Left, rows[0].bounds.Left);
+  EXPECT_EQ(ValuesOf("I"), [] {
+    std::vector<long long> values = {1};
+    for (long long v = 1; v <= 80; ++v) values.push_back(v);
+    return values;
+  }());
+  // On the next page, where the first record's inner row stood.
+  int onNext = 0;
+  for (const PageText& t : inners)
+    if (t.page == 1) {
+      ++onNext;
+      EXPECT_EQ(t.bounds.Left, inners[0].bounds.Left) << t;
+    }
+  EXPECT_GT(onNext, 0);
+  ExpectNothingPrintedOver();
+}
+
 // A page of masters with filler rows, their details and a master footer
 // prints as a sub-report what it prints as the report: the filler rows once,
 // after the last record's details, and the footer below them on the one
