@@ -198,6 +198,35 @@ void ShiftObjectsBelow(TkdBand& band, const TkdView& o, int32_t d) {
   }
 }
 
+// The lowest y on the prepared page that the band's objects before first
+// reach, as they were placed (stretched and pushed down); a band cut off at
+// its limit reaches no lower than the limit.
+int32_t OwnObjectsBottom(const TkdBand& band, int first) {
+  int64_t lowest = band.Top;
+  for (int i = 0; i < first; ++i) {
+    const TkdView* o = ObjectAt(band, i);
+    lowest = std::max(lowest, int64_t(band.Top) + o->Top + o->Height);
+  }
+  const TkdFillState::CutBand& cut = FillState().Cut;
+  if (cut.band == &band) lowest = std::min<int64_t>(lowest, std::max(cut.limit, band.Top));
+  return ClampLayoutCoord(lowest);
+}
+
+// How many columns after the page's current one the rows of a sub-report
+// that went on in further columns of its own page have taken on this
+// prepared page: a column break goes past them.
+int32_t ColumnsTakenBySubReports(const TkdPage& page) {
+  const TkdFillState::TakenColumns& taken = FillState().SubReportColumns;
+  if (taken.page != &page || taken.pageNo != Engine().PageNo) return 0;
+  int32_t columns = 0;
+  int64_t left = int64_t(page.ColumnLeft) + page.ColumnWidth + page.ColumnGap;
+  while (page.ColumnIndex + columns + 1 < page.ColumnCount && left < taken.right) {
+    ++columns;
+    left += int64_t(page.ColumnWidth) + page.ColumnGap;
+  }
+  return columns;
+}
+
 
 }  // namespace
 
@@ -223,7 +252,10 @@ void NoRoomForBand(TkdBand& band) {
 
 void NotePrintedOnPage(const TkdBand& band) {
   if (PrintedByBreaks(band.Kind) || band.Kind == bkBackground || band.Kind == bkPageFooter) return;
-  FillState().LastBreak.printedOn = true;
+  TkdFillState& fill = FillState();
+  // Rows laid out to measure a band's room print nowhere.
+  if (fill.Measuring) return;
+  fill.LastBreak.printedOn = true;
 }
 
 void MarkFlowStart(const TkdPage& page, bool afterBreak) {
@@ -322,6 +354,12 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
       // The sub-reports print the rest of the band. Its table row prints
       // first, on the band's own page: the sub-reports may move on.
       PageFlow().PrintTableRow(band);
+      // What follows the band starts below its own objects too, where its
+      // sub-reports print less than they reach.
+      if (IsFlowing(band.Kind)) {
+        TkdPage& page = *band.Page;
+        page.CurY = std::max(page.CurY, OwnObjectsBottom(band, i));
+      }
       HandOverToSubReports(band, i);
       return true;
     }
@@ -389,13 +427,14 @@ bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   TkdPage& page = *band.Page;
   if (y + ColumnFooterHeight(page) + height <= page.BottomLimit) return false;
   if (testOnly) return true;
-  if (page.ColumnIndex < page.ColumnCount - 1) {
+  const int32_t taken = ColumnsTakenBySubReports(page);
+  if (page.ColumnIndex + taken < page.ColumnCount - 1) {
     {
       // The footer shows the totals of the records printed before the break.
       TkdPrintedTotalsScope totals(page);
       TkdPageBreakScope scope(page);
       ShowColumnFooter(page);
-      NextColumn(page);
+      for (int32_t k = 0; k <= taken; ++k) NextColumn(page);
       page.CurY = page.ColumnTop;
       PageFlow().ShowBand(page, page.Bands[bkColumnHeader]);
     }

@@ -6,10 +6,27 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+class TDataSet;
+class TkdDataset;
 class TkdPage;
 class TkdBand;
 class TkdPageBreakScope;
+
+// Where a data source stands in its run, with the platform data set beneath
+// it (SubReports.cpp notes and puts it back).
+struct TkdSourcePosition {
+  TkdDataset* source = nullptr;
+  int32_t recordIndex = 0;
+  int32_t moveCount = 0;
+  uint8_t forcedEnd = 0;
+  TkdBand* filterBand = nullptr;
+  TDataSet* dataSet = nullptr;
+  int32_t recNo = -1;
+  bool bof = false;
+  bool eof = false;
+};
 
 struct TkdFillState {
   // Hand-over from one template page to the next (page builder and build
@@ -72,6 +89,30 @@ struct TkdFillState {
     const TkdPage* page = nullptr;
     int32_t room = 0;
   } FooterRoom;
+
+  // Sub-reports.
+  // Where the sources stood when a sub-report page's replay last stopped:
+  // its next turn goes on from its own records, whatever ran over the same
+  // sources meanwhile. One entry per page whose replay has begun.
+  struct ReplayPlace {
+    const TkdPage* page = nullptr;
+    std::vector<TkdSourcePosition> sources;
+  };
+  std::vector<ReplayPlace> ReplayPlaces;
+  // The sub-report pages whose steps are being replayed, innermost last: a
+  // band of one of them that prints one of them again leads back to itself.
+  std::vector<const TkdPage*> Replaying;
+  // Sub-report rows are being laid out to measure a band's room: nothing
+  // may open a page or note a band as printed.
+  int32_t Measuring = 0;
+  // How far right the rows of a sub-report that went on in further columns
+  // of its own page reach on a prepared page: the columns of the page below
+  // them are taken.
+  struct TakenColumns {
+    const TkdPage* page = nullptr;
+    int32_t pageNo = -1;
+    int32_t right = 0;
+  } SubReportColumns;
 };
 
 // The one instance. Inline: band printing asks for it many times per record.

@@ -1,15 +1,25 @@
 #include "engine/fill/PageFlow.h"
 
+#include "engine/fill/FillState.h"
 #include "engine/model/Aggregates.h"
 #include "engine/model/Band.h"
 #include "engine/model/Pages.h"
 
 void AddStep(TkdPage& page, TkdBand* band, uint8_t action) { page.StepList.push_back({band, action}); }
 
-void ClearSteps(TkdPage& page) { page.StepList.clear(); }
+void ClearSteps(TkdPage& page) {
+  page.StepList.clear();
+  // A page recorded afresh replays from its first record.
+  std::vector<TkdFillState::ReplayPlace>& places = FillState().ReplayPlaces;
+  for (auto place = places.begin(); place != places.end(); ++place)
+    if (place->page == &page) {
+      places.erase(place);
+      break;
+    }
+}
 
 void ForgetSteps(TkdPage& page) {
-  page.StepList.clear();
+  ClearSteps(page);
   page.RecordSteps = 0;
   page.StepIndex = 0;
   page.PendingSubReportBand = nullptr;

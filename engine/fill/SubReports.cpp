@@ -20,6 +20,7 @@
 #include "engine/model/SubReportView.h"
 #include "engine/model/View.h"
 #include "engine/pages/PreparedPages.h"
+#include "platform/data/DataSet.h"
 #include "platform/system/Exceptions.h"
 
 namespace {
@@ -84,6 +85,14 @@ TkdOverflow OverflowOf(const TkdBand& band) {
   }
 }
 
+// The data level a band prints in: 1 for the master's bands and the groups,
+// 2 for the details', 3 for the sub-details'; 0 for the others.
+int DataLevelOf(uint8_t kind) {
+  if (kind >= bkMasterHeader && kind <= bkSubDetailFooter) return 1 + (kind - bkMasterHeader) / 3;
+  if (kind == bkGroupHeader || kind == bkGroupFooter) return 1;
+  return 0;
+}
+
 // The room the filler rows printed before the step at index leave: the
 // footers drawn next, before anything else is (a group break's level and
 // group footers, a level's footers at its end), as the page builder leaves
@@ -101,11 +110,106 @@ int32_t FooterRoomFrom(const TkdPage& page, size_t index) {
   return room;
 }
 
+// The data sources the pages run through, each once.
+std::vector<TkdDataset*> SourcesOf(const std::vector<TkdPage*>& pages) {
+  std::vector<TkdDataset*> sources;
+  for (const TkdPage* page : pages)
+    for (TkdBand* head : page->Bands)
+      for (TkdBand* b = head; b; b = b->NextBand)
+        if (b->DataSource && std::find(sources.begin(), sources.end(), b->DataSource) == sources.end())
+          sources.push_back(b->DataSource);
+  return sources;
+}
+
+std::vector<TkdSourcePosition> PositionsOf(const std::vector<TkdDataset*>& sources) {
+  std::vector<TkdSourcePosition> positions;
+  positions.reserve(sources.size());
+  for (TkdDataset* source : sources) {
+    TkdSourcePosition& at = positions.emplace_back();
+    at.source = source;
+    at.recordIndex = source->RecordIndex;
+    at.moveCount = source->MoveCount;
+    if (TkdDBDataSet* db = source->AsDBDataSet()) {
+      at.forcedEnd = db->ForcedEnd;
+      at.filterBand = db->FilterBand;
+      if (TDataSet* data = db->DataSet(); data && data->Active()) {
+        at.dataSet = data;
+        at.recNo = data->RecNo();
+        at.bof = data->Bof();
+        at.eof = data->Eof();
+      }
+    }
+  }
+  return positions;
+}
+
+// Puts the data set's cursor back on the record, with its begin and end
+// marks as they were: a run at its end stays at its end.
+void PutCursorBack(TDataSet& data, int32_t recNo, bool bof, bool eof) {
+  const int count = data.RecordCount();
+  if (recNo < 1 || recNo > count) return;
+  if (data.RecNo() == recNo && data.Bof() == bof && data.Eof() == eof) return;
+  // Moving onto a record clears both marks; onto the current one, nothing.
+  if (data.RecNo() == recNo && count > 1) data.SetRecNo(recNo == 1 ? 2 : 1);
+  data.SetRecNo(recNo);
+  if (eof) {
+    data.Next();
+  } else if (bof) {
+    data.Prior();
+  } else if (data.Bof() || data.Eof()) {
+    // The only record, with a mark that no move clears.
+    data.Refresh();
+  }
+}
+
+void MoveTo(const std::vector<TkdSourcePosition>& positions) {
+  for (const TkdSourcePosition& at : positions) {
+    TkdDataset& source = *at.source;
+    source.RecordIndex = at.recordIndex;
+    source.MoveCount = at.moveCount;
+    if (TkdDBDataSet* db = source.AsDBDataSet()) {
+      db->ForcedEnd = at.forcedEnd;
+      db->FilterBand = at.filterBand;
+      if (at.dataSet && at.dataSet == db->DataSet() && at.dataSet->Active())
+        PutCursorBack(*at.dataSet, at.recNo, at.bof, at.eof);
+    }
+  }
+}
+
+std::vector<TkdFillState::ReplayPlace>::iterator ReplayPlaceOf(const TkdPage& page) {
+  std::vector<TkdFillState::ReplayPlace>& places = FillState().ReplayPlaces;
+  return std::find_if(places.begin(), places.end(),
+                      [&page](const TkdFillState::ReplayPlace& place) { return place.page == &page; });
+}
+
+bool Replay(TkdPage& page, bool force, bool measuring);
+
+// Replay of a sub-report page over the sources that the band printing it
+// runs through: the page goes on from the records its replay stopped on
+// (the first time from where they stand), and they are all put back where
+// they stood before. A list running over the same data, or another
+// sub-report over it, goes on from its own record.
+bool ReplayOwnRecords(TkdPage& sub, const std::vector<TkdDataset*>& sources, bool force, bool measuring = false) {
+  TkdFillState& fill = FillState();
+  const std::vector<TkdSourcePosition> before = PositionsOf(sources);
+  if (const auto place = ReplayPlaceOf(sub); place != fill.ReplayPlaces.end()) MoveTo(place->sources);
+  fill.Replaying.push_back(&sub);
+  const auto done = qScopeGuard([&fill] { fill.Replaying.pop_back(); });
+  const bool stopped = Replay(sub, force, measuring);
+  // Looked up again: replays nested in this one may have added places.
+  if (const auto place = ReplayPlaceOf(sub); place != fill.ReplayPlaces.end())
+    place->sources = PositionsOf(sources);
+  else
+    fill.ReplayPlaces.push_back({&sub, PositionsOf(sources)});
+  MoveTo(before);
+  return stopped;
+}
+
 // Replays the page's steps; with force, the first band that does not fit is
 // drawn all the same (it stands at the top of a fresh prepared page, where
 // no further break could give it more room). Measuring, the rows are laid
 // out only, and filler rows (which fill whatever room is left) are left out.
-bool Replay(TkdPage& page, bool force, bool measuring = false) {
+bool Replay(TkdPage& page, bool force, bool measuring) {
   TkdBand* fillBand = nullptr;
   bool drewSome = false;
   while (page.StepIndex >= 0 && size_t(page.StepIndex) < page.StepList.size()) {
@@ -123,7 +227,11 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
           drewSome = true;
           break;
         }
-        if (fillBand && !band->FillList) {
+        // The bands of deeper levels print within the filler band's records
+        // (a master's details): its filler rows follow the first band after
+        // its last record, as the page builder prints them at the end of its
+        // run.
+        if (fillBand && !band->FillList && DataLevelOf(band->Kind) <= DataLevelOf(fillBand->Kind)) {
           if (!measuring) PageFlow().FillEmptyRows(page, *fillBand, FooterRoomFrom(page, size_t(page.StepIndex)));
           fillBand = nullptr;
         }
@@ -194,12 +302,32 @@ int32_t LowestReached(const TkdPage& sub, int depth = 0) {
   return lowest;
 }
 
+std::vector<TkdPage*> PagesReachedBy(const TkdBand& band);
+
+// The rows of the band's first sub-report page went on into its column at
+// the lead's ColumnLeft: the columns of the band's page below it are taken
+// on this prepared page.
+void NoteColumnTaken(const TkdPage& parent, const TkdPage& lead) {
+  TkdFillState::TakenColumns& taken = FillState().SubReportColumns;
+  const int32_t right = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth);
+  const int32_t pageNo = Engine().PageNo;
+  if (taken.page == &parent && taken.pageNo == pageNo)
+    taken.right = std::max(taken.right, right);
+  else
+    taken = {&parent, pageNo, right};
+}
+
 // Runs the sub-reports of the band; force as for Replay.
 void RunBandSubReports(TkdBand& band) {
   EngineState& engine = Engine();
   TkdPage& parent = *band.Page;
   const int first = band.FirstSubReport;
   const int count = band.Objects.Count() - first;
+  const std::vector<TkdDataset*> sources = SourcesOf(PagesReachedBy(band));
+  // A band starting its sub-reports (not one resumed after a break) has its
+  // own objects on this prepared page, down to where the page stands.
+  const bool resumed = !band.SubReportsDone;
+  const int32_t ownBottom = parent.CurY;
   bool nextColumn = false;
   bool freshPage = false;
   bool firstPage = true;
@@ -213,6 +341,11 @@ void RunBandSubReports(TkdBand& band) {
         TkdPage& sub = SubPageOf(*view);
         sub.CurY = nextColumn ? view->Top + band.Top : parent.CurY;
         sub.BottomLimit = SubReportLimit(band);
+        // On a page printed as a sub-report, the break moved that page to
+        // its next column or to a new page: a sub-report of one column goes
+        // on in its parent's column there, at its object's x.
+        if (parent.UsedAsSubReport && sub.ColumnCount <= 1)
+          sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
       }
     }
     band.SubReportsDone = 1;
@@ -220,7 +353,7 @@ void RunBandSubReports(TkdBand& band) {
     for (int i = 0; i < count; ++i) {
       if (band.SubReportDone[i]) continue;
       TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
-      if (Replay(sub, freshPage)) {
+      if (ReplayOwnRecords(sub, sources, freshPage)) {
         band.SubReportsDone = 0;
       } else {
         band.SubReportDone[i] = 1;
@@ -247,6 +380,7 @@ void RunBandSubReports(TkdBand& band) {
     if (lead.ColumnIndex < lead.ColumnCount - 1) {
       maxY = std::max(maxY, lead.CurY);
       NextColumn(lead);
+      NoteColumnTaken(parent, lead);
       nextColumn = true;
       freshPage = false;
     } else if (const TkdOverflow overflow = OverflowOf(band); overflow != TkdOverflow::NextPage) {
@@ -283,15 +417,17 @@ void RunBandSubReports(TkdBand& band) {
 
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
   parent.CurY = band.SubReportBottom;
+  // The next band starts below the band's own objects too, where they reach
+  // lower than its sub-reports' rows.
+  const bool flowing = band.Kind != bkPageFooter && band.Kind != bkBackground && band.Kind != bkNone;
+  if (!resumed && firstPage && flowing) parent.CurY = std::max(parent.CurY, ownBottom);
   parent.PendingSubReportBand = nullptr;
 }
 
-// Continues the table row on the next prepared page when the column about
-// to be drawn does not fit; x moves to where the column goes.
-void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
-  if (page.RightEdge() >= x + column.Width) return;
+// The row goes on on the next prepared page, opened with its background and
+// page header the first time a row reaches it.
+void OpenTableRowPage(TkdPage& page, TkdBand& row) {
   EngineState& engine = Engine();
-  x = page.LeftEdge();
   ++engine.PageNo;
   TkdReportHost* report = RunningReport();
   TkdEMFPages& prepared = *report->PreparedPages();
@@ -317,6 +453,16 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
   } else {
     engine.CurrentCanvas = prepared.Pages(engine.PageNo)->RecordingCanvas.get();
   }
+}
+
+// Continues the table row on the next prepared page when the column about
+// to be drawn does not fit; x moves to where the column goes.
+void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
+  if (page.RightEdge() >= x + column.Width) return;
+  x = page.LeftEdge();
+  // A row laid out to measure a band's room opens no page: it is as tall on
+  // any page.
+  if (!FillState().Measuring) OpenTableRowPage(page, row);
   TkdBand* header = page.Bands[bkTableHeader];
   if (page.RepeatTableHeader && HasObjects(header)) {
     DrawTableCell(*header, row, page.LeftEdge());
@@ -347,13 +493,20 @@ std::vector<TkdPage*> PagesReachedBy(const TkdBand& band) {
 // column footer, a page header ...): that band records and replays the page
 // afresh, so the waiting replay is kept aside meanwhile and then goes on as
 // it stood: its steps and place, its bands' line numbers, groups and
-// totals, and its data sources back on the records it stood on. The counts
-// that run through the whole pass (CURRENT#, a data band's LINETHROUGH#)
-// go on from the rows the other band printed.
+// totals, and the records its data sources stood on. The counts that run
+// through the whole pass (CURRENT#, a data band's LINETHROUGH#) go on from
+// the rows the other band printed, unless every count is put back (rows
+// laid out to measure a band's room, which print nothing).
 class TkdParkedReplay {
  public:
   explicit TkdParkedReplay(TkdPage& page) : page_(&page) {
     steps_.swap(page.StepList);
+    if (const auto place = ReplayPlaceOf(page); place != FillState().ReplayPlaces.end()) {
+      place_.swap(place->sources);
+      placed_ = true;
+      FillState().ReplayPlaces.erase(place);
+    }
+    currentNo_ = page.CurrentNo;
     stepIndex_ = page.StepIndex;
     curY_ = page.CurY;
     bottomLimit_ = page.BottomLimit;
@@ -368,7 +521,7 @@ class TkdParkedReplay {
       for (TkdBand* b = head; b; b = b->NextBand) bands_.push_back(Park(*b));
   }
 
-  void Restore() {
+  void Restore(bool everyCount = false) {
     TkdPage& page = *page_;
     page.StepList.swap(steps_);
     page.StepIndex = stepIndex_;
@@ -379,21 +532,12 @@ class TkdParkedReplay {
     page.ColumnLeft = columnLeft_;
     page.ColumnNo = columnNo_;
     page.PendingSubReportBand = pending_;
-    // The sources go back through the record moves the replay made.
-    if (!BuildTerminated()) {
-      for (size_t i = 0; i < size_t(std::max(stepIndex_, 0)) && i < page.StepList.size(); ++i) {
-        const TkdBandStep step = page.StepList[i];
-        if (!step.Band || !step.Band->DataSource) continue;
-        if (step.Action == saFirstRecord) {
-          step.Band->DataSource->First();
-          DoDataSetWork(step.Band, dwoFirst);
-        } else if (step.Action == saNextRecord || step.Action == saMoveRecord) {
-          step.Band->DataSource->Next();
-          DoDataSetWork(step.Band, dwoNext);
-        }
-      }
-    }
-    for (const ParkedBand& parked : bands_) Unpark(parked);
+    if (everyCount) page.CurrentNo = currentNo_;
+    // Its next turn goes on from the records it stood on.
+    std::vector<TkdFillState::ReplayPlace>& places = FillState().ReplayPlaces;
+    if (const auto place = ReplayPlaceOf(page); place != places.end()) places.erase(place);
+    if (placed_) places.push_back({&page, std::move(place_)});
+    for (const ParkedBand& parked : bands_) Unpark(parked, everyCount);
   }
 
  private:
@@ -474,7 +618,7 @@ class TkdParkedReplay {
     return -1;
   }
 
-  static void Unpark(const ParkedBand& p) {
+  static void Unpark(const ParkedBand& p, bool everyCount) {
     TkdBand& b = *p.band;
     b.FirstSubReport = p.firstSubReport;
     b.SubReportBottom = p.subReportBottom;
@@ -482,7 +626,7 @@ class TkdParkedReplay {
     b.SubReportDone = p.subReportDone;
     b.LineNo = p.lineNo;
     // A group header counts the groups of its page's run.
-    if (b.Kind == bkGroupHeader) b.LineThroughNo = p.lineThroughNo;
+    if (b.Kind == bkGroupHeader || everyCount) b.LineThroughNo = p.lineThroughNo;
     b.GroupValue = p.groupValue;
     b.AggregateLines = p.aggregateLines;
     b.AggregateCount = p.aggregateCount;
@@ -516,15 +660,40 @@ class TkdParkedReplay {
 
   TkdPage* page_;
   std::vector<TkdBandStep> steps_;
+  std::vector<TkdSourcePosition> place_;
+  bool placed_ = false;
+  int32_t currentNo_ = 0;
   int32_t stepIndex_ = 0, curY_ = 0, bottomLimit_ = 0, columnIndex_ = 0, columnTop_ = 0, columnLeft_ = 0,
           columnNo_ = 0;
   TkdBand* pending_ = nullptr;
   std::vector<ParkedBand> bands_;
 };
 
+// One of the band's sub-reports prints a page whose steps are being
+// replayed into the band: printing it again would replay it again, and so
+// on without end. The build ends with the error naming that page.
+bool LeadsBackToItsPage(TkdBand& band) {
+  const std::vector<const TkdPage*>& replaying = FillState().Replaying;
+  if (replaying.empty()) return false;
+  const TkdPages& all = *TemplateReport().TemplatePages();
+  for (int i = std::max(band.FirstSubReport, 0); i < band.Objects.Count(); ++i) {
+    auto* view = dynamic_cast<TkdSubReportView*>(ObjectAt(band, i));
+    if (!view || view->SubPage < 0 || view->SubPage >= all.Count()) continue;
+    if (std::find(replaying.begin(), replaying.end(), all.Pages(view->SubPage)) == replaying.end()) continue;
+    EngineState& engine = Engine();
+    engine.CurrentPage = band.Page;
+    engine.CurrentBand = &band;
+    engine.CurrentView = view;
+    ReportBuildError(AnsiString(SubReportCircleText) + ": " + IntToStr(view->SubPage + 1));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void PrintSubReports(TkdBand& band) {
+  if (LeadsBackToItsPage(band)) return;
   // A band of a page printed for itself always ends its sub-reports' run
   // before it returns; the replays waiting meanwhile are those of another
   // band that a break interrupted.
@@ -550,12 +719,16 @@ void StartSubReports(TkdBand& band) {
   const int first = band.FirstSubReport;
   const int count = std::max(0, band.Objects.Count() - first);
   band.SubReportDone.assign(count, 0);
+  // Recording runs each page through its data; the records stand where
+  // they stood before, for the band's own page and for each replay.
+  const std::vector<TkdSourcePosition> before = PositionsOf(SourcesOf(PagesReachedBy(band)));
   for (int i = 0; i < count; ++i) {
     const TkdSubReportView* view = SubReportAt(band, first + i);
     TkdPage& sub = SubPageOf(*view);
     ClearSteps(sub);
     sub.RecordSteps = 1;
     PageFlow().FormPage(sub);
+    MoveTo(before);
     sub.CurY = view->Top + band.Top;
     sub.BottomLimit = SubReportLimit(band);
     sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
@@ -579,14 +752,17 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
     if (!SubPageOf(*SubReportAt(band, first + i)).StepList.empty()) return top;
 
   EngineState& engine = Engine();
+  TkdFillState& fill = FillState();
   TkdPage& parent = *band.Page;
   // Laid out as a counting pass lays bands out: nothing is drawn, nothing is
   // added to the totals, and the band's print state is as it was after.
-  const auto restore = qScopeGuard([&engine, &band, &parent, savedTop = band.Top, firstSub = band.FirstSubReport,
-                                    done = band.SubReportDone, allDone = band.SubReportsDone,
-                                    bottom = band.SubReportBottom, pending = parent.PendingSubReportBand,
-                                    suppress = engine.SuppressOutput, page = engine.CurrentPage,
-                                    current = engine.CurrentBand, view = engine.CurrentView] {
+  const auto restore = qScopeGuard([&engine, &fill, &band, &parent, savedTop = band.Top,
+                                    firstSub = band.FirstSubReport, done = band.SubReportDone,
+                                    allDone = band.SubReportsDone, bottom = band.SubReportBottom,
+                                    pending = parent.PendingSubReportBand, suppress = engine.SuppressOutput,
+                                    page = engine.CurrentPage, current = engine.CurrentBand,
+                                    view = engine.CurrentView, pageNo = engine.PageNo,
+                                    canvas = engine.CurrentCanvas, tableColumn = engine.TableColumn] {
     band.Top = savedTop;
     band.FirstSubReport = firstSub;
     band.SubReportDone = done;
@@ -597,42 +773,59 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
     engine.CurrentPage = page;
     engine.CurrentBand = current;
     engine.CurrentView = view;
+    engine.PageNo = pageNo;
+    engine.CurrentCanvas = canvas;
+    engine.TableColumn = tableColumn;
+    --fill.Measuring;
   });
-  const auto clear = qScopeGuard([&band, first, count] {
-    for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
-  });
+  ++fill.Measuring;
+  // Nor does anything that printing shows later change: the counters, totals
+  // and groups of every page the rows run through, and the records their
+  // sources stand on.
+  const std::vector<TkdPage*> reached = PagesReachedBy(band);
+  const std::vector<TkdDataset*> sources = SourcesOf(reached);
+  std::vector<TkdParkedReplay> parked;
+  parked.reserve(reached.size());
+  for (TkdPage* page : reached) parked.emplace_back(*page);
+  const std::vector<TkdSourcePosition> before = PositionsOf(sources);
   engine.SuppressOutput = 1;
   band.Top = top;
   band.FirstSubReport = first;
   StartSubReports(band);
-  TkdPage& lead = SubPageOf(*SubReportAt(band, first));
-  int32_t lowest = top;
-  for (;;) {
-    bool finished = true;
-    for (int i = 0; i < count; ++i) {
-      if (band.SubReportDone[size_t(i)]) continue;
-      TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
-      sub.BottomLimit = limit;
-      if (Replay(sub, false, true))
-        finished = false;
-      else
-        band.SubReportDone[size_t(i)] = 1;
-      lowest = std::max(lowest, sub.CurY);
+  const int32_t bottom = [&] {
+    TkdPage& lead = SubPageOf(*SubReportAt(band, first));
+    int32_t lowest = top;
+    for (;;) {
+      bool finished = true;
+      for (int i = 0; i < count; ++i) {
+        if (band.SubReportDone[size_t(i)]) continue;
+        TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
+        sub.BottomLimit = limit;
+        if (ReplayOwnRecords(sub, sources, false, true))
+          finished = false;
+        else
+          band.SubReportDone[size_t(i)] = 1;
+        lowest = std::max(lowest, sub.CurY);
+      }
+      if (finished) return lowest;
+      // Further columns of the sub-report pages start level with their
+      // objects; no page break is made: what needs one does not fit.
+      if (BuildTerminated() || lead.ColumnIndex >= lead.ColumnCount - 1) return INT32_MAX;
+      ++lead.ColumnIndex;
+      lead.ColumnLeft = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth + lead.ColumnGap);
+      for (int i = 0; i < count; ++i) {
+        const TkdSubReportView* view = SubReportAt(band, first + i);
+        SubPageOf(*view).CurY = ClampLayoutCoord(int64_t(view->Top) + top);
+      }
     }
-    if (finished) return lowest;
-    // Further columns of the sub-report pages start level with their
-    // objects; no page break is made: what needs one does not fit.
-    if (BuildTerminated() || lead.ColumnIndex >= lead.ColumnCount - 1) return INT32_MAX;
-    ++lead.ColumnIndex;
-    lead.ColumnLeft = ClampLayoutCoord(int64_t(lead.ColumnLeft) + lead.ColumnWidth + lead.ColumnGap);
-    for (int i = 0; i < count; ++i) {
-      const TkdSubReportView* view = SubReportAt(band, first + i);
-      SubPageOf(*view).CurY = ClampLayoutCoord(int64_t(view->Top) + top);
-    }
-  }
+  }();
+  for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
+  for (TkdParkedReplay& replay : parked) replay.Restore(true);
+  MoveTo(before);
+  return bottom;
 }
 
-bool PlaySteps(TkdPage& page) { return Replay(page, false); }
+bool PlaySteps(TkdPage& page) { return Replay(page, false, false); }
 
 bool HasTableObjects(const TkdBand& band) {
   for (int i = 0; i < band.Objects.Count(); ++i) {

@@ -23,10 +23,17 @@
 class TkdBand;
 class TkdPage;
 
+// The build error of a sub-report page that prints itself, through its own
+// sub-report objects or those of the pages it prints, followed by ": " and
+// the page's number (from 1).
+inline constexpr const char* SubReportCircleText = "La pagina del sottoreport stampa se stessa";
+
 // Prints the band's sub-reports: StartSubReports, then RunSubReports. A
 // sub-report page whose replay for another band waits for the page break
 // that prints this band (a column footer, a page header ... that prints the
 // same page) is put aside meanwhile, and goes on afterwards where it stood.
+// A sub-report that would print a page whose replay is drawing this band
+// ends the build with the error SubReportCircleText instead.
 void PrintSubReports(TkdBand& band);
 
 // Records the steps of every sub-report page of the band (the objects from
