@@ -335,6 +335,11 @@ class Expectation {
       const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
       if (once) {
         if (topLevel) OnceTexts(page, int(b));
+        // The title's table row: every record of the table once per print.
+        const BandDesc& band = p.bands[b];
+        for (size_t t = 0; t < band.texts.size(); ++t)
+          if (band.texts[t].cell == bkTableData)
+            for (const auto& cell : TableRecords(page)) Add(Keys(page, int(b), int(t))[0], cell.id, "table cell", true);
         PrintSubs(page, int(b), 0, 1);
       }
     }
