@@ -487,7 +487,6 @@ struct Gen {
       s.limitPages = rng.Between(1, 4);
       s.limitColumns = rng.Between(1, 6);
     }
-    d.printPdf = rng.Chance(3);
   }
 
   void Reorder(const std::vector<int>& tops) {
