@@ -256,8 +256,10 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
   engine.CurrentPage = &page;
   engine.CurrentBand = &band;
   if (object->ParentBand != &band) return;
-  NotePrintedOnPage(band);
-  if (engine.SuppressOutput) return;
+  if (engine.SuppressOutput) {
+    NotePrintedOnPage(band);
+    return;
+  }
   NoteRecordPrinted(band);
   try {
     const int32_t savedLeft = object->Left;
@@ -280,6 +282,9 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     if (clipLevel) canvas->IntersectClipRect(-100000, -100000, 100000, cutBand.limit);
     object->Draw(canvas);
     if (clipLevel) canvas->RestoreDC(clipLevel);
+    // Only once it is drawn: a handler that fails before leaves nothing of
+    // the band on the page.
+    NotePrintedOnPage(band);
     RaiseDrawedObject(object);
     object->Left = savedLeft;
     object->Top = savedTop;

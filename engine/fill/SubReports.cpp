@@ -123,6 +123,9 @@ bool Replay(TkdPage& page, bool force, bool measuring = false) {
           drewSome = true;
           break;
         }
+        // Cancel stops the rows at the next one, as it stops the records of
+        // the report: the replay ends where it stands.
+        if (BuildTerminated()) return false;
         if (fillBand && !band->FillList) {
           if (!measuring) PageFlow().FillEmptyRows(page, *fillBand, FooterRoomFrom(page, size_t(page.StepIndex)));
           fillBand = nullptr;
@@ -203,6 +206,12 @@ void RunBandSubReports(TkdBand& band) {
   bool nextColumn = false;
   bool freshPage = false;
   bool firstPage = true;
+  // The band's own objects were drawn on this page just before: this is not
+  // a run resumed after a break of the page the band stands on.
+  const bool ownObjectsHere = band.SubReportsDone != 0;
+  // The parent page broke after the last replay: nothing of the band stands
+  // on the page it is on now.
+  bool broke = false;
   int32_t maxY = -1;
   do {
     if (!band.SubReportsDone) {
@@ -235,6 +244,7 @@ void RunBandSubReports(TkdBand& band) {
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
     }
+    broke = false;
     if (band.SubReportsDone) break;
 
     if (parent.UsedAsSubReport) {
@@ -265,6 +275,7 @@ void RunBandSubReports(TkdBand& band) {
       parent.CurY = lowest;
       PageFlow().NewPage(parent);
       firstPage = false;
+      broke = true;
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
       lead.ColumnIndex = 0;
@@ -281,8 +292,21 @@ void RunBandSubReports(TkdBand& band) {
     }
   } while (!band.SubReportsDone && !BuildTerminated());
 
+  int32_t bottom = band.SubReportBottom;
+  if (BuildTerminated()) {
+    // Cancel ended the run wherever it stood, maybe before any row: what
+    // still prints (the footers) goes below all the page shows. That is
+    // the top of a page the run has just opened, or else below the rows and
+    // the band's own objects when they stand on this page.
+    if (broke) {
+      bottom = parent.CurY;
+    } else if (firstPage && ownObjectsHere && band.Kind != bkNone) {
+      const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
+      bottom = std::max(bottom, ClampLayoutCoord(int64_t(band.Top) + own));
+    }
+  }
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
-  parent.CurY = band.SubReportBottom;
+  parent.CurY = bottom;
   parent.PendingSubReportBand = nullptr;
 }
 
@@ -645,12 +669,15 @@ bool HasTableObjects(const TkdBand& band) {
 void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag) return;
-  NotePrintedOnPage(row);
-  if (engine.SuppressOutput) return;
   TkdReportHost* report = engine.CurrentReport;
   for (int i = 0; i < table.Objects.Count(); ++i) {
     TkdView* o = ObjectAt(table, i);
     if (row.Objects.IndexOf(o) < 0) continue;
+    // Nothing is drawn in the counting pass: the cell counts as printed.
+    if (engine.SuppressOutput) {
+      NotePrintedOnPage(row);
+      return;
+    }
     const int32_t savedLeft = o->Left;
     const int32_t savedTop = o->Top;
     o->Left += x;
@@ -662,6 +689,8 @@ void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
       if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o)) memo->RenderPass = rpDraw;
       if (report) report->DoDrawObject(o);
       o->Draw(engine.CurrentCanvas);
+      // Only once it is drawn, as the band's own objects.
+      NotePrintedOnPage(row);
       if (report) report->DoDrawedObject(o);
     } catch (const Exception& e) {
       o->ParentBand = &table;
