@@ -209,9 +209,6 @@ void RunBandSubReports(TkdBand& band) {
   // The band's own objects were drawn on this page just before: this is not
   // a run resumed after a break of the page the band stands on.
   const bool ownObjectsHere = band.SubReportsDone != 0;
-  // The parent page broke after the last replay: nothing of the band stands
-  // on the page it is on now.
-  bool broke = false;
   int32_t maxY = -1;
   do {
     if (!band.SubReportsDone) {
@@ -244,7 +241,6 @@ void RunBandSubReports(TkdBand& band) {
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
     }
-    broke = false;
     if (band.SubReportsDone) break;
 
     if (parent.UsedAsSubReport) {
@@ -275,7 +271,6 @@ void RunBandSubReports(TkdBand& band) {
       parent.CurY = lowest;
       PageFlow().NewPage(parent);
       firstPage = false;
-      broke = true;
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
       lead.ColumnIndex = 0;
@@ -293,17 +288,11 @@ void RunBandSubReports(TkdBand& band) {
   } while (!band.SubReportsDone && !BuildTerminated());
 
   int32_t bottom = band.SubReportBottom;
-  if (BuildTerminated()) {
+  if (BuildTerminated() && firstPage && ownObjectsHere && band.Kind != bkNone) {
     // Cancel ended the run wherever it stood, maybe before any row: what
-    // still prints (the footers) goes below all the page shows. That is
-    // the top of a page the run has just opened, or else below the rows and
-    // the band's own objects when they stand on this page.
-    if (broke) {
-      bottom = parent.CurY;
-    } else if (firstPage && ownObjectsHere && band.Kind != bkNone) {
-      const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
-      bottom = std::max(bottom, ClampLayoutCoord(int64_t(band.Top) + own));
-    }
+    // still prints (the footers) goes below the band's own objects too.
+    const int32_t own = band.Stretch || band.Split ? band.ActualHeight : band.Height;
+    bottom = std::max(bottom, ClampLayoutCoord(int64_t(band.Top) + own));
   }
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
   parent.CurY = bottom;

@@ -249,40 +249,68 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
        {"H1 R1 S1-32 F1", "H2 S33-55 Fine F2"}},
       {"row 55 of a sub-report", Report::LongSubReport, Stop::Raise, "MemoS", 55, {"H1 R1 S1-32 F1", "H2 S33-54"}},
       {"the break of a sub-report's rows to page 2", Report::LongSubReport, Stop::Limit, "", 0, {"H1 R1 S1-32 F1"}},
+      {"page 2's page header band, opened by a sub-report's rows", Report::LongSubReport, Stop::Cancel, "Testata",
+       2, {"H1 R1 S1-32 F1", "H2 Fine F2"}},
+      {"page 2's page header band, opened by a sub-report's rows", Report::LongSubReport, Stop::Raise, "Testata",
+       2, {"H1 R1 S1-32 F1"}},
+  };
+  // What each report shows built whole.
+  const std::vector<std::string> whole[] = {
+      {"H1 R1-32 F1", "H2 R33-40 F2"},
+      {"H1 R1 S1-2 R2 S1-2 R3 S1-2 Fine F1"},
+      {"H1 R1 S1 T1-2 S2 T1-2 S3 T1-2 S4 T1-2 Fine F1"},
+      {"H1 R1 S1-32 F1", "H2 S33-64 F2", "H3 S65-96 F3", "H4 S97-100 Fine F4"},
   };
   for (bool dialog : {false, true}) {
-    for (const Case& c : cases) {
-      SetUp();
-      SCOPED_TRACE(std::string(Name(c.stop)) + " at " + c.what + (dialog ? ", under the dialog" : ""));
-      switch (c.report) {
-        case Report::List: List(40); break;
-        case Report::SubReports: RowsWithSubReports(3, 2, 0); break;
-        case Report::Nested: RowsWithSubReports(1, 4, 2); break;
-        case Report::LongSubReport: RowsWithSubReports(1, 100, 0); break;
-      }
-      report_->ShowProgress = dialog;
-      if (c.stop == Stop::Limit) Engine().BuildLimits.Pages = 1;
-      int times = 0;
-      report_->OnDrawObject = [&](TkdView* view) {
-        const auto* memo = dynamic_cast<const TkdMemoView*>(view);
-        if (view->Name != c.object || (memo && memo->RenderPass == rpMeasure) || ++times != c.time) return;
-        if (c.stop == Stop::Raise) throw Exception("guasto");
-        if (dialog)
-          Form().Button1()->click();
-        else
-          report_->Terminated = true;
-      };
-      // Cancel without the dialog is no failure.
-      EXPECT_EQ(report_->PrepareReport(), c.stop == Stop::Cancel && !dialog);
-      report_->OnDrawObject = nullptr;
-      report_->ShowProgress = false;
-      Engine().BuildLimits = {};
-      Engine().BuildErrorFlag = 0;
+    for (bool doublePass : {false, true}) {
+      for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::string(Name(c.stop)) + " at " + c.what + (dialog ? ", under the dialog" : "") +
+                     (doublePass ? ", in two passes" : ""));
+        switch (c.report) {
+          case Report::List: List(40); break;
+          case Report::SubReports: RowsWithSubReports(3, 2, 0); break;
+          case Report::Nested: RowsWithSubReports(1, 4, 2); break;
+          case Report::LongSubReport: RowsWithSubReports(1, 100, 0); break;
+        }
+        report_->ShowProgress = dialog;
+        report_->DoublePass = doublePass ? -1 : 0;
+        if (c.stop == Stop::Limit) Engine().BuildLimits.Pages = 1;
+        int times = 0;
+        report_->OnDrawObject = [&](TkdView* view) {
+          const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+          if (!report_->FinalPass || view->Name != c.object || (memo && memo->RenderPass == rpMeasure) ||
+              ++times != c.time)
+            return;
+          if (c.stop == Stop::Raise) throw Exception("guasto");
+          if (dialog)
+            Form().Button1()->click();
+          else
+            report_->Terminated = true;
+        };
+        // Cancel is no failure without the dialog, nor in two passes; the
+        // page limit stops the counting pass already, which lays the same
+        // pages out.
+        EXPECT_EQ(report_->PrepareReport(), c.stop == Stop::Cancel && (!dialog || doublePass));
+        report_->OnDrawObject = nullptr;
+        Engine().BuildLimits = {};
+        Engine().BuildErrorFlag = 0;
 
-      EXPECT_EQ(Summary(), c.pages);
-      ExpectNothingOver();
-      ExpectShownAsBuilt();
-      TearDown();
+        const bool limitCounted = c.stop == Stop::Limit && doublePass;
+        EXPECT_EQ(Summary(), limitCounted ? std::vector<std::string>{} : c.pages);
+        ExpectNothingOver();
+        const TkdEMFPages& pages = *report_->EMFPages;
+        for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.Pages(i)->RecordingCanvas, nullptr) << "page " << i;
+        // The pages are delivered as they are however they were built: once
+        // with and once without the dialog is enough.
+        if (!doublePass) ExpectShownAsBuilt();
+
+        // Nothing of the stopped build stays for the next.
+        report_->ShowProgress = false;
+        EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+        EXPECT_EQ(Summary(), whole[int(c.report)]);
+        TearDown();
+      }
     }
   }
 }
