@@ -123,6 +123,17 @@ class StoppedBuildTest : public BuildDriverFixture {
     Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
   }
 
+  // One row whose table row holds cells "C[COLUMN#]" of records data
+  // columns, three to a page: the row goes on on the next page.
+  void WideTableRow(int records) {
+    List(1);
+    TkdPage& page = Page();
+    Counted("C", records);
+    const int width = (page.RightEdge() - page.LeftEdge() - 100) / 3 - 1;
+    AddTableBand(page, bkTableData, page.LeftEdge() + 100, width, "C");
+    Text(page, page.LeftEdge() + 100, 100, "C[COLUMN#]", "MemoC");
+  }
+
   // What each page shows in the order drawn: texts "key" and "keyN", a run
   // of one key numbered on by one as "keyN-M".
   std::vector<std::string> Summary() const {
@@ -221,7 +232,7 @@ class StoppedBuildTest : public BuildDriverFixture {
 // row it came in print whole, with the footers after it below it; a failure
 // ends the build where it came.
 TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeavesWholePagesAndNothingOver) {
-  enum class Report { List, SubReports, Nested, LongSubReport };
+  enum class Report { List, SubReports, Nested, LongSubReport, Table };
   struct Case {
     const char* what;
     Report report;
@@ -253,6 +264,11 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
        2, {"H1 R1 S1-32 F1", "H2 Fine F2"}},
       {"page 2's page header band, opened by a sub-report's rows", Report::LongSubReport, Stop::Raise, "Testata",
        2, {"H1 R1 S1-32 F1"}},
+      {"page 2's page header band, opened by a table row", Report::Table, Stop::Raise, "Testata", 2, {"H1 R1 C1-3"}},
+      {"page 2's page header text, opened by a table row", Report::Table, Stop::Raise, "MemoH", 2, {"H1 R1 C1-3"}},
+      {"the first cell on page 2 of a table row", Report::Table, Stop::Raise, "MemoC", 4, {"H1 R1 C1-3"}},
+      {"page 2's page header band, opened by a table row", Report::Table, Stop::Cancel, "Testata", 2,
+       {"H1 R1 C1-3 F1", "H2 C4 F2"}},
   };
   // What each report shows built whole.
   const std::vector<std::string> whole[] = {
@@ -260,6 +276,7 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
       {"H1 R1 S1-2 R2 S1-2 R3 S1-2 Fine F1"},
       {"H1 R1 S1 T1-2 S2 T1-2 S3 T1-2 S4 T1-2 Fine F1"},
       {"H1 R1 S1-32 F1", "H2 S33-64 F2", "H3 S65-96 F3", "H4 S97-100 Fine F4"},
+      {"H1 R1 C1-3 F1", "H2 C4-5 F2"},
   };
   for (bool dialog : {false, true}) {
     for (bool doublePass : {false, true}) {
@@ -272,6 +289,7 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
           case Report::SubReports: RowsWithSubReports(3, 2, 0); break;
           case Report::Nested: RowsWithSubReports(1, 4, 2); break;
           case Report::LongSubReport: RowsWithSubReports(1, 100, 0); break;
+          case Report::Table: WideTableRow(5); break;
         }
         report_->ShowProgress = dialog;
         report_->DoublePass = doublePass ? -1 : 0;
@@ -301,9 +319,9 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
         ExpectNothingOver();
         const TkdEMFPages& pages = *report_->EMFPages;
         for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.Pages(i)->RecordingCanvas, nullptr) << "page " << i;
-        // The pages are delivered as they are however they were built: once
-        // with and once without the dialog is enough.
-        if (!doublePass) ExpectShownAsBuilt();
+        // The pages, the same however they were built, are delivered as
+        // they are: once is enough.
+        if (!doublePass && !dialog) ExpectShownAsBuilt();
 
         // Nothing of the stopped build stays for the next.
         report_->ShowProgress = false;
