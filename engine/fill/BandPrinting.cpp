@@ -203,7 +203,11 @@ void NoRoomForBand(TkdBand& band) {
 
 void NotePrintedOnPage(const TkdBand& band) {
   if (PrintedByBreaks(band.Kind) || band.Kind == bkBackground || band.Kind == bkPageFooter) return;
-  FillState().LastBreak.printedOn = true;
+  TkdFillState& fill = FillState();
+  // A break prints only what every page repeats, also the rows of the
+  // sub-reports those bands hold.
+  if (fill.BreakScopes) return;
+  fill.LastBreak.printedOn = true;
 }
 
 void MarkFlowStart(const TkdPage& page, bool afterBreak) {

@@ -355,7 +355,8 @@ void NewPage(TkdPage& page) {
     page.BottomLimit = page.BottomEdge();
     PreparedPages().Add(&page);
     // The page is the break's as soon as it exists: a stop while its
-    // background and headers print leaves it with nothing of the report.
+    // background and headers print (nothing that marks it printed on) leaves
+    // it with nothing of the report.
     FillState().LastBreak = {engine.PageNo, false};
     FillState().ContinueOnPrevPage = 0;
     ShowBand(page, page.Bands[bkBackground]);
@@ -364,7 +365,6 @@ void NewPage(TkdPage& page) {
     ShowBand(page, page.Bands[bkColumnHeader]);
   }
   MarkFlowStart(page, true);
-  FillState().LastBreak = {engine.PageNo, false};
 }
 
 void FormPage(TkdPage& page) {

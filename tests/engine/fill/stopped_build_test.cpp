@@ -108,7 +108,7 @@ class StoppedBuildTest : public BuildDriverFixture {
   int SubPage(const std::string& key, int rows) {
     TkdPage& sub = *Pages().Add();
     Counted(key, rows);
-    AddBand(sub, bkMasterData, 50, 30, key);
+    AddBand(sub, bkMasterData, 50, 30, key)->Name = "Band" + key;
     Text(sub, sub.LeftEdge(), 50, key + "[LINE#]", "Memo" + key);
     return Pages().Count() - 1;
   }
@@ -225,14 +225,16 @@ class StoppedBuildTest : public BuildDriverFixture {
   QTemporaryDir dir_;
 };
 
-// A stop that comes while a break opens a page (as its page header prints,
-// or the first row on it) or while a row that holds sub-reports prints:
-// no page is left with nothing but its header and footer, nothing prints
-// over what the page shows, and rows stop at the next one. Cancel lets the
-// row it came in print whole, with the footers after it below it; a failure
-// ends the build where it came.
+// A stop that comes while a break opens a page (a page break after a row,
+// one that a sub-report's rows ask for, a table row going on on the next
+// page: as its page header prints, or the first row or cell on it) or while
+// a row that holds sub-reports prints: no page is left with nothing but its
+// header and footer, nothing prints over what the page shows, and rows stop
+// at the next one. Cancel lets the row it came in print whole, with the
+// footers after it below it; a failure ends the build where it came. The
+// build after it shows the whole report.
 TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeavesWholePagesAndNothingOver) {
-  enum class Report { List, SubReports, Nested, LongSubReport, Table };
+  enum class Report { List, SubReports, Nested, LongSubReport, Table, HeaderRows };
   struct Case {
     const char* what;
     Report report;
@@ -269,6 +271,11 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
       {"the first cell on page 2 of a table row", Report::Table, Stop::Raise, "MemoC", 4, {"H1 R1 C1-3"}},
       {"page 2's page header band, opened by a table row", Report::Table, Stop::Cancel, "Testata", 2,
        {"H1 R1 C1-3 F1", "H2 C4 F2"}},
+      {"the rows of page 2's page header", Report::HeaderRows, Stop::Raise, "MemoP", 4, {"H1 P1-2 R1-31 F1"}},
+      {"the rows of page 2's page header", Report::HeaderRows, Stop::Cancel, "MemoP", 4,
+       {"H1 P1-2 R1-31 F1", "H2 P1-2 R32 F2"}},
+      {"the band of the second row of page 2's page header", Report::HeaderRows, Stop::Raise, "BandP", 5,
+       {"H1 P1-2 R1-31 F1"}},
   };
   // What each report shows built whole.
   const std::vector<std::string> whole[] = {
@@ -277,6 +284,7 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
       {"H1 R1 S1 T1-2 S2 T1-2 S3 T1-2 S4 T1-2 Fine F1"},
       {"H1 R1 S1-32 F1", "H2 S33-64 F2", "H3 S65-96 F3", "H4 S97-100 Fine F4"},
       {"H1 R1 C1-3 F1", "H2 C4-5 F2"},
+      {"H1 P1-2 R1-31 F1", "H2 P1-2 R32-40 F2"},
   };
   for (bool dialog : {false, true}) {
     for (bool doublePass : {false, true}) {
@@ -290,6 +298,10 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
           case Report::Nested: RowsWithSubReports(1, 4, 2); break;
           case Report::LongSubReport: RowsWithSubReports(1, 100, 0); break;
           case Report::Table: WideTableRow(5); break;
+          case Report::HeaderRows:
+            List(40);
+            AddSubReport(Page(), SubPage("P", 2), 200, 40);
+            break;
         }
         report_->ShowProgress = dialog;
         report_->DoublePass = doublePass ? -1 : 0;
@@ -409,6 +421,9 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
           EXPECT_EQ(ui_->boxes.size() + ui_->exceptions.size(), fails && !(raises && !dialog) ? 1u : 0u);
           if (fails) EXPECT_THAT(shown_, IsEmpty());
           else EXPECT_EQ(shown_.size(), 1u);
+          // Nor is any page left to show later, also when the exception
+          // passed on.
+          EXPECT_EQ(report_->EMFPages->Count(), 0);
         }
         Engine().BuildLimits = {};
         Engine().BuildErrorFlag = 0;
