@@ -185,11 +185,6 @@ std::vector<Desc> Smaller(const Desc& d) {
     if (page.continuePrev) with([p](Desc& c) { c.pages[p].continuePrev = false; });
     if (!page.headerOnFirst) with([p](Desc& c) { c.pages[p].headerOnFirst = true; });
     if (!page.footerOnLast) with([p](Desc& c) { c.pages[p].footerOnLast = true; });
-    if (page.orientation || page.paper != 9)
-      with([p](Desc& c) {
-        c.pages[p].orientation = 0;
-        c.pages[p].paper = 9;
-      });
   }
   for (size_t s = 0; s < d.sources.size(); ++s) {
     const size_t n = d.sources[s].records.size();
