@@ -299,6 +299,7 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
           case Report::LongSubReport: RowsWithSubReports(1, 100, 0); break;
           case Report::Table: WideTableRow(5); break;
           case Report::HeaderRows:
+            // The page header holds a sub-report of two rows "P".
             List(40);
             AddSubReport(Page(), SubPage("P", 2), 200, 40);
             break;
