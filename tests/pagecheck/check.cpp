@@ -335,6 +335,11 @@ class Expectation {
       const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
       if (once) {
         if (topLevel) OnceTexts(page, int(b));
+        // The title's table row: every record of the table once per print.
+        const BandDesc& band = p.bands[b];
+        for (size_t t = 0; t < band.texts.size(); ++t)
+          if (band.texts[t].cell == bkTableData)
+            for (const auto& cell : TableRecords(page)) Add(Keys(page, int(b), int(t))[0], cell.id, "table cell", true);
         PrintSubs(page, int(b), 0, 1);
       }
     }
@@ -555,6 +560,8 @@ class Checker {
       // Off the printable area.
       const int right = page.width - kMarginLeft, bottom = page.height - kMarginBottom;
       for (const Text& t : page.texts) {
+        // A text the painting clipped away whole has no bounds: nothing shows.
+        if (t.box.Right < t.box.Left || t.box.Bottom < t.box.Top) continue;
         if (t.box.Left < kMarginLeft - 1 || t.box.Top < kMarginTop - 1 || t.box.Right > right + 1 ||
             t.box.Bottom > bottom + 1)
           Fail(when.empty() ? "offpage" : "stop-offpage",
