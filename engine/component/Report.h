@@ -97,7 +97,9 @@ class TkdReport : public TkdReportHost, public TkdIdentifierCallback {
   // counting pass and a drawing pass, under the progress dialog unless
   // OnProgress is assigned or ShowProgress is off. False when the build
   // recorded an error, when a single-pass build under the dialog ended with
-  // Cancel, and when another build, print or export job is running.
+  // Cancel, when a handler's exception under the dialog stopped the counting
+  // pass (which leaves no pages), and when another build, print or export
+  // job is running.
   bool PrepareReport();
   // One pass and what follows it (the dialog's work routine).
   void BuildStep(TObject* sender);

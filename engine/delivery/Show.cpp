@@ -69,11 +69,13 @@ void SetPrinterPageSize(TkdPreparedPage& page) {
 void ShowBuiltReport(TkdReportHost& report) {
   if (EngineJobRunning()) return;
   const auto clearError = qScopeGuard([] { Engine().BuildErrorFlag = 0; });
-  PrepareReportPages(report);
+  const bool built = PrepareReportPages(report);
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag)
     ReportDiagnostic(TkdDiagnosticLevel::Error, engine.BuildErrorText, ShowTexts::ErrorCaption);
-  else
+  else if (built || report.PreparedPages()->Count() > 0)
+    // A build that failed with nothing to show (the progress dialog has
+    // shown why) opens no empty preview.
     OpenPreviewWindow(report);
   report.PreparedPages()->Clear();
 }

@@ -13,7 +13,8 @@
 class TkdReportHost;
 
 // Build, then the preview (or the error box); the prepared pages are freed
-// afterwards. Nothing while another build, print or export job runs.
+// afterwards. A failed build that left no pages opens no preview. Nothing
+// while another build, print or export job runs.
 void ShowBuiltReport(TkdReportHost& report);
 
 // Opens a window of the registered preview class on the prepared pages.

@@ -253,8 +253,10 @@ void NoRoomForBand(TkdBand& band) {
 void NotePrintedOnPage(const TkdBand& band) {
   if (PrintedByBreaks(band.Kind) || band.Kind == bkBackground || band.Kind == bkPageFooter) return;
   TkdFillState& fill = FillState();
-  // Rows laid out to measure a band's room print nowhere.
-  if (fill.Measuring) return;
+  // Rows laid out to measure a band's room print nowhere. A break prints
+  // only what every page repeats, also the rows of the sub-reports those
+  // bands hold.
+  if (fill.Measuring || fill.BreakScopes) return;
   fill.LastBreak.printedOn = true;
 }
 
@@ -308,8 +310,10 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
   engine.CurrentPage = &page;
   engine.CurrentBand = &band;
   if (object->ParentBand != &band) return;
-  NotePrintedOnPage(band);
-  if (engine.SuppressOutput) return;
+  if (engine.SuppressOutput) {
+    NotePrintedOnPage(band);
+    return;
+  }
   NoteRecordPrinted(band);
   try {
     const int32_t savedLeft = object->Left;
@@ -332,6 +336,9 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     if (clipLevel) canvas->IntersectClipRect(-100000, -100000, 100000, cutBand.limit);
     object->Draw(canvas);
     if (clipLevel) canvas->RestoreDC(clipLevel);
+    // Only once it is drawn: a handler that fails before leaves nothing of
+    // the band on the page.
+    NotePrintedOnPage(band);
     RaiseDrawedObject(object);
     object->Left = savedLeft;
     object->Top = savedTop;

@@ -132,10 +132,11 @@ bool DrawBandHere(TkdBand& band);
 // give the same room again.
 void MarkFlowStart(const TkdPage& page, bool afterBreak);
 
-// Notes that a band prints on the current prepared page (or is laid out for
-// it, in a counting pass): unless every page repeats bands of its kind
-// (background, page and column headers, column and page footers), the page
-// the last break opened holds more than those.
+// Notes that a band has drawn on the current prepared page (or is laid out
+// for it, in a counting pass): unless every page repeats bands of its kind
+// (background, page and column headers, column and page footers) or a break
+// prints it (the rows of a header's sub-report), the page the last break
+// opened holds more than those.
 void NotePrintedOnPage(const TkdBand& band);
 
 // While one of these lives, the bands of its page are printed by a page or

@@ -85,6 +85,11 @@ void ClosePagesLeftOpen(TkdReportHost& master, bool cutShort) {
   for (int i = 0; i < pages.Count(); ++i) pages.Pages(i)->CloseRecording();
 }
 
+// The counting pass only lays pages out to count them and draws nothing on
+// them: when a failure stops it before the drawing pass, none of its pages is
+// the report, and the build leaves none to be shown, printed or saved.
+void DropCountedPages(TkdReportHost& report) { report.PreparedPages()->Clear(); }
+
 // Every build starts from the fill stage's working state as it stands
 // before any build, whichever way the one before it ended (a build limit,
 // memory running out, an exception from a handler, Cancel): nothing a build
@@ -177,6 +182,12 @@ bool PrepareReportPages(TkdReportHost& report) {
       } else {
         prepareDialog(ProgressTexts::CountStep);
         form->RunModal(&report);
+        // The dialog has shown what stopped the counting pass before the
+        // drawing pass began.
+        if (!report.FinalPass) {
+          DropCountedPages(report);
+          result = false;
+        }
       }
     } else if (direct) {
       RunBuildStep(report);
@@ -191,6 +202,7 @@ bool PrepareReportPages(TkdReportHost& report) {
       }
     }
   } catch (...) {
+    if (!report.FinalPass) DropCountedPages(report);
     FinishBuild(report);
     throw;
   }

@@ -14,8 +14,10 @@ class TkdReportHost;
 // Building: the prepared pages from the template, in one pass or a counting
 // pass and a drawing pass, under the progress dialog unless OnProgress is
 // assigned or ShowProgress is off. False when the build recorded an error,
-// when a single-pass build under the dialog ended with Cancel, and when
-// another build, print or export job is running.
+// when a single-pass build under the dialog ended with Cancel, when a
+// handler's exception under the dialog stopped the counting pass, and when
+// another build, print or export job is running. A failure that stops the
+// counting pass leaves no prepared pages: its pages show nothing.
 bool PrepareReportPages(TkdReportHost& report);
 
 // Builds the report's prepared pages (PrepareReportPages) as part of the job

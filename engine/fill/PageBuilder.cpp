@@ -354,6 +354,10 @@ void NewPage(TkdPage& page) {
     FinishPages(page, true);
     page.BottomLimit = page.BottomEdge();
     PreparedPages().Add(&page);
+    // The page is the break's as soon as it exists: a stop while its
+    // background and headers print (nothing that marks it printed on) leaves
+    // it with nothing of the report.
+    FillState().LastBreak = {engine.PageNo, false};
     FillState().ContinueOnPrevPage = 0;
     ShowBand(page, page.Bands[bkBackground]);
     page.CurY = page.TopEdge();
@@ -361,7 +365,6 @@ void NewPage(TkdPage& page) {
     ShowBand(page, page.Bands[bkColumnHeader]);
   }
   MarkFlowStart(page, true);
-  FillState().LastBreak = {engine.PageNo, false};
 }
 
 void FormPage(TkdPage& page) {

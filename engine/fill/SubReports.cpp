@@ -227,6 +227,9 @@ bool Replay(TkdPage& page, bool force, bool measuring) {
           drewSome = true;
           break;
         }
+        // Cancel stops the rows at the next one, as it stops the records of
+        // the report: the replay ends where it stands.
+        if (BuildTerminated()) return false;
         // The bands of deeper levels print within the filler band's records
         // (a master's details): its filler rows follow the first band after
         // its last record, as the page builder prints them at the end of its
@@ -418,7 +421,8 @@ void RunBandSubReports(TkdBand& band) {
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
   parent.CurY = band.SubReportBottom;
   // The next band starts below the band's own objects too, where they reach
-  // lower than its sub-reports' rows.
+  // lower than its sub-reports' rows (also when Cancel ended the run before
+  // any row printed).
   const bool flowing = band.Kind != bkPageFooter && band.Kind != bkBackground && band.Kind != bkNone;
   if (!resumed && firstPage && flowing) parent.CurY = std::max(parent.CurY, ownBottom);
   parent.PendingSubReportBand = nullptr;
@@ -433,6 +437,9 @@ void OpenTableRowPage(TkdPage& page, TkdBand& row) {
   TkdEMFPages& prepared = *report->PreparedPages();
   if (engine.PageNo >= prepared.Count()) {
     prepared.Add(&page);
+    // Opened by a break as a page break opens one: a stop before the row's
+    // cells print on it leaves it with nothing of the report.
+    FillState().LastBreak = {engine.PageNo, false};
     const int32_t savedY = page.CurY;
     const int32_t savedLeft = page.ColumnLeft;
     {
@@ -838,12 +845,15 @@ bool HasTableObjects(const TkdBand& band) {
 void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag) return;
-  NotePrintedOnPage(row);
-  if (engine.SuppressOutput) return;
   TkdReportHost* report = engine.CurrentReport;
   for (int i = 0; i < table.Objects.Count(); ++i) {
     TkdView* o = ObjectAt(table, i);
     if (row.Objects.IndexOf(o) < 0) continue;
+    // Nothing is drawn in the counting pass: the cell counts as printed.
+    if (engine.SuppressOutput) {
+      NotePrintedOnPage(row);
+      return;
+    }
     const int32_t savedLeft = o->Left;
     const int32_t savedTop = o->Top;
     o->Left += x;
@@ -855,6 +865,8 @@ void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
       if (auto* memo = dynamic_cast<TkdCustomMemoView*>(o)) memo->RenderPass = rpDraw;
       if (report) report->DoDrawObject(o);
       o->Draw(engine.CurrentCanvas);
+      // Only once it is drawn, as the band's own objects.
+      NotePrintedOnPage(row);
       if (report) report->DoDrawedObject(o);
     } catch (const Exception& e) {
       o->ParentBand = &table;

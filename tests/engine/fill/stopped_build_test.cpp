@@ -1,0 +1,437 @@
+// Builds that stop partway: Cancel (in the progress dialog, or Terminated
+// set by a handler), a build limit, or an exception from a handler, with and
+// without the progress dialog. What such a build leaves is what the user
+// sees in the preview, on paper and in a saved report: pages that hold more
+// than the bands every page repeats, no text over another, the rows that
+// printed once and in order; and a build that fails in its counting pass
+// shows none of the counting pass's pages.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "build_fixture.h"
+#include "engine/core/PrinterSettings.h"
+#include "engine/delivery/Preview.h"
+#include "engine/fill/BandPrinting.h"
+#include "platform/printers/Printer.h"
+#include "shown_texts.h"
+#include "support/pdf_tools.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The texts of the pages each modal preview showed, page by page.
+std::vector<std::vector<std::string>>* previewed = nullptr;
+
+class NotingPreview : public TkdPreview {
+ public:
+  explicit NotingPreview(TComponent* owner) : TkdPreview(owner) {}
+  void ShowModal() override {
+    previewed->push_back(PreparedPageTexts(*Report->PreparedPages()));
+    show();
+    close();
+  }
+};
+
+// How a build is stopped.
+enum class Stop {
+  Cancel,  // the dialog's Cancel, or Terminated set by a handler without it
+  Limit,   // the page limit, reached by the next page the build opens
+  Raise,   // a handler's exception
+};
+
+const char* Name(Stop stop) {
+  switch (stop) {
+    case Stop::Cancel: return "Cancel";
+    case Stop::Limit: return "the page limit";
+    case Stop::Raise: return "an exception";
+  }
+  return "";
+}
+
+class StoppedBuildTest : public BuildDriverFixture {
+ protected:
+  void SetUp() override {
+    BuildDriverFixture::SetUp();
+    InitPrinterSettings();
+    shown_.clear();
+    previewed = &shown_;
+    previousClass_ = Engine().PreviewClass;
+    SetPreviewClass([](TComponent* owner) { return new NotingPreview(owner); });
+    ASSERT_TRUE(dir_.isValid());
+    Printer().SetOutputFileName(FromQString(dir_.filePath("job.pdf")));
+  }
+  void TearDown() override {
+    Printer().SetOutputFileName("");
+    while (!Engine().PreviewList.empty()) delete Engine().PreviewList.back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetPreviewClass(previousClass_);
+    previewed = nullptr;
+    BuildDriverFixture::TearDown();
+  }
+
+  TkdMemoView* Text(TkdPage& page, int left, int top, const std::string& text, const AnsiString& name) {
+    TkdMemoView* memo = AddMemo(page, left, top, 60, 20);
+    memo->Lines.Add(text);
+    memo->Name = name;
+    return memo;
+  }
+  // Page header "H[PAGE#]" and page footer "F[PAGE#]" on the first page.
+  void HeaderAndFooter() {
+    TkdPage& page = Page();
+    AddBand(page, bkPageHeader, 40, 20)->Name = "Testata";
+    Text(page, page.LeftEdge(), 40, "H[PAGE#]", "MemoH");
+    AddBand(page, bkPageFooter, 600, 20)->Name = "Piede";
+    Text(page, page.LeftEdge(), 600, "F[PAGE#]", "MemoF");
+  }
+  // A list of rows of 30 pixels, "R[LINE#]", between the page header and
+  // footer: 32 rows fill the first page.
+  void List(int rows) {
+    HeaderAndFooter();
+    Counted("R", rows);
+    AddBand(Page(), bkMasterData, 100, 30, "R")->Name = "Righe";
+    Text(Page(), Page().LeftEdge(), 100, "R[LINE#]", "MemoR");
+  }
+  // A page printed as a sub-report: rows of 30 pixels "key[LINE#]" over a
+  // counted source named key; its index.
+  int SubPage(const std::string& key, int rows) {
+    TkdPage& sub = *Pages().Add();
+    Counted(key, rows);
+    AddBand(sub, bkMasterData, 50, 30, key)->Name = "Band" + key;
+    Text(sub, sub.LeftEdge(), 50, key + "[LINE#]", "Memo" + key);
+    return Pages().Count() - 1;
+  }
+  // Rows "R" beside each of which a sub-report prints rows "S"; with
+  // innerRows, each S row holds a sub-report of rows "T" beside it. A report
+  // footer "Fine" follows the rows.
+  void RowsWithSubReports(int rows, int subRows, int innerRows) {
+    List(rows);
+    AddSubReport(Page(), SubPage("S", subRows), 200, 100);
+    if (innerRows > 0) AddSubReport(Page(1), SubPage("T", innerRows), 100, 50);
+    AddBand(Page(), bkReportFooter, 300, 20);
+    Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
+  }
+
+  // One row whose table row holds cells "C[COLUMN#]" of records data
+  // columns, three to a page: the row goes on on the next page.
+  void WideTableRow(int records) {
+    List(1);
+    TkdPage& page = Page();
+    Counted("C", records);
+    const int width = (page.RightEdge() - page.LeftEdge() - 100) / 3 - 1;
+    AddTableBand(page, bkTableData, page.LeftEdge() + 100, width, "C");
+    Text(page, page.LeftEdge() + 100, 100, "C[COLUMN#]", "MemoC");
+  }
+
+  // What each page shows in the order drawn: texts "key" and "keyN", a run
+  // of one key numbered on by one as "keyN-M".
+  std::vector<std::string> Summary() const {
+    std::vector<std::string> pages;
+    const TkdEMFPages& prepared = *report_->EMFPages;
+    for (int p = 0; p < prepared.Count(); ++p) {
+      std::string shown, key;
+      int first = 0, last = 0;
+      auto flush = [&] {
+        if (key.empty()) return;
+        if (!shown.empty()) shown += ' ';
+        shown += key;
+        if (first > 0) shown += std::to_string(first) + (last > first ? "-" + std::to_string(last) : "");
+        key.clear();
+      };
+      for (const ShownText& t : ShownTexts(*prepared.Pages(p))) {
+        size_t digits = t.text.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(t.text[digits - 1]))) --digits;
+        const std::string k = t.text.substr(0, digits);
+        const int n = digits < t.text.size() ? std::stoi(t.text.substr(digits)) : 0;
+        if (k == key && n > 0 && n == last + 1) {
+          last = n;
+          continue;
+        }
+        flush();
+        key = k;
+        first = last = n;
+      }
+      flush();
+      pages.push_back(shown);
+    }
+    return pages;
+  }
+
+  // No text of a page stands over another.
+  void ExpectNothingOver() const {
+    const TkdEMFPages& prepared = *report_->EMFPages;
+    for (int p = 0; p < prepared.Count(); ++p) {
+      const std::vector<ShownText> texts = ShownTexts(*prepared.Pages(p));
+      for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+          const TRect& a = texts[i].bounds;
+          const TRect& b = texts[j].bounds;
+          const bool apart = a.Right < b.Left || b.Right < a.Left || a.Bottom < b.Top || b.Bottom < a.Top;
+          EXPECT_TRUE(apart) << texts[i].text << " over " << texts[j].text << " on page " << p + 1;
+        }
+    }
+  }
+
+  // The preview, a print into a PDF file and the report saved and read back
+  // show the prepared pages as they are, every one closed.
+  void ExpectShownAsBuilt() {
+    const TkdEMFPages& pages = *report_->EMFPages;
+    for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.Pages(i)->RecordingCanvas, nullptr) << "page " << i;
+    const std::vector<std::string> texts = PreparedPageTexts(pages);
+
+    shown_.clear();
+    report_->ShowPreparedReport();
+    EXPECT_THAT(shown_, ElementsAre(texts));
+
+    // The file reads a page's texts in its own order: its words are compared.
+    const auto words = [](const QString& text) {
+      QStringList list = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      list.sort();
+      return list.join(QLatin1Char(' ')).toStdString();
+    };
+    if (!texts.empty()) {
+      std::vector<std::string> want, printed;
+      for (const std::string& text : texts) want.push_back(words(QString::fromStdString(text)));
+      report_->PrintPreparedReport(1, 99, 1, true);
+      // One reading of the whole file: each page ends in a form feed, and
+      // nothing follows the last.
+      QStringList file =
+          pdf::Run(QStringLiteral("pdftotext"), {dir_.filePath("job.pdf"), "-"}).split(QLatin1Char('\f'));
+      if (!file.isEmpty()) file.removeLast();
+      for (const QString& text : file) printed.push_back(words(text.simplified()));
+      EXPECT_EQ(printed, want);
+    }
+
+    const AnsiString saved = FromQString(dir_.filePath("pagine.kdp"));
+    report_->SavePreparedReport(saved);
+    TkdReport reloaded;
+    reloaded.LoadPreparedReport(saved);
+    EXPECT_EQ(PreparedPageTexts(*reloaded.EMFPages), texts);
+  }
+
+  std::vector<std::vector<std::string>> shown_;
+  TkdPreviewClass previousClass_;
+  QTemporaryDir dir_;
+};
+
+// A stop that comes while a break opens a page (a page break after a row,
+// one that a sub-report's rows ask for, a table row going on on the next
+// page: as its page header prints, or the first row or cell on it) or while
+// a row that holds sub-reports prints: no page is left with nothing but its
+// header and footer, nothing prints over what the page shows, and rows stop
+// at the next one. Cancel lets the row it came in print whole, with the
+// footers after it below it; a failure ends the build where it came. The
+// build after it shows the whole report.
+TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeavesWholePagesAndNothingOver) {
+  enum class Report { List, SubReports, Nested, LongSubReport, Table, HeaderRows };
+  struct Case {
+    const char* what;
+    Report report;
+    Stop stop;
+    // Cancel and Raise: as the object of this name is drawn for this time.
+    const char* object;
+    int time;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"page 2's page header band", Report::List, Stop::Raise, "Testata", 2, {"H1 R1-32 F1"}},
+      {"page 2's page header text", Report::List, Stop::Raise, "MemoH", 2, {"H1 R1-32 F1"}},
+      {"page 2's first row", Report::List, Stop::Raise, "MemoR", 33, {"H1 R1-32 F1"}},
+      {"page 2's page header band", Report::List, Stop::Cancel, "Testata", 2, {"H1 R1-32 F1", "H2 R33 F2"}},
+      {"page 2's first row", Report::List, Stop::Cancel, "MemoR", 33, {"H1 R1-32 F1", "H2 R33 F2"}},
+      {"the break to page 2", Report::List, Stop::Limit, "", 0, {"H1 R1-32 F1"}},
+      {"the second row holding a sub-report", Report::SubReports, Stop::Cancel, "MemoR", 2,
+       {"H1 R1 S1-2 R2 Fine F1"}},
+      {"the second row holding a sub-report", Report::SubReports, Stop::Raise, "MemoR", 2, {"H1 R1 S1-2"}},
+      {"the first row of a sub-report whose rows hold sub-reports", Report::Nested, Stop::Cancel, "MemoS", 1,
+       {"H1 R1 S1 Fine F1"}},
+      {"the first row of a sub-report whose rows hold sub-reports", Report::Nested, Stop::Raise, "MemoS", 1,
+       {"H1 R1"}},
+      {"row 55 of a sub-report", Report::LongSubReport, Stop::Cancel, "MemoS", 55,
+       {"H1 R1 S1-32 F1", "H2 S33-55 Fine F2"}},
+      {"row 55 of a sub-report", Report::LongSubReport, Stop::Raise, "MemoS", 55, {"H1 R1 S1-32 F1", "H2 S33-54"}},
+      {"the break of a sub-report's rows to page 2", Report::LongSubReport, Stop::Limit, "", 0, {"H1 R1 S1-32 F1"}},
+      {"page 2's page header band, opened by a sub-report's rows", Report::LongSubReport, Stop::Cancel, "Testata",
+       2, {"H1 R1 S1-32 F1", "H2 Fine F2"}},
+      {"page 2's page header band, opened by a sub-report's rows", Report::LongSubReport, Stop::Raise, "Testata",
+       2, {"H1 R1 S1-32 F1"}},
+      {"page 2's page header band, opened by a table row", Report::Table, Stop::Raise, "Testata", 2, {"H1 R1 C1-3"}},
+      {"page 2's page header text, opened by a table row", Report::Table, Stop::Raise, "MemoH", 2, {"H1 R1 C1-3"}},
+      {"the first cell on page 2 of a table row", Report::Table, Stop::Raise, "MemoC", 4, {"H1 R1 C1-3"}},
+      {"page 2's page header band, opened by a table row", Report::Table, Stop::Cancel, "Testata", 2,
+       {"H1 R1 C1-3 F1", "H2 C4 F2"}},
+      {"the rows of page 2's page header", Report::HeaderRows, Stop::Raise, "MemoP", 4, {"H1 P1-2 R1-31 F1"}},
+      {"the rows of page 2's page header", Report::HeaderRows, Stop::Cancel, "MemoP", 4,
+       {"H1 P1-2 R1-31 F1", "H2 P1-2 R32 F2"}},
+      {"the band of the second row of page 2's page header", Report::HeaderRows, Stop::Raise, "BandP", 5,
+       {"H1 P1-2 R1-31 F1"}},
+  };
+  // What each report shows built whole.
+  const std::vector<std::string> whole[] = {
+      {"H1 R1-32 F1", "H2 R33-40 F2"},
+      {"H1 R1 S1-2 R2 S1-2 R3 S1-2 Fine F1"},
+      {"H1 R1 S1 T1-2 S2 T1-2 S3 T1-2 S4 T1-2 Fine F1"},
+      {"H1 R1 S1-32 F1", "H2 S33-64 F2", "H3 S65-96 F3", "H4 S97-100 Fine F4"},
+      {"H1 R1 C1-3 F1", "H2 C4-5 F2"},
+      {"H1 P1-2 R1-31 F1", "H2 P1-2 R32-40 F2"},
+  };
+  for (bool dialog : {false, true}) {
+    for (bool doublePass : {false, true}) {
+      for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::string(Name(c.stop)) + " at " + c.what + (dialog ? ", under the dialog" : "") +
+                     (doublePass ? ", in two passes" : ""));
+        switch (c.report) {
+          case Report::List: List(40); break;
+          case Report::SubReports: RowsWithSubReports(3, 2, 0); break;
+          case Report::Nested: RowsWithSubReports(1, 4, 2); break;
+          case Report::LongSubReport: RowsWithSubReports(1, 100, 0); break;
+          case Report::Table: WideTableRow(5); break;
+          case Report::HeaderRows:
+            // The page header holds a sub-report of two rows "P".
+            List(40);
+            AddSubReport(Page(), SubPage("P", 2), 200, 40);
+            break;
+        }
+        report_->ShowProgress = dialog;
+        report_->DoublePass = doublePass ? -1 : 0;
+        if (c.stop == Stop::Limit) Engine().BuildLimits.Pages = 1;
+        int times = 0;
+        report_->OnDrawObject = [&](TkdView* view) {
+          const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+          if (!report_->FinalPass || view->Name != c.object || (memo && memo->RenderPass == rpMeasure) ||
+              ++times != c.time)
+            return;
+          if (c.stop == Stop::Raise) throw Exception("guasto");
+          if (dialog)
+            Form().Button1()->click();
+          else
+            report_->Terminated = true;
+        };
+        // Cancel is no failure without the dialog, nor in two passes; the
+        // page limit stops the counting pass already, which lays the same
+        // pages out.
+        EXPECT_EQ(report_->PrepareReport(), c.stop == Stop::Cancel && (!dialog || doublePass));
+        report_->OnDrawObject = nullptr;
+        Engine().BuildLimits = {};
+        Engine().BuildErrorFlag = 0;
+
+        const bool limitCounted = c.stop == Stop::Limit && doublePass;
+        EXPECT_EQ(Summary(), limitCounted ? std::vector<std::string>{} : c.pages);
+        ExpectNothingOver();
+        const TkdEMFPages& pages = *report_->EMFPages;
+        for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.Pages(i)->RecordingCanvas, nullptr) << "page " << i;
+        // The pages, the same however they were built, are delivered as
+        // they are: once is enough.
+        if (!doublePass && !dialog) ExpectShownAsBuilt();
+
+        // Nothing of the stopped build stays for the next.
+        report_->ShowProgress = false;
+        EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
+        EXPECT_EQ(Summary(), whole[int(c.report)]);
+        TearDown();
+      }
+    }
+  }
+}
+
+// A failure that stops a double-pass build in its counting pass (a
+// handler's exception, a build error, the page limit) leaves none of the
+// counting pass's pages, which show no text: PrepareReport answers False or
+// passes the exception on, and ShowReport shows the failure alone, without
+// a preview. Cancel in the counting pass only ends the count, and the drawing
+// pass builds every page.
+TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
+  enum class Where { EndPage, BeginPage, BandEvent, PageLimit, CancelAtBand };
+  struct Case {
+    const char* what;
+    Where where;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"OnEndPage raises", Where::EndPage, {}},
+      {"OnBeginPage raises", Where::BeginPage, {}},
+      {"a band's OnDrawObject raises", Where::BandEvent, {}},
+      {"the page limit", Where::PageLimit, {}},
+      {"Cancel as a band is drawn", Where::CancelAtBand, {"H1 R1-32 F1", "H2 R33-64 F2", "H3 R65-70 F3"}},
+  };
+  for (bool dialog : {false, true}) {
+    for (bool show : {false, true}) {
+      for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::string(c.what) + (dialog ? ", under the dialog" : "") + (show ? ", ShowReport" : ""));
+        List(70);
+        report_->DoublePass = -1;
+        report_->ShowProgress = dialog;
+        if (c.where == Where::PageLimit) Engine().BuildLimits.Pages = 2;
+        const bool raises = c.where == Where::EndPage || c.where == Where::BeginPage;
+        const auto counting = [this] { return !report_->FinalPass; };
+        const auto fail = [&] {
+          // Under the dialog the exception is shown and the dialog waits for
+          // Cancel.
+          if (dialog) QTimer::singleShot(0, [this] { Form().Button1()->click(); });
+          throw Exception("gestore guasto");
+        };
+        report_->OnEndPage = [&](int) {
+          if (c.where == Where::EndPage && counting()) fail();
+        };
+        report_->OnBeginPage = [&](int) {
+          if (c.where == Where::BeginPage && counting()) fail();
+        };
+        int bands = 0;
+        report_->OnDrawObject = [&](TkdView* view) {
+          if (view->Name != "Righe" || !counting() || ++bands != 40) return;
+          if (c.where == Where::BandEvent) throw Exception("guasto");
+          if (c.where == Where::CancelAtBand) {
+            if (dialog)
+              Form().Button1()->click();
+            else
+              report_->Terminated = true;
+          }
+        };
+        bool failed = false;
+        try {
+          if (show)
+            report_->ShowReport();
+          else
+            failed = !report_->PrepareReport();
+        } catch (const Exception& e) {
+          // Without the dialog the handler's exception reaches the caller.
+          EXPECT_TRUE(raises && !dialog) << e.Message();
+          failed = true;
+        }
+        const bool fails = c.where != Where::CancelAtBand;
+        if (!show) {
+          EXPECT_EQ(failed, fails);
+          EXPECT_EQ(Summary(), c.pages);
+          ExpectShownAsBuilt();
+        } else {
+          // A failure is shown alone: the dialog's box for a handler's
+          // exception, the error box for a build error.
+          EXPECT_EQ(ui_->boxes.size() + ui_->exceptions.size(), fails && !(raises && !dialog) ? 1u : 0u);
+          if (fails) EXPECT_THAT(shown_, IsEmpty());
+          else EXPECT_EQ(shown_.size(), 1u);
+          // Nor is any page left to show later, also when the exception
+          // passed on.
+          EXPECT_EQ(report_->EMFPages->Count(), 0);
+        }
+        Engine().BuildLimits = {};
+        Engine().BuildErrorFlag = 0;
+        TearDown();
+      }
+    }
+  }
+}
+
+}  // namespace
