@@ -457,7 +457,13 @@ void FormPage(TkdPage& page) {
         master->DataSource->First();
     }
 
+    // A title that went on to another page or column (split, or by the
+    // rows of its sub-reports) left the headers to the break, which printed
+    // them where that page or column starts.
+    const int pagesBeforeTitle = PreparedPages().Count();
+    const int32_t columnBeforeTitle = page.ColumnIndex;
     ShowBand(page, page.Bands[bkReportTitle]);
+    if (PreparedPages().Count() != pagesBeforeTitle || page.ColumnIndex != columnBeforeTitle) headersPrinted = true;
     if (!headersPrinted) {
       const int pagesBeforeHeader = PreparedPages().Count();
       if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);

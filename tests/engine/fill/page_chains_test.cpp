@@ -4,8 +4,9 @@
 // chain of pages of mixed columns, papers and footers, no text prints over
 // another, above the top margin or off its sheet; every record prints once,
 // in order, with its own values; a page carries at most one page footer; no
-// build fails for want of room a page has; and a second build, or one in two
-// passes, gives the same pages.
+// build fails for want of room a page has; a title that goes on over a
+// break leaves the page and column headers to it; and a second build, or one
+// in two passes, gives the same pages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -449,6 +450,61 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
     report_->DoublePass = -1;
     EXPECT_EQ(Build(), texts) << "in two passes";
     TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A title that goes on over a page or column break, on a page of its own or
+// one that goes on on the page before: the break prints the page and
+// column headers where the next page or column starts, and they do not
+// print a second time below the title's end.
+TEST_F(PageChainTest, ATitleThatBreaksLeavesTheHeadersToTheBreak) {
+  for (const bool continues : {false, true}) {
+    for (const int columns : {1, 3}) {
+      SCOPED_TRACE(std::string(continues ? "going on on the page before, " : "") + std::to_string(columns) +
+                   " columns");
+      SetUp();
+      TkdPage* page = &Page();
+      if (continues) {
+        Source("Dati", 3, "a");
+        Band(Page(), bkMasterData, 60, 30, "A", "Id", "Dati");
+        page = &NextPage(true, columns);
+      }
+      page->ColumnCount = columns;
+      // A title of 70 lines: more than a column holds.
+      AddBand(*page, bkReportTitle, 100, 40)->Options = boStretch | boSplit;
+      TkdMemoView* title = AddMemo(*page, page->LeftEdge(), 100, 60, 20);
+      title->Options = moStretch;
+      for (int l = 1; l <= 70; ++l) title->Lines.Add("T" + std::to_string(l));
+      Band(*page, bkPageHeader, 20, 20, "PH", "PAGE#");
+      Band(*page, bkColumnHeader, 50, 20, "CH", "PAGE#");
+      Source("Altri", 3, "b");
+      Band(*page, bkMasterData, 200, 20, "B", "Id", "Altri");
+      const std::vector<ChainText> texts = Build();
+      SCOPED_TRACE("shown: " + Shown(texts));
+      ExpectSound(texts, {{"B", 3}});
+      // At most one page header a page, one column header a column.
+      const int columnWidth = (page->RightEdge() - page->LeftEdge()) / columns;
+      std::map<std::pair<int, int>, int> pageHeaders, columnHeaders;
+      for (const ChainText& t : Keyed(texts, "PH")) ++pageHeaders[{t.page, 0}];
+      for (const ChainText& t : Keyed(texts, "CH"))
+        ++columnHeaders[{t.page, (t.bounds.Left - page->LeftEdge()) / columnWidth}];
+      for (const auto& headers : {pageHeaders, columnHeaders})
+        for (const auto& [where, count] : headers)
+          EXPECT_EQ(count, 1) << "page " << where.first + 1 << " column " << where.second;
+      // The rows below the title's last line.
+      const std::vector<ChainText> last = Keyed(texts, "T70");
+      ASSERT_EQ(last.size(), 1u);
+      for (const ChainText& t : Keyed(texts, "B")) {
+        EXPECT_EQ(t.page, last[0].page) << t;
+        EXPECT_GT(t.bounds.Top, last[0].bounds.Bottom) << t;
+      }
+      EXPECT_EQ(Build(), texts) << "second build";
+      TearDown();
+    }
   }
 }
 
