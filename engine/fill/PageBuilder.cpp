@@ -464,6 +464,10 @@ void FormPage(TkdPage& page) {
     const int32_t columnBeforeTitle = page.ColumnIndex;
     ShowBand(page, page.Bands[bkReportTitle]);
     if (PreparedPages().Count() != pagesBeforeTitle || page.ColumnIndex != columnBeforeTitle) headersPrinted = true;
+    // The columns of a page whose headers a break printed start below what
+    // the page started with, as they start below the column header where
+    // it prints here.
+    if (headersPrinted && page.ColumnIndex == 0) page.ColumnTop = page.CurY;
     if (!headersPrinted) {
       const int pagesBeforeHeader = PreparedPages().Count();
       if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);

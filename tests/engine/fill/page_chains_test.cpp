@@ -457,54 +457,71 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
 
 namespace {
 
-// A title that goes on over a page or column break, on a page of its own or
-// one that goes on on the page before: the break prints the page and
-// column headers where the next page or column starts, and they do not
-// print a second time below the title's end.
+// A title that goes on over a page or column break (split, or by the rows of
+// its sub-report), on a page of its own or one that goes on on the page
+// before: the break prints the page and column headers where the next page
+// or column starts, they do not print a second time below the title's end,
+// and the rows and columns after the title start below it.
 TEST_F(PageChainTest, ATitleThatBreaksLeavesTheHeadersToTheBreak) {
-  for (const bool continues : {false, true}) {
-    for (const int columns : {1, 3}) {
-      SCOPED_TRACE(std::string(continues ? "going on on the page before, " : "") + std::to_string(columns) +
-                   " columns");
-      SetUp();
-      TkdPage* page = &Page();
-      if (continues) {
-        Source("Dati", 3, "a");
-        Band(Page(), bkMasterData, 60, 30, "A", "Id", "Dati");
-        page = &NextPage(true, columns);
-      }
-      page->ColumnCount = columns;
-      // A title of 70 lines: more than a column holds.
+  struct Case {
+    bool continues;
+    int columns;
+    bool subReport;  // the title's sub-report goes on to the next page, else its split text
+  };
+  for (const Case c : {Case{false, 1, false}, Case{false, 3, false}, Case{true, 1, false}, Case{true, 3, false},
+                       Case{false, 2, true}}) {
+    SCOPED_TRACE(std::string(c.continues ? "going on on the page before, " : "") + std::to_string(c.columns) +
+                 " columns" + (c.subReport ? ", sub-report" : ""));
+    SetUp();
+    TkdPage* page = &Page();
+    if (c.continues) {
+      Source("Dati", 3, "a");
+      Band(Page(), bkMasterData, 60, 30, "A", "Id", "Dati");
+      page = &NextPage(true, c.columns);
+    }
+    page->ColumnCount = c.columns;
+    const int columnWidth = (page->RightEdge() - page->LeftEdge()) / c.columns;
+    std::string last = "T70";
+    int records = 3;
+    if (c.subReport) {
+      // 60 rows of 20 pixels, each across the line between the columns;
+      // then rows that fill both columns of the next page.
+      AddBand(*page, bkReportTitle, 100, 40);
+      AddSubReport(*page, SubPage(60), page->LeftEdge() + columnWidth - 30, 100);
+      last = "S";
+      records = 80;
+    } else {
+      // 70 lines: more than a column holds.
       AddBand(*page, bkReportTitle, 100, 40)->Options = boStretch | boSplit;
       TkdMemoView* title = AddMemo(*page, page->LeftEdge(), 100, 60, 20);
       title->Options = moStretch;
       for (int l = 1; l <= 70; ++l) title->Lines.Add("T" + std::to_string(l));
-      Band(*page, bkPageHeader, 20, 20, "PH", "PAGE#");
-      Band(*page, bkColumnHeader, 50, 20, "CH", "PAGE#");
-      Source("Altri", 3, "b");
-      Band(*page, bkMasterData, 200, 20, "B", "Id", "Altri");
-      const std::vector<ChainText> texts = Build();
-      SCOPED_TRACE("shown: " + Shown(texts));
-      ExpectSound(texts, {{"B", 3}});
-      // At most one page header a page, one column header a column.
-      const int columnWidth = (page->RightEdge() - page->LeftEdge()) / columns;
-      std::map<std::pair<int, int>, int> pageHeaders, columnHeaders;
-      for (const ChainText& t : Keyed(texts, "PH")) ++pageHeaders[{t.page, 0}];
-      for (const ChainText& t : Keyed(texts, "CH"))
-        ++columnHeaders[{t.page, (t.bounds.Left - page->LeftEdge()) / columnWidth}];
-      for (const auto& headers : {pageHeaders, columnHeaders})
-        for (const auto& [where, count] : headers)
-          EXPECT_EQ(count, 1) << "page " << where.first + 1 << " column " << where.second;
-      // The rows below the title's last line.
-      const std::vector<ChainText> last = Keyed(texts, "T70");
-      ASSERT_EQ(last.size(), 1u);
-      for (const ChainText& t : Keyed(texts, "B")) {
-        EXPECT_EQ(t.page, last[0].page) << t;
-        EXPECT_GT(t.bounds.Top, last[0].bounds.Bottom) << t;
-      }
-      EXPECT_EQ(Build(), texts) << "second build";
-      TearDown();
     }
+    Band(*page, bkPageHeader, 20, 20, "PH", "PAGE#");
+    Band(*page, bkColumnHeader, 50, 20, "CH", "PAGE#");
+    Source("Altri", records, "b");
+    Band(*page, bkMasterData, 200, 20, "B", "Id", "Altri");
+    const std::vector<ChainText> texts = Build();
+    SCOPED_TRACE("shown: " + Shown(texts));
+    std::map<std::string, int> rows{{"B", records}};
+    if (c.subReport) rows["S"] = 60;
+    ExpectSound(texts, rows);
+    // At most one page header a page, one column header a column.
+    auto column = [&](const ChainText& t) { return (t.bounds.Left - page->LeftEdge()) / columnWidth; };
+    std::map<std::pair<int, int>, int> pageHeaders, columnHeaders;
+    for (const ChainText& t : Keyed(texts, "PH")) ++pageHeaders[{t.page, 0}];
+    for (const ChainText& t : Keyed(texts, "CH")) ++columnHeaders[{t.page, column(t)}];
+    for (const auto& headers : {pageHeaders, columnHeaders})
+      for (const auto& [where, count] : headers)
+        EXPECT_EQ(count, 1) << "page " << where.first + 1 << " column " << where.second;
+    // The rows of the title's page and column below its last line.
+    const ChainText end = Keyed(texts, last).back();
+    for (const ChainText& t : Keyed(texts, "B")) {
+      EXPECT_GE(t.page, end.page) << t;
+      if (t.page == end.page && column(t) == column(end)) { EXPECT_GT(t.bounds.Top, end.bounds.Bottom) << t; }
+    }
+    EXPECT_EQ(Build(), texts) << "second build";
+    TearDown();
   }
 }
 
