@@ -466,8 +466,13 @@ void FormPage(TkdPage& page) {
     if (PreparedPages().Count() != pagesBeforeTitle || page.ColumnIndex != columnBeforeTitle) headersPrinted = true;
     // The columns of a page whose headers a break printed start below what
     // the page started with, as they start below the column header where
-    // it prints here.
-    if (headersPrinted && page.ColumnIndex == 0) page.ColumnTop = page.CurY;
+    // it prints here; where no column header would fit there, they start
+    // where the break started them.
+    if (headersPrinted && page.ColumnIndex == 0) {
+      const TkdBand* header = page.Bands[bkColumnHeader];
+      const int64_t below = int64_t(page.CurY) + (HasObjects(header) ? header->Height : 0);
+      if (below < page.BottomLimit - ColumnFooterRoom(page)) page.ColumnTop = page.CurY;
+    }
     if (!headersPrinted) {
       const int pagesBeforeHeader = PreparedPages().Count();
       if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);

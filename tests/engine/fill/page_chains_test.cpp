@@ -104,14 +104,16 @@ class PageChainTest : public BuildStateTest {
     return memo;
   }
   // A template page printed as a sub-report: a row "S=[LINE#]" of 20
-  // pixels for each of rows records of a source without fields.
-  int SubPage(int rows) {
+  // pixels in a frame for each of rows records of a source without fields.
+  // With fillList, filler rows follow them.
+  int SubPage(int rows, bool fillList = false) {
     TkdPage& sub = *Pages().Add();
     const AnsiString name = "Sotto" + std::to_string(Pages().Count());
     LoggingSource* source = AddSource(name);
     source->RangeEnd = reCount;
     source->RangeEndCount = rows;
-    Band(sub, bkMasterData, 50, 20, "S", "LINE#", name);
+    Band(sub, bkMasterData, 50, 20, "S", "LINE#", name)->BorderLines = frAll;
+    if (fillList) sub.Objects.Get(0)->Options = boFillList;
     return Pages().Count() - 1;
   }
 
@@ -467,11 +469,12 @@ TEST_F(PageChainTest, ATitleThatBreaksLeavesTheHeadersToTheBreak) {
     bool continues;
     int columns;
     bool subReport;  // the title's sub-report goes on to the next page, else its split text
+    bool fillList;   // filler rows follow the sub-report's rows down to the page's end
   };
-  for (const Case c : {Case{false, 1, false}, Case{false, 3, false}, Case{true, 1, false}, Case{true, 3, false},
-                       Case{false, 2, true}}) {
+  for (const Case c : {Case{false, 1, false, false}, Case{false, 3, false, false}, Case{true, 1, false, false},
+                       Case{true, 3, false, false}, Case{false, 2, true, false}, Case{false, 2, true, true}}) {
     SCOPED_TRACE(std::string(c.continues ? "going on on the page before, " : "") + std::to_string(c.columns) +
-                 " columns" + (c.subReport ? ", sub-report" : ""));
+                 " columns" + (c.subReport ? ", sub-report" : "") + (c.fillList ? " with filler rows" : ""));
     SetUp();
     TkdPage* page = &Page();
     if (c.continues) {
@@ -484,10 +487,12 @@ TEST_F(PageChainTest, ATitleThatBreaksLeavesTheHeadersToTheBreak) {
     std::string last = "T70";
     int records = 3;
     if (c.subReport) {
-      // 60 rows of 20 pixels, each across the line between the columns;
-      // then rows that fill both columns of the next page.
+      // 60 rows of 20 pixels, each across the line between the columns
+      // (with filler rows, in the first column, which the rows of the
+      // second start beside), then rows that fill both columns of the next
+      // page.
       AddBand(*page, bkReportTitle, 100, 40);
-      AddSubReport(*page, SubPage(60), page->LeftEdge() + columnWidth - 30, 100);
+      AddSubReport(*page, SubPage(60, c.fillList), page->LeftEdge() + (c.fillList ? 0 : columnWidth - 30), 100);
       last = "S";
       records = 80;
     } else {
