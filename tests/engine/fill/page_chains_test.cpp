@@ -268,7 +268,9 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
          // title.
          const int columnWidth = (Page(1).RightEdge() - Page(1).LeftEdge()) / 3;
          std::map<std::pair<int, int>, std::vector<ChainText>> headers, rows;
-         auto column = [&](const ChainText& t) { return std::pair{t.page, (t.bounds.Left - 38) / columnWidth}; };
+         auto column = [&](const ChainText& t) {
+           return std::pair{t.page, (t.bounds.Left - Page(1).LeftEdge()) / columnWidth};
+         };
          for (const ChainText& t : Keyed(texts, "CH")) headers[column(t)].push_back(t);
          for (const ChainText& t : Keyed(texts, "B")) rows[column(t)].push_back(t);
          EXPECT_EQ(headers.size(), rows.size());
