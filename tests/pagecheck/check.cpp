@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -106,6 +107,7 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
   Engine().BuildLimits = kLimits;
   int seen = 0;
   bool stopped = false;
+  auto alive = std::make_shared<bool>(true);
   auto hit = [&, stopKind = stop.kind]() {
     if (stopped) return;
     if (report.FinalPass == stop.countingPass) return;
@@ -118,9 +120,10 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
         report.Terminated = true;
     } else if (stopKind == StopKind::Raise) {
       if (report.ShowProgress && Engine().ProgressForm) {
-        // Under the dialog the error is shown and the dialog waits for Cancel.
-        QTimer::singleShot(0, [] {
-          if (Engine().ProgressForm) Engine().ProgressForm->Button1()->click();
+        // Under the dialog the error is shown and the dialog waits for
+        // Cancel; the click belongs to this build alone.
+        QTimer::singleShot(0, [alive] {
+          if (*alive && Engine().ProgressForm) Engine().ProgressForm->Button1()->click();
         });
       }
       throw Exception("guasto nel gestore");
@@ -149,6 +152,8 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
     built.threw = true;
     built.error = e.what();
   }
+  *alive = false;
+  QCoreApplication::processEvents();
   if (Engine().BuildErrorFlag) built.error = Engine().BuildErrorText;
   report.OnDrawObject = nullptr;
   report.OnDrawedObject = nullptr;
@@ -330,6 +335,11 @@ class Expectation {
       const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
       if (once) {
         if (topLevel) OnceTexts(page, int(b));
+        // The title's table row: every record of the table once per print.
+        const BandDesc& band = p.bands[b];
+        for (size_t t = 0; t < band.texts.size(); ++t)
+          if (band.texts[t].cell == bkTableData)
+            for (const auto& cell : TableRecords(page)) Add(Keys(page, int(b), int(t))[0], cell.id, "table cell", true);
         PrintSubs(page, int(b), 0, 1);
       }
     }
@@ -437,15 +447,21 @@ class Checker {
     const StopDesc none;
     Built first = BuildOnce(*a, d_.doublePass, none);
     if (d_.circle) {
-      // A circle of sub-report pages cannot be built: the build ends with an
-      // error, and the next build is unaffected.
-      if (first.error.empty() && first.ok) Fail("circle", "a circle of sub-report pages built without an error");
+      // A circle of sub-report pages that prints cannot be built: the build
+      // ends (with an error, where the circle is reached) without a crash or
+      // a hang, and the next build ends the same way.
       Built again = BuildOnce(*a, d_.doublePass, none);
       if (again.error != first.error) Fail("circle", "the next build ended otherwise: " + again.error);
       return failures_;
     }
     if (!first.ok || first.threw || !first.error.empty()) {
-      Fail("error", "the build ended with " + (first.error.empty() ? std::string("no pages") : Quote(first.error)));
+      // The kind tells the error apart, so that shrinking keeps to it.
+      const std::string& e = first.error;
+      const char* kind = e.find("Nessuna pagina") != std::string::npos           ? "error-noroom"
+                         : e.find("limite di") != std::string::npos              ? "error-limit"
+                         : e.find("Identificatore sconosciuto") != std::string::npos ? "error-name"
+                                                                                  : "error";
+      Fail(kind, "the build ended with " + (e.empty() ? std::string("no pages") : Quote(e)));
       return failures_;
     }
     CheckPages(first.pages, "");
@@ -455,6 +471,14 @@ class Checker {
     Built second = BuildOnce(*a, d_.doublePass, none);
     SameBytes(first, second, "rebuild", "a second build in the same process");
 
+    if (d_.stop.kind != StopKind::None) {
+      Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
+      CheckPages(stopped.pages, "after the stop: ");
+      CheckReload(*a, stopped.pages);
+      Built after = BuildOnce(*a, d_.doublePass, none);
+      SameBytes(first, after, "afterstop", "the build after a stopped one");
+    }
+
     Built other = BuildOnce(*a, !d_.doublePass, none);
     if (other.error.empty() && other.ok) {
       SamePagesButTotalPages(first, other);
@@ -462,14 +486,6 @@ class Checker {
     } else {
       Fail("passes", "with DoublePass " + std::string(d_.doublePass ? "off" : "on") + " the build ended with " +
                          Quote(other.error));
-    }
-
-    if (d_.stop.kind != StopKind::None) {
-      Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
-      CheckPages(stopped.pages, "after the stop: ");
-      CheckReload(*a, stopped.pages);
-      Built after = BuildOnce(*a, d_.doublePass, none);
-      SameBytes(first, after, "afterstop", "the build after a stopped one");
     }
     return failures_;
   }
@@ -590,6 +606,26 @@ class Checker {
   // A page of repeated bands is what the template asks for when nothing
   // else is left to print, or when the band before asked for a new page.
   bool BlankAllowed(const std::vector<PageShot>& pages, size_t p) const {
+    // A template page with nothing to print but what every page repeats
+    // gives such a page.
+    int emptyPages = 0;
+    for (const PageDesc& page : d_.pages) {
+      if (page.subReport) continue;
+      bool prints = false;
+      for (const BandDesc& b : page.bands) {
+        if (b.texts.empty() || IsRepeatedKind(b.kind)) continue;
+        if (b.kind == bkReportTitle || b.kind == bkReportFooter) prints = true;
+        if (b.source >= 0 && b.kind == bkMasterData && !RunOf(d_, b.source, 0).empty()) prints = true;
+      }
+      if (!prints) ++emptyPages;
+    }
+    int blankBefore = 0;
+    for (size_t q = 0; q < p; ++q) {
+      bool content = false;
+      for (const Text& t : pages[q].texts) content = content || !Repeated(t.key);
+      blankBefore += !content;
+    }
+    if (blankBefore < emptyPages) return true;
     bool anyContent = false;
     for (const PageShot& page : pages)
       for (const Text& t : page.texts) anyContent = anyContent || !Repeated(t.key);

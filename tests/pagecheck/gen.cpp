@@ -139,20 +139,28 @@ struct Gen {
     while (x + kTextW <= right) {
       const int room = right - x;
       // A sub-report: rows printed from its object down, in a slot of its own.
-      // Every band starts with a text, which tells each print of it.
-      if (slot > 0) {
+      // Every band starts with a text, which tells each print of it. A page
+      // footer's sub-report is cut off at the sheet's foot by design.
+      if (slot > 0 && b.kind != bkPageFooter) {
         if (depth < 3 && room >= kTextW + 8 && rng.Chance(depth == 0 ? 14 : 8) && CountSubs() < 3) {
           const int width = std::min(room, rng.Chance(50) ? kTextW + 8 : 2 * kTextW + 16);
           SubDesc s;
           s.left = x;
           s.width = width;
           s.top = rng.Chance(60) ? 0 : rng.Between(2, 20);
+          // Side by side over one source: the second list runs over the
+          // first one's source.
+          sameSource_ = -1;
+          if (!b.subs.empty() && rng.Chance(40)) sameSource_ = FirstListSource(b.subs.back().page);
           s.page = NewSubPage(pageIndex, b, width, depth + 1, repeated);
+          sameSource_ = -1;
           if (s.page >= 0) {
             b.subs.push_back(s);
             bottom = std::max(bottom, s.top + 20);
             x += width + kSlotGap;
             ++slot;
+            // A table row runs to the right of its sub-report: nothing beside it.
+            if (HasTable(s.page)) break;
             continue;
           }
         }
@@ -241,7 +249,8 @@ struct Gen {
           src[1] = int(d.sources.size()) - 1;
         }
       } else {
-        src[1] = NewSource(repeated ? rng.Between(0, 3) : sub && rng.Chance(75) ? rng.Between(0, 6) : Records(perPage));
+        src[1] = sameSource_ >= 0 ? sameSource_
+                 : NewSource(repeated ? rng.Between(0, 3) : sub && rng.Chance(75) ? rng.Between(0, 6) : Records(perPage));
       }
       for (int l = 2; l <= levels; ++l) src[size_t(l)] = NewSource(rng.Between(1, 3), src[size_t(l - 1)]);
     }
@@ -304,7 +313,9 @@ struct Gen {
       if (rng.Chance(50)) addBand(bkReportFooter, -1, 0);
     }
     // A table row in the title or the master band.
-    if (!repeated && page.columns == 1 && rng.Chance(12)) AddTable(bands, index, left, left + width);
+    // A table row in a sub-report of a band every page repeats, too: the
+    // band is measured before it prints.
+    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width);
     d.pages[size_t(index)].bands = bands;
   }
 
@@ -326,6 +337,23 @@ struct Gen {
       x += kTextW + kSlotGap;
     }
   }
+
+  // The source of a sub-report page's first list, when it runs over all of
+  // its own records.
+  int FirstListSource(int page) const {
+    for (const BandDesc& b : d.pages[size_t(page)].bands)
+      if (b.kind == bkMasterData && b.source >= 0) {
+        const SourceDesc& s = d.sources[size_t(b.source)];
+        return s.master < 0 && s.range == RangeKind::All ? b.source : -1;
+      }
+    return -1;
+  }
+  bool HasTable(int page) const {
+    for (const BandDesc& b : d.pages[size_t(page)].bands)
+      if (b.kind == bkTableData) return true;
+    return false;
+  }
+  int sameSource_ = -1;
 
   int HostSource(int index) const {
     const int host = d.pages[size_t(index)].hostPage;
@@ -430,17 +458,18 @@ struct Gen {
     // Top-level pages first, in their order; sub-report pages after them.
     Reorder(tops);
     d.doublePass = rng.Chance(40);
-    // A circle of sub-report pages, now and then.
-    if (rng.Chance(2)) {
-      for (size_t i = 0; i < d.pages.size(); ++i) {
-        if (!d.pages[i].subReport) continue;
-        for (BandDesc& b : d.pages[i].bands) {
-          if (b.subs.empty()) continue;
-          b.subs.back().page = rng.Chance(50) ? int(i) : d.pages[i].hostPage;
-          d.circle = true;
-          break;
-        }
-        if (d.circle) break;
+    // A circle of sub-report pages, now and then: a sub-report page names
+    // itself, or the page that prints it.
+    if (rng.Chance(3)) {
+      for (size_t i = 0; i < d.pages.size() && !d.circle; ++i) {
+        if (!d.pages[i].subReport || d.pages[i].bands.empty()) continue;
+        BandDesc& b = d.pages[i].bands[size_t(rng.Below(int(d.pages[i].bands.size())))];
+        SubDesc s;
+        s.page = rng.Chance(50) || !d.pages[size_t(d.pages[i].hostPage)].subReport ? int(i) : d.pages[i].hostPage;
+        s.left = kMarginLeft;
+        s.width = kTextW;
+        b.subs.push_back(s);
+        d.circle = true;
       }
     }
     // How a build is stopped.
@@ -572,7 +601,18 @@ std::string Describe(const Desc& d) {
       for (const SubDesc& s : b.subs) o << "      sub-report of page " << s.page << " at " << s.left << "," << s.top << "\n";
     }
   }
-  for (const SourceDesc& s : d.sources) {
+  std::vector<bool> used(d.sources.size(), false);
+  for (const PageDesc& p : d.pages)
+    for (const BandDesc& b : p.bands)
+      if (b.source >= 0) used[size_t(b.source)] = true;
+  for (size_t i = d.sources.size(); i-- > 0;)
+    if (used[i]) {
+      if (d.sources[i].master >= 0) used[size_t(d.sources[i].master)] = true;
+      if (d.sources[i].table >= 0) used[size_t(d.sources[i].table)] = true;
+    }
+  for (size_t i = 0; i < d.sources.size(); ++i) {
+    const SourceDesc& s = d.sources[i];
+    if (!used[i]) continue;
     o << "  source " << s.name << ": " << s.records.size() << " records";
     if (s.table >= 0) o << " on the table of " << d.sources[size_t(s.table)].name;
     if (s.master >= 0) o << ", details of " << d.sources[size_t(s.master)].name;
