@@ -64,6 +64,42 @@ std::vector<TkdBand*> ChainFrom(TkdBand* head) {
   return chain;
 }
 
+// The height the page's report title takes where it prints, measured as
+// printing it measures it when its texts may grow or be cut. The engine's
+// current page, band and object stay as they were.
+int32_t TitleHeight(TkdBand* title) {
+  if (!HasObjects(title)) return 0;
+  if (!title->Stretch && !title->Split) return title->Height;
+  EngineState& engine = Engine();
+  TkdPage* const page = engine.CurrentPage;
+  TkdBand* const band = engine.CurrentBand;
+  TkdView* const view = engine.CurrentView;
+  const int32_t height = MeasureBand(*title);
+  engine.CurrentPage = page;
+  engine.CurrentBand = band;
+  engine.CurrentView = view;
+  return height;
+}
+
+// A template page goes on on the last prepared page only where that page
+// can take it: the page before left room below its end (it did not end at
+// its bottom limit, nor in a later column), the prepared page is of this
+// page's paper and orientation, and the room left above the bottom limit
+// (this page's page footer, or the one the page before drew there) holds
+// this page's title and the room it keeps for its column footer. Otherwise
+// its rows would print off the sheet, its title in a column no header
+// started, its footers over what the page before printed or cut off.
+bool GoesOnHere(TkdPage& page) {
+  const TkdFillState& fill = FillState();
+  if (fill.SavedCurY == fill.SavedBottomLimit) return false;
+  const int32_t pageNo = Engine().PageNo;
+  TkdEMFPages& pages = PreparedPages();
+  if (pageNo < 0 || pageNo >= pages.Count() || !pages.Pages(pageNo)->HoldsPaperOf(page)) return false;
+  const int32_t limit = fill.FooterDrawnAtEnd ? fill.SavedBottomLimit : page.BottomEdge();
+  const int64_t needed = int64_t(fill.SavedCurY) + ColumnFooterRoom(page) + TitleHeight(page.Bands[bkReportTitle]);
+  return needed <= limit;
+}
+
 // One FormPage call: its page, its pending stack and what its levels hold.
 class PageRun {
  public:
@@ -374,7 +410,7 @@ void FormPage(TkdPage& page) {
     ForgetColumnFooter();
     // Every band of the page leaves its column footer the room it prints.
     KeepColumnFooterRoom(page);
-    if (fill.ContinueOnPrevPage && fill.SavedCurY == fill.SavedBottomLimit) {
+    if (fill.ContinueOnPrevPage && !GoesOnHere(page)) {
       fill.ContinueOnPrevPage = 0;
       fill.FooterDrawnAtEnd = 0;
       TkdEMFPages& pages = PreparedPages();
@@ -409,6 +445,9 @@ void FormPage(TkdPage& page) {
     }
     page.ColumnIndex = 0;
     page.ColumnLeft = page.LeftEdge();
+    // The columns start where the page does until its column header says
+    // where: a break before it must not take an earlier page's or pass's.
+    page.ColumnTop = page.CurY;
 
     // A table printed above the first master data band shows the master's
     // first record.
@@ -421,7 +460,22 @@ void FormPage(TkdPage& page) {
         master->DataSource->First();
     }
 
+    // A title that went on to another page or column (split, or by the
+    // rows of its sub-reports) left the headers to the break, which printed
+    // them where that page or column starts.
+    const int pagesBeforeTitle = PreparedPages().Count();
+    const int32_t columnBeforeTitle = page.ColumnIndex;
     ShowBand(page, page.Bands[bkReportTitle]);
+    if (PreparedPages().Count() != pagesBeforeTitle || page.ColumnIndex != columnBeforeTitle) headersPrinted = true;
+    // The columns of a page whose headers a break printed start below what
+    // the page started with, as they start below the column header where
+    // it prints here; where no column header would fit there, they start
+    // where the break started them.
+    if (headersPrinted && page.ColumnIndex == 0) {
+      const TkdBand* header = page.Bands[bkColumnHeader];
+      const int64_t below = int64_t(page.CurY) + (HasObjects(header) ? header->Height : 0);
+      if (below < page.BottomLimit - ColumnFooterRoom(page)) page.ColumnTop = page.CurY;
+    }
     if (!headersPrinted) {
       const int pagesBeforeHeader = PreparedPages().Count();
       if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
@@ -444,9 +498,11 @@ void FormPage(TkdPage& page) {
   // The footer of the last page. Whether that page carries the previous
   // template page's footer already is the mark that page handed over; this
   // page's own mark is handed on to the next one once its footer is drawn.
+  // A page that ended on the page it went on on hands on the mark it got:
+  // that page still carries the footer, whatever this page's own.
   const bool footerAtEnd = page.PageFooterOnLast && HasObjects(page.Bands[bkPageFooter]);
   if (footerAtEnd) FinishPages(page, false);
-  fill.FooterDrawnAtEnd = footerAtEnd ? 1 : 0;
+  fill.FooterDrawnAtEnd = footerAtEnd || (fill.ContinueOnPrevPage && fill.FooterDrawnAtEnd) ? 1 : 0;
   engine.PageNo = p + 1;
 }
 

@@ -197,6 +197,21 @@ int32_t TkdPage::BottomEdge() const {
 void TkdPage::CreateBands() {
   EngineState& engine = Engine();
   FreeBands();  // what a pass that never ended left behind
+  // What the page builder keeps on the page while it lays it out starts
+  // afresh with every pass: where the page and its columns stand, and the
+  // steps of a sub-report page, which name the bands of the pass before.
+  // Nothing a build, or the counting pass, left there shapes the next.
+  CurY = 0;
+  BottomLimit = 0;
+  ColumnIndex = 0;
+  ColumnTop = 0;
+  ColumnLeft = 0;
+  StepList.clear();
+  RecordSteps = 0;
+  StepIndex = 0;
+  PendingSubReportBand = nullptr;
+  ColumnNo = 0;
+  CurrentNo = 0;
   for (int k = 0; k < BandKindCount; ++k) Bands[size_t(k)] = NewBand(uint8_t(k));
   try {
     BuildBands();

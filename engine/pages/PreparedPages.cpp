@@ -62,6 +62,20 @@ void TkdPreparedPage::CloseRecording() {
   RecordingCanvas.reset();
 }
 
+bool TkdPreparedPage::HoldsPaperOf(const TkdPage& page) const {
+  // A scale or size Add refuses makes no prepared page: none holds its paper.
+  if (page.ScaleX <= 0 || page.ScaleY <= 0) return false;
+  const double a = 100.0 / page.ScaleX;
+  const double b = 100.0 / page.ScaleY;
+  try {
+    const uint16_t code = a == 1.0 && b == 1.0 ? uint16_t(page.PaperSize) : uint16_t(CustomPaperCode);
+    return PaperSize == code && Orientation == page.Orientation && PaperWidth == RoundToInt32(page.PaperWidth / a) &&
+           PaperHeight == RoundToInt32(page.PaperHeight / b);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 TkdPreparedPage* TkdEMFPages::Add(TkdPage* page) {
   if (!page) throw Exception(PreparedPageMessages::NoPage);
   if (const int32_t limit = Engine().BuildLimits.Pages; Count() >= limit)

@@ -36,6 +36,9 @@ struct TkdPreparedPage {
   // Frees the recording canvas when the page is still open, which completes
   // the metafile; the engine stops drawing on it. Harmless on a closed page.
   void CloseRecording();
+  // The page is of the paper a prepared page of the template page gets from
+  // TkdEMFPages::Add: the same paper code, size and orientation.
+  bool HoldsPaperOf(const TkdPage& page) const;
 
   // The template page's paper code, or 256 when printed at another scale.
   uint16_t PaperSize = 0;
