@@ -187,6 +187,9 @@ class PageRun {
     bool fillDone = false;
     for (TkdBand* b = page_.Bands[DataKind(level)]; b && b->DataSource; b = b->NextBand) {
       engine.CurrentBand = b;
+      // What the enclosing levels left waiting for a printed record: this
+      // run adds its own headers above it and takes back only those.
+      const size_t waiting = pending_.size();
       b->DataSource->First();
       DoDataSetWork(b, dwoFirst);
       UpdateAggregates(*b, dwoFirst);
@@ -246,7 +249,9 @@ class PageRun {
         }
         ShowLevelFooters(level, *b, true);
       } else {
-        pending_.pop_back();
+        // Nothing of b printed: the headers it pushed stop waiting. What the
+        // enclosing levels pushed stays, for them to print or drop.
+        pending_.resize(std::min(pending_.size(), waiting));
       }
     }
   }
