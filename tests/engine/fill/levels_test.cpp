@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,17 @@ class LevelsTest : public ListReportTest {
     std::function<void()> make;
     // The texts of each prepared page, top to bottom and left to right.
     std::vector<std::string> pages;
+    // Or, for pages of many rows, what checks them.
+    std::function<void()> check = nullptr;
   };
+
+  // How often each text shows, over all pages.
+  std::map<std::string, int> Counts() const {
+    std::map<std::string, int> counts;
+    for (int p = 0; p < report_->EMFPages->Count(); ++p)
+      for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(p))) ++counts[t.text];
+    return counts;
+  }
 
   LoggingSource* Counted(const AnsiString& name, int count) {
     LoggingSource* source = AddSource(name);
@@ -43,12 +54,20 @@ class LevelsTest : public ListReportTest {
     return memo;
   }
 
-  // Each text that stands over another, page by page.
-  std::string Overlaps() const {
+  // Each text that stands over another, or below the page footer ("PF="),
+  // page by page.
+  std::string Misplaced() const {
     std::ostringstream out;
     const TkdEMFPages& pages = *report_->EMFPages;
     for (int p = 0; p < pages.Count(); ++p) {
       const std::vector<ShownText> texts = ShownTexts(*pages.Pages(p));
+      for (const ShownText& footer : texts) {
+        if (footer.text.rfind("PF=", 0) != 0) continue;
+        for (const ShownText& t : texts)
+          if (&t != &footer && t.bounds.Bottom > footer.bounds.Top)
+            out << "page " << p + 1 << ": " << t.text << " (" << t.bounds.Left << "," << t.bounds.Top
+                << ") below the page footer\n";
+      }
       for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {
           const TRect& a = texts[i].bounds;
@@ -63,7 +82,8 @@ class LevelsTest : public ListReportTest {
   }
 
   // Builds each case twice in a row with DoublePass off, then twice with it
-  // on: every build shows the case's pages.
+  // on: every build shows the case's pages, with no text over another nor
+  // below the page footer.
   void ExpectPages(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       SetUp();
@@ -74,8 +94,11 @@ class LevelsTest : public ListReportTest {
           SCOPED_TRACE(std::string(c.name) + (doublePass ? ", double pass" : ", one pass") + ", build " +
                        std::to_string(build));
           ASSERT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
-          EXPECT_EQ(PreparedPageTexts(*report_->EMFPages), c.pages);
-          EXPECT_EQ(Overlaps(), "");
+          if (c.check)
+            c.check();
+          else
+            EXPECT_EQ(PreparedPageTexts(*report_->EMFPages), c.pages);
+          EXPECT_EQ(Misplaced(), "");
         }
       }
       TearDown();
@@ -163,6 +186,76 @@ TEST_F(LevelsTest, ATitlesTableRowPrintsItsColumnsInEveryBuildAndPass) {
   ExpectPages({
       {"a counted master", make(false), {"TITLE C=1 C=2 M=1 P=1"}},
       {"a master over a data set", make(true), {"TITLE C=1 C=2 M=1 P=1"}},
+  });
+}
+
+// A table row wider than the page goes on over a further page: there it
+// starts below the page header that page prints at its top, and below the
+// rows that went on there before it; a row that finds no room left there
+// goes on over the next page.
+TEST_F(LevelsTest, ATableRowGoingOnOverAFurtherPageStartsBelowWhatThatPageHolds) {
+  struct Rows {
+    int masters = 1;
+    bool rowsHaveTable = false;
+    bool headerOnFirst = false;
+    int columns = 1;
+  };
+  // A title of 20 pixels with a table row of seven columns, four of which
+  // fit on the page; a page header of 22 pixels; rows of 20 pixels, with
+  // such a table row each when asked; a page footer.
+  auto make = [this](const Rows& r) {
+    return [this, r] {
+      Page().PageHeaderOnFirst = r.headerOnFirst ? -1 : 0;
+      Page().ColumnCount = r.columns;
+      Counted("T", 7);
+      const int span = Page().RightEdge() - Page().LeftEdge();
+      BandAt(bkReportTitle, 20, 20);
+      AddTableBand(Page(), bkTableData, Page().LeftEdge() + 40, span / 5, "T");
+      Label(20, 0, "TITLE");
+      Label(20, 42, "C=[COLUMN#]");
+      BandAt(bkPageHeader, 60, 22);
+      Label(60, 0, "PH=[PAGE#]");
+      Counted("M", r.masters);
+      BandAt(bkMasterData, 100, 20, "M");
+      Label(100, 0, "M=[LINE#]");
+      if (r.rowsHaveTable) Label(100, 42, "R=[COLUMN#]");
+      BandAt(bkPageFooter, 500, 20);
+      Label(500, 0, "PF=[PAGE#]");
+    };
+  };
+  // Every row and every cell once, over pages prepared pages.
+  auto once = [this](const Rows& r, int pages) {
+    return [this, r, pages] {
+      EXPECT_EQ(report_->EMFPages->Count(), pages);
+      std::map<std::string, int> expected;
+      for (int c = 1; c <= 7; ++c) {
+        expected["C=" + std::to_string(c)] = 1;
+        if (r.rowsHaveTable) expected["R=" + std::to_string(c)] = r.masters;
+      }
+      for (int m = 1; m <= r.masters; ++m) ++expected["M=" + std::to_string(m)];
+      for (int p = 1; p <= pages; ++p) expected["PF=" + std::to_string(p)] = expected["PH=" + std::to_string(p)] = 1;
+      expected["TITLE"] = 1;
+      if (!r.headerOnFirst) expected.erase("PH=1");
+      EXPECT_EQ(Counts(), expected);
+    };
+  };
+  // The rows that fill the first page below the title.
+  const int top = Page().TopEdge();
+  const int full = (Page().BottomEdge() - 20 - top - 20) / 20;
+  const Rows down = {.masters = full, .rowsHaveTable = true};
+  const Rows twoColumns = {.masters = full + 10, .rowsHaveTable = true, .columns = 2};
+  ExpectPages({
+      {"the title's row", make({}), {"TITLE C=1 C=2 C=3 C=4 M=1 PF=1", "PH=2 C=5 C=6 C=7 PF=2"}},
+      {"the title's row, the header on the first page", make({.headerOnFirst = true}),
+       {"TITLE C=1 C=2 C=3 C=4 PH=1 M=1 PF=1", "PH=2 C=5 C=6 C=7 PF=2"}},
+      {"the rows after it", make({.masters = 2, .rowsHaveTable = true}),
+       {"TITLE C=1 C=2 C=3 C=4 M=1 R=1 R=2 R=3 R=4 M=2 R=1 R=2 R=3 R=4 PF=1",
+        "PH=2 C=5 C=6 C=7 R=5 R=6 R=7 R=5 R=6 R=7 PF=2"}},
+      // Below the header and the title's row the second page has no room
+      // for the last row: it goes on over a third.
+      {"rows down to the bottom", make(down), {}, once(down, 3)},
+      // The rows of the second column go on below those of the first.
+      {"two columns", make(twoColumns), {}, once(twoColumns, 3)},
   });
 }
 
