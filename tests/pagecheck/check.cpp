@@ -1,0 +1,807 @@
+// The rules every build of a generated template must keep, checked on the
+// prepared pages as a user sees them: each text with its box, read back from
+// the pages' metafiles.
+#include "check.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "assemble.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/fill/ProgressForm.h"
+#include "engine/model/Band.h"
+#include "engine/model/BandView.h"
+#include "engine/model/MemoView.h"
+#include "engine/pages/PreparedPages.h"
+#include "engine/shown_texts.h"
+#include "platform/forms/Application.h"
+#include "platform/system/Exceptions.h"
+#include "platform/system/Streams.h"
+
+namespace pagecheck {
+
+namespace {
+
+// Build limits that end an endless run of pages quickly; no generated
+// template needs more.
+const TkdBuildLimits kLimits{400, 2000, 40000};
+
+struct Text {
+  std::string key;
+  long long value = 0;
+  bool number = false;
+  std::string text;
+  TRect box;
+};
+
+struct PageShot {
+  std::string bytes;
+  int width = 0, height = 0;
+  std::vector<Text> texts;
+};
+
+struct Built {
+  bool ok = false;
+  bool threw = false;
+  std::string error;
+  std::vector<PageShot> pages;
+};
+
+Text ParseText(const ShownText& s) {
+  Text t;
+  t.text = s.text;
+  t.box = s.bounds;
+  const size_t eq = s.text.find('=');
+  t.key = s.text.substr(0, eq);
+  if (eq != std::string::npos && eq + 1 < s.text.size()) {
+    char* end = nullptr;
+    t.value = std::strtoll(s.text.c_str() + eq + 1, &end, 10);
+    t.number = end && *end == '\0';
+  }
+  return t;
+}
+
+std::vector<PageShot> ShotsOf(const TkdEMFPages& pages) {
+  std::vector<PageShot> shots;
+  for (int i = 0; i < pages.Count(); ++i) {
+    const TkdPreparedPage& page = *pages.Pages(i);
+    PageShot shot;
+    if (page.Metafile) {
+      shot.bytes = page.Metafile->Bytes();
+      shot.width = page.Metafile->Width();
+      shot.height = page.Metafile->Height();
+    }
+    shot.bytes += "|" + std::to_string(page.PaperSize) + "," + std::to_string(page.PaperWidth) + "," +
+                  std::to_string(page.PaperHeight) + "," + std::to_string(page.Orientation);
+    for (const ShownText& s : ShownTexts(page)) shot.texts.push_back(ParseText(s));
+    shots.push_back(std::move(shot));
+  }
+  return shots;
+}
+
+std::string Box(const TRect& r) {
+  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
+         std::to_string(r.Bottom) + ")";
+}
+
+// One build of an assembled report, stopped as stop says.
+Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
+  TkdReport& report = *a.report;
+  Engine().CurrentReport = &report;
+  report.DoublePass = doublePass ? -1 : 0;
+  report.ShowProgress = stop.kind != StopKind::None && stop.dialog;
+  report.OnDrawObject = nullptr;
+  report.OnDrawedObject = nullptr;
+  report.OnEndPage = nullptr;
+  report.OnBeginPage = nullptr;
+  report.OnProgress = nullptr;
+  Engine().BuildLimits = kLimits;
+  int seen = 0;
+  bool stopped = false;
+  auto hit = [&, stopKind = stop.kind]() {
+    if (stopped) return;
+    if (report.FinalPass == stop.countingPass) return;
+    if (++seen != stop.at) return;
+    stopped = true;
+    if (stopKind == StopKind::Cancel) {
+      if (report.ShowProgress && Engine().ProgressForm)
+        Engine().ProgressForm->Button1()->click();
+      else
+        report.Terminated = true;
+    } else if (stopKind == StopKind::Raise) {
+      if (report.ShowProgress && Engine().ProgressForm) {
+        // Under the dialog the error is shown and the dialog waits for Cancel.
+        QTimer::singleShot(0, [] {
+          if (Engine().ProgressForm) Engine().ProgressForm->Button1()->click();
+        });
+      }
+      throw Exception("guasto nel gestore");
+    }
+  };
+  if (stop.kind == StopKind::Limit) {
+    Engine().BuildLimits = {stop.limitPages, stop.limitColumns, stop.limitColumns * stop.limitPages};
+  } else if (stop.kind != StopKind::None) {
+    switch (stop.event) {
+      case StopEvent::DrawObject: report.OnDrawObject = [&](TkdView*) { hit(); }; break;
+      case StopEvent::DrawedObject: report.OnDrawedObject = [&](TkdView*) { hit(); }; break;
+      case StopEvent::EndPage: report.OnEndPage = [&](int) { hit(); }; break;
+      case StopEvent::BeginPage: report.OnBeginPage = [&](int) { hit(); }; break;
+      case StopEvent::Progress:
+        if (report.ShowProgress)
+          report.OnBeginPage = [&](int) { hit(); };
+        else
+          report.OnProgress = [&](int) { hit(); };
+        break;
+    }
+  }
+  Built built;
+  try {
+    built.ok = report.PrepareReport();
+  } catch (const std::exception& e) {
+    built.threw = true;
+    built.error = e.what();
+  }
+  if (Engine().BuildErrorFlag) built.error = Engine().BuildErrorText;
+  report.OnDrawObject = nullptr;
+  report.OnDrawedObject = nullptr;
+  report.OnEndPage = nullptr;
+  report.OnBeginPage = nullptr;
+  report.OnProgress = nullptr;
+  report.ShowProgress = false;
+  Engine().BuildLimits = kLimits;
+  built.pages = ShotsOf(*report.EMFPages);
+  return built;
+}
+
+// ---------------------------------------------------------------------------
+// What the data says the pages must show.
+
+struct Expected {
+  // Per key, the values in the order the pages must show them.
+  std::map<std::string, std::vector<long long>> seq;
+  // Keys whose values are compared as a whole, not in order (table cells,
+  // whose continuation pages follow the rows of the first).
+  std::set<std::string> unordered;
+  // Keys known to be checked, with what they stand for.
+  std::map<std::string, std::string> what;
+};
+
+class Expectation {
+ public:
+  Expectation(const Desc& d, const std::map<std::string, TextRef>& keys, const std::map<std::string, int>& shownCount)
+      : d_(d), shownCount_(shownCount) {
+    for (const auto& [key, ref] : keys) byText_[{ref.page, ref.band, ref.text}].push_back(key);
+    // Keys of each page's bands in order.
+    lineThrough_.clear();
+  }
+
+  Expected Run() {
+    for (size_t p = 0; p < d_.pages.size(); ++p)
+      if (!d_.pages[p].subReport) PrintPage(int(p), 0, true);
+    return e_;
+  }
+
+ private:
+  const std::vector<std::string>& Keys(int page, int band, int text) {
+    static const std::vector<std::string> none;
+    auto it = byText_.find({page, band, text});
+    return it == byText_.end() ? none : it->second;
+  }
+  void Add(const std::string& key, long long v, const std::string& what, bool unordered = false) {
+    e_.seq[key].push_back(v);
+    e_.what[key] = what;
+    if (unordered) e_.unordered.insert(key);
+  }
+  void Declare(const std::string& key, const std::string& what) {
+    e_.seq[key];
+    e_.what[key] = what;
+  }
+
+  struct LevelInfo {
+    int band = -1;
+    int source = -1;
+    bool printIfEmpty = false;
+  };
+
+  // The records of level l (1-based) that print under the master record
+  // masterId, with the records each printed one's deeper levels print.
+  struct Printed {
+    SourceDesc::Record rec;
+    std::vector<Printed> deeper;
+  };
+  std::vector<Printed> PrintedAt(const std::vector<LevelInfo>& levels, size_t l, int masterId) {
+    std::vector<Printed> out;
+    for (const auto& r : RunOf(d_, levels[l].source, masterId)) {
+      Printed pr{r, {}};
+      if (l + 1 < levels.size()) {
+        pr.deeper = PrintedAt(levels, l + 1, r.id);
+        if (pr.deeper.empty() && !levels[l].printIfEmpty) continue;
+      }
+      out.push_back(std::move(pr));
+    }
+    return out;
+  }
+
+  static bool IsSingleLine(TextKind k) {
+    return k == TextKind::Record || k == TextKind::Note || k == TextKind::LineNo || k == TextKind::LineThrough;
+  }
+
+  // One print of a data band's record: its texts, and what its sub-reports
+  // and its table row print.
+  void PrintRecord(int page, int band, const SourceDesc::Record& r, int lineNo, bool checkLineNo) {
+    const PageDesc& p = d_.pages[size_t(page)];
+    const BandDesc& b = p.bands[size_t(band)];
+    const int through = ++lineThrough_[{page, band}];
+    for (size_t t = 0; t < b.texts.size(); ++t) {
+      const TextDesc& text = b.texts[t];
+      const auto& keys = Keys(page, band, int(t));
+      if (text.cell == bkTableData) {
+        for (const auto& cell : TableRecords(page)) Add(keys[0], cell.id, "table cell", true);
+        continue;
+      }
+      if (text.cell == bkTableFooter) continue;
+      switch (text.kind) {
+        case TextKind::Record:
+        case TextKind::Note: Add(keys[0], r.id, "record of " + Where(page, band)); break;
+        case TextKind::Lines:
+          for (const std::string& k : keys) Add(k, r.id, "line of a record of " + Where(page, band));
+          break;
+        case TextKind::LineNo:
+          if (checkLineNo) Add(keys[0], lineNo, "LINE# of " + Where(page, band));
+          break;
+        case TextKind::LineThrough:
+          if (checkLineNo) Add(keys[0], through, "LINETHROUGH# of " + Where(page, band));
+          break;
+        default: break;
+      }
+    }
+    PrintSubs(page, band, r.id, 1);
+  }
+
+  std::vector<SourceDesc::Record> TableRecords(int page) {
+    for (const BandDesc& b : d_.pages[size_t(page)].bands)
+      if (b.kind == bkTableData && b.source >= 0) return RunOf(d_, b.source, 0);
+    return {};
+  }
+
+  std::string Where(int page, int band) const {
+    const BandDesc& b = d_.pages[size_t(page)].bands[size_t(band)];
+    std::string s = std::string(BandKindName(b.kind)) + " band " + std::to_string(band) + " of page " +
+                    std::to_string(page);
+    if (b.source >= 0) s += " over " + d_.sources[size_t(b.source)].name;
+    return s;
+  }
+
+  // The prints of a band's sub-reports: per print of the band, each page
+  // named prints its lists once; one named page whose list runs over the
+  // band's own records prints those of the record.
+  void PrintSubs(int page, int band, int recordId, int prints) {
+    const BandDesc& b = d_.pages[size_t(page)].bands[size_t(band)];
+    for (const SubDesc& s : b.subs) {
+      if (s.page < 0 || s.page >= int(d_.pages.size())) continue;
+      for (int i = 0; i < prints; ++i) PrintPage(s.page, recordId, false);
+    }
+  }
+
+  // The number of times a band printed, as the pages show its first text.
+  int ShownPrints(int page, int band) {
+    const auto& keys = Keys(page, band, 0);
+    if (keys.empty()) return 0;
+    auto it = shownCount_.find(keys[0]);
+    return it == shownCount_.end() ? 0 : it->second;
+  }
+
+  void PrintPage(int page, int masterId, bool topLevel) {
+    if (++depth_ > 8) {  // a circle of pages: nothing is expected of it
+      --depth_;
+      return;
+    }
+    const PageDesc& p = d_.pages[size_t(page)];
+    std::vector<LevelInfo> levels;
+    const int dataKinds[3] = {bkMasterData, bkDetailData, bkSubDetailData};
+    for (int kind : dataKinds) {
+      bool found = false;
+      for (size_t b = 0; b < p.bands.size() && !found; ++b)
+        if (p.bands[b].kind == kind && p.bands[b].source >= 0) {
+          levels.push_back({int(b), p.bands[b].source, (p.bands[b].options & boPrintIfEmpty) != 0});
+          found = true;
+        }
+      if (!found) break;
+    }
+    std::vector<int> groupHeaders, groupFooters;
+    for (size_t b = 0; b < p.bands.size(); ++b) {
+      if (p.bands[b].kind == bkGroupHeader) groupHeaders.push_back(int(b));
+      if (p.bands[b].kind == bkGroupFooter) groupFooters.push_back(int(b));
+    }
+    const int groups = int(groupHeaders.size());
+    const bool hasMaster = !levels.empty();
+
+    // Bands printed once per print of the page.
+    for (size_t b = 0; b < p.bands.size(); ++b) {
+      const int kind = p.bands[b].kind;
+      const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
+      if (once) {
+        if (topLevel) OnceTexts(page, int(b));
+        PrintSubs(page, int(b), 0, 1);
+      }
+    }
+    if (hasMaster) {
+      const std::vector<SourceDesc::Record> run = RunOf(d_, levels[0].source, masterId);
+      const std::vector<Printed> printed = PrintedAt(levels, 0, masterId);
+      // Level 1 records, with group numbering of LINE#.
+      auto groupKey = [&](const SourceDesc::Record& r, int level) { return r.grp >> (groups - 1 - level); };
+      size_t pi = 0;
+      int lineNo = 0;
+      const bool checkLineNo = levels.size() == 1;
+      for (size_t i = 0; i < run.size(); ++i) {
+        if (groups > 0 && i > 0 && groupKey(run[i], groups - 1) != groupKey(run[i - 1], groups - 1)) lineNo = 0;
+        if (pi < printed.size() && printed[pi].rec.id == run[i].id) {
+          PrintRecord(page, levels[0].band, run[i], ++lineNo, checkLineNo);
+          PrintDeeper(page, levels, 1, printed[pi].deeper);
+          ++pi;
+        }
+      }
+      // Group footers: one per group of its level, with the group's totals.
+      for (int f : groupFooters) {
+        const int level = p.bands[size_t(f)].groupLevel;
+        long long count = 0, sum = 0;
+        for (size_t i = 0; i < run.size(); ++i) {
+          ++count;
+          sum += run[i].val;
+          // The group of this level ends where its key or an outer one changes.
+          bool ends = i + 1 == run.size();
+          for (int o = 0; o <= level && !ends; ++o) ends = groupKey(run[i + 1], o) != groupKey(run[i], o);
+          if (!ends) continue;
+          Totals(page, f, count, sum, "group footer");
+          count = sum = 0;
+        }
+      }
+      // The master footer and report footer totals, where no group resets them.
+      if (groups == 0 && levels.size() == 1) {
+        long long sum = 0;
+        for (const auto& r : run) sum += r.val;
+        for (size_t b = 0; b < p.bands.size(); ++b) {
+          const int kind = p.bands[b].kind;
+          if (kind == bkMasterFooter && !run.empty()) Totals(page, int(b), (long long)run.size(), sum, "master footer");
+          if (kind == bkReportFooter && topLevel) Totals(page, int(b), (long long)run.size(), sum, "report footer");
+        }
+      }
+    }
+    // Sub-reports of bands that print per page, column or group: as often as
+    // the pages show the band.
+    for (size_t b = 0; b < p.bands.size(); ++b) {
+      const BandDesc& band = p.bands[b];
+      if (band.subs.empty() || band.source >= 0) continue;
+      if (band.kind == bkReportTitle || band.kind == bkReportFooter) continue;
+      if (visited_.insert({page, int(b)}).second) PrintSubs(page, int(b), 0, ShownPrints(page, int(b)));
+    }
+    --depth_;
+  }
+
+  void PrintDeeper(int page, const std::vector<LevelInfo>& levels, size_t l, const std::vector<Printed>& printed) {
+    if (l >= levels.size()) return;
+    int lineNo = 0;
+    for (const Printed& pr : printed) {
+      PrintRecord(page, levels[l].band, pr.rec, ++lineNo, l + 1 == levels.size());
+      PrintDeeper(page, levels, l + 1, pr.deeper);
+    }
+  }
+
+  void Totals(int page, int band, long long count, long long sum, const std::string& what) {
+    const BandDesc& b = d_.pages[size_t(page)].bands[size_t(band)];
+    for (size_t t = 0; t < b.texts.size(); ++t) {
+      const auto& keys = Keys(page, band, int(t));
+      if (b.texts[t].kind == TextKind::Sum) Add(keys[0], sum, "SUM in the " + what + " of page " + std::to_string(page));
+      if (b.texts[t].kind == TextKind::Count)
+        Add(keys[0], count, "COUNT() in the " + what + " of page " + std::to_string(page));
+    }
+  }
+
+  // A title or report footer of a page built as the report prints each of
+  // its lines once.
+  void OnceTexts(int page, int band) {
+    const BandDesc& b = d_.pages[size_t(page)].bands[size_t(band)];
+    for (size_t t = 0; t < b.texts.size(); ++t) {
+      if (b.texts[t].cell) continue;
+      const TextKind k = b.texts[t].kind;
+      if (k == TextKind::Marker || k == TextKind::Lines)
+        for (const std::string& key : Keys(page, band, int(t))) Add(key, 0, Where(page, band));
+    }
+  }
+
+  const Desc& d_;
+  const std::map<std::string, int>& shownCount_;
+  std::map<std::tuple<int, int, int>, std::vector<std::string>> byText_;
+  std::map<std::pair<int, int>, int> lineThrough_;
+  std::set<std::pair<int, int>> visited_;
+  Expected e_;
+  int depth_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+class Checker {
+ public:
+  explicit Checker(const Desc& d) : d_(d), keys_(TextKeys(d)) {}
+
+  std::vector<Failure> Run() {
+    auto a = Assemble(d_);
+    const StopDesc none;
+    Built first = BuildOnce(*a, d_.doublePass, none);
+    if (d_.circle) {
+      // A circle of sub-report pages cannot be built: the build ends with an
+      // error, and the next build is unaffected.
+      if (first.error.empty() && first.ok) Fail("circle", "a circle of sub-report pages built without an error");
+      Built again = BuildOnce(*a, d_.doublePass, none);
+      if (again.error != first.error) Fail("circle", "the next build ended otherwise: " + again.error);
+      return failures_;
+    }
+    if (!first.ok || first.threw || !first.error.empty()) {
+      Fail("error", "the build ended with " + (first.error.empty() ? std::string("no pages") : Quote(first.error)));
+      return failures_;
+    }
+    CheckPages(first.pages, "");
+    CheckRecords(first.pages);
+    CheckPageNumbers(first.pages, d_.doublePass);
+
+    Built second = BuildOnce(*a, d_.doublePass, none);
+    SameBytes(first, second, "rebuild", "a second build in the same process");
+
+    Built other = BuildOnce(*a, !d_.doublePass, none);
+    if (other.error.empty() && other.ok) {
+      SamePagesButTotalPages(first, other);
+      if (!d_.doublePass) CheckPageNumbers(other.pages, true);
+    } else {
+      Fail("passes", "with DoublePass " + std::string(d_.doublePass ? "off" : "on") + " the build ended with " +
+                         Quote(other.error));
+    }
+
+    if (d_.stop.kind != StopKind::None) {
+      Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
+      CheckPages(stopped.pages, "after the stop: ");
+      CheckReload(*a, stopped.pages);
+      Built after = BuildOnce(*a, d_.doublePass, none);
+      SameBytes(first, after, "afterstop", "the build after a stopped one");
+    }
+    return failures_;
+  }
+
+ private:
+  static std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '\r' || c == '\n' ? ' ' : c;
+    return out + "\"";
+  }
+  void Fail(const std::string& kind, const std::string& evidence) {
+    for (const Failure& f : failures_)
+      if (f.kind == kind) return;  // the first evidence of a kind tells it
+    failures_.push_back({kind, evidence});
+  }
+
+  const TextRef* Ref(const std::string& key) const {
+    auto it = keys_.find(key);
+    return it == keys_.end() ? nullptr : &it->second;
+  }
+  int KindOf(const std::string& key) const {
+    const TextRef* r = Ref(key);
+    return r ? d_.pages[size_t(r->page)].bands[size_t(r->band)].kind : -1;
+  }
+  const TextDesc* DescOf(const std::string& key) const {
+    const TextRef* r = Ref(key);
+    return r ? &d_.pages[size_t(r->page)].bands[size_t(r->band)].texts[size_t(r->text)] : nullptr;
+  }
+  // Whether the text stands in a band that prints on every page, directly or
+  // through the sub-reports it holds.
+  bool Repeated(const std::string& key) const {
+    const TextRef* r = Ref(key);
+    if (!r) return false;
+    int page = r->page;
+    int kind = d_.pages[size_t(page)].bands[size_t(r->band)].kind;
+    for (int guard = 0; guard < 10; ++guard) {
+      if (IsRepeatedKind(kind)) return true;
+      const int host = d_.pages[size_t(page)].hostPage;
+      if (host < 0) return false;
+      kind = -1;
+      for (const BandDesc& b : d_.pages[size_t(host)].bands)
+        for (const SubDesc& s : b.subs)
+          if (s.page == page) kind = b.kind;
+      page = host;
+    }
+    return false;
+  }
+
+  std::string Describe(const Text& t, int page) const {
+    std::string s = "'" + t.text + "' " + Box(t.box) + " on page " + std::to_string(page + 1);
+    const TextRef* r = Ref(t.key);
+    if (r) s += " (" + std::string(BandKindName(d_.pages[size_t(r->page)].bands[size_t(r->band)].kind)) +
+                " of template page " + std::to_string(r->page) + ")";
+    return s;
+  }
+
+  // Rules 2, 3 and 5, and whole bands: what any page must hold.
+  void CheckPages(const std::vector<PageShot>& pages, const std::string& when) {
+    for (size_t p = 0; p < pages.size(); ++p) {
+      const PageShot& page = pages[p];
+      // Text over text.
+      for (size_t i = 0; i < page.texts.size(); ++i)
+        for (size_t j = i + 1; j < page.texts.size(); ++j) {
+          const TRect& a = page.texts[i].box;
+          const TRect& b = page.texts[j].box;
+          const int w = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+          const int h = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+          if (w > 0 && h > 0)
+            Fail(when.empty() ? "overlap" : "stop-overlap",
+                 when + Describe(page.texts[i], int(p)) + " and " + Describe(page.texts[j], int(p)) + " overlap");
+        }
+      // Off the printable area.
+      const int right = page.width - kMarginLeft, bottom = page.height - kMarginBottom;
+      for (const Text& t : page.texts) {
+        if (t.box.Left < kMarginLeft - 1 || t.box.Top < kMarginTop - 1 || t.box.Right > right + 1 ||
+            t.box.Bottom > bottom + 1)
+          Fail(when.empty() ? "offpage" : "stop-offpage",
+               when + Describe(t, int(p)) + " lies outside the printable area (" + std::to_string(kMarginLeft) + "," +
+                   std::to_string(kMarginTop) + ")-(" + std::to_string(right) + "," + std::to_string(bottom) +
+                   ") of a " + std::to_string(page.width) + "x" + std::to_string(page.height) + " sheet");
+      }
+      // Blank, or only the bands every page repeats.
+      bool content = false;
+      for (const Text& t : page.texts) content = content || !Repeated(t.key);
+      if (!content && !BlankAllowed(pages, p))
+        Fail(when.empty() ? "blank" : "stop-blank",
+             when + "page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()) + " holds " +
+                 (page.texts.empty() ? std::string("nothing")
+                                     : "only the bands every page repeats (" + std::to_string(page.texts.size()) +
+                                           " texts, first " + Describe(page.texts[0], int(p)) + ")"));
+      // A band printed whole: its single-line texts come together.
+      std::map<std::pair<int, int>, std::map<int, int>> perBand;  // (page, band) -> text -> count
+      for (const Text& t : page.texts) {
+        const TextRef* r = Ref(t.key);
+        if (!r || r->line) continue;
+        const BandDesc& b = d_.pages[size_t(r->page)].bands[size_t(r->band)];
+        if (b.options & (boSplit | boStretch)) continue;
+        if (b.texts[size_t(r->text)].cell) continue;
+        ++perBand[{r->page, r->band}][r->text];
+      }
+      for (const auto& [band, counts] : perBand) {
+        const BandDesc& b = d_.pages[size_t(band.first)].bands[size_t(band.second)];
+        for (size_t t = 0; t < b.texts.size(); ++t) {
+          if (b.texts[t].cell || b.texts[t].kind == TextKind::Lines) continue;
+          auto it = counts.find(int(t));
+          const int n = it == counts.end() ? 0 : it->second;
+          if (n != counts.begin()->second)
+            Fail(when.empty() ? "half-band" : "stop-half-band",
+                 when + "page " + std::to_string(p + 1) + " shows " + std::to_string(counts.begin()->second) +
+                     " prints of text " + std::to_string(counts.begin()->first) + " of the " +
+                     BandKindName(b.kind) + " band of template page " + std::to_string(band.first) + " but " +
+                     std::to_string(n) + " of its text " + std::to_string(t));
+        }
+      }
+    }
+  }
+
+  // A page of repeated bands is what the template asks for when nothing
+  // else is left to print, or when the band before asked for a new page.
+  bool BlankAllowed(const std::vector<PageShot>& pages, size_t p) const {
+    bool anyContent = false;
+    for (const PageShot& page : pages)
+      for (const Text& t : page.texts) anyContent = anyContent || !Repeated(t.key);
+    if (!anyContent) return true;
+    for (size_t q = p; q-- > 0;) {
+      for (size_t i = pages[q].texts.size(); i-- > 0;) {
+        const Text& t = pages[q].texts[i];
+        if (Repeated(t.key)) continue;
+        const TextRef* r = Ref(t.key);
+        return r && (d_.pages[size_t(r->page)].bands[size_t(r->band)].options & boNewPage);
+      }
+    }
+    return false;
+  }
+
+  // Rule 4: every record once in each list that prints it, every total.
+  void CheckRecords(const std::vector<PageShot>& pages) {
+    std::map<std::string, std::vector<long long>> shown;
+    std::map<std::string, std::vector<int>> shownPage;
+    std::map<std::string, int> count;
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (const Text& t : pages[p].texts) {
+        ++count[t.key];
+        if (!t.number) continue;
+        shown[t.key].push_back(t.value);
+        shownPage[t.key].push_back(int(p) + 1);
+      }
+    Expectation expectation(d_, keys_, count);
+    const Expected e = expectation.Run();
+    for (const auto& [key, want] : e.seq) {
+      std::vector<long long> got = shown[key];
+      std::vector<long long> expect = want;
+      const bool unordered = e.unordered.count(key) > 0;
+      if (unordered) {
+        std::sort(got.begin(), got.end());
+        std::sort(expect.begin(), expect.end());
+      }
+      if (got == expect) continue;
+      const std::string what = e.what.at(key);
+      const bool total = what.rfind("SUM", 0) == 0 || what.rfind("COUNT", 0) == 0;
+      const bool counter = what.rfind("LINE", 0) == 0;
+      std::ostringstream o;
+      o << key << " (" << what << "): ";
+      size_t i = 0;
+      while (i < got.size() && i < expect.size() && got[i] == expect[i]) ++i;
+      o << "expected " << expect.size() << " values, shown " << got.size() << "; first difference at #" << i + 1
+        << ": expected " << (i < expect.size() ? std::to_string(expect[i]) : "nothing") << ", shown "
+        << (i < got.size() ? std::to_string(got[i]) : "nothing");
+      if (i < got.size() && !unordered) o << " on page " << shownPage[key][i];
+      o << "; expected " << Head(expect, i) << " shown " << Head(got, i);
+      Fail(total ? "total" : counter ? "counter" : "record", o.str());
+    }
+  }
+  static std::string Head(const std::vector<long long>& v, size_t around) {
+    std::string s = "[";
+    const size_t from = around > 3 ? around - 3 : 0;
+    if (from > 0) s += "... ";
+    for (size_t i = from; i < v.size() && i < from + 8; ++i) s += (i > from ? " " : "") + std::to_string(v[i]);
+    if (from + 8 < v.size()) s += " ...";
+    return s + "]";
+  }
+
+  // PAGE# is the page's number, TOTALPAGES the count of pages.
+  void CheckPageNumbers(const std::vector<PageShot>& pages, bool doublePass) {
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (const Text& t : pages[p].texts) {
+        const TextDesc* desc = DescOf(t.key);
+        if (!desc || !t.number) continue;
+        if (desc->kind == TextKind::PageNo && t.value != static_cast<long long>(p) + 1)
+          Fail("pageno", Describe(t, int(p)) + " shows PAGE# " + std::to_string(t.value));
+        if (desc->kind == TextKind::TotalPages && doublePass && t.value != static_cast<long long>(pages.size()))
+          Fail("totalpages", Describe(t, int(p)) + " shows TOTALPAGES " + std::to_string(t.value) + " of " +
+                                 std::to_string(pages.size()) + " pages");
+      }
+  }
+
+  void SameBytes(const Built& a, const Built& b, const std::string& kind, const std::string& what) {
+    if (!b.error.empty() || !b.ok) {
+      Fail(kind, what + " ended with " + Quote(b.error));
+      return;
+    }
+    if (a.pages.size() != b.pages.size()) {
+      Fail(kind, what + " gave " + std::to_string(b.pages.size()) + " pages instead of " +
+                     std::to_string(a.pages.size()));
+      return;
+    }
+    for (size_t p = 0; p < a.pages.size(); ++p) {
+      if (a.pages[p].bytes == b.pages[p].bytes) continue;
+      std::string diff = "page " + std::to_string(p + 1) + " differs";
+      const auto& x = a.pages[p].texts;
+      const auto& y = b.pages[p].texts;
+      for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+        if (i < x.size() && i < y.size() && x[i].text == y[i].text && x[i].box == y[i].box) continue;
+        diff += ": text #" + std::to_string(i + 1) + " was " + (i < x.size() ? Describe(x[i], int(p)) : "none") +
+                ", now " + (i < y.size() ? Describe(y[i], int(p)) : "none");
+        break;
+      }
+      Fail(kind, what + ": " + diff);
+      return;
+    }
+  }
+
+  // Rule 6: one pass or two give the same pages, TOTALPAGES apart.
+  void SamePagesButTotalPages(const Built& a, const Built& b) {
+    if (a.pages.size() != b.pages.size()) {
+      Fail("passes", "DoublePass " + std::string(d_.doublePass ? "on" : "off") + " gives " +
+                         std::to_string(a.pages.size()) + " pages, " + (d_.doublePass ? "off " : "on ") +
+                         std::to_string(b.pages.size()));
+      return;
+    }
+    for (size_t p = 0; p < a.pages.size(); ++p) {
+      const auto& x = a.pages[p].texts;
+      const auto& y = b.pages[p].texts;
+      for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+        if (i < x.size() && i < y.size()) {
+          const TextDesc* desc = DescOf(x[i].key);
+          const bool tp = desc && desc->kind == TextKind::TotalPages && x[i].key == y[i].key;
+          if (tp && x[i].box.Left == y[i].box.Left && x[i].box.Top == y[i].box.Top) continue;
+          if (x[i].text == y[i].text && x[i].box == y[i].box) continue;
+        }
+        Fail("passes", "page " + std::to_string(p + 1) + " text #" + std::to_string(i + 1) + " with DoublePass " +
+                           (d_.doublePass ? "on" : "off") + ": " +
+                           (i < x.size() ? Describe(x[i], int(p)) : "none") + ", " +
+                           (d_.doublePass ? "off" : "on") + ": " + (i < y.size() ? Describe(y[i], int(p)) : "none"));
+        return;
+      }
+    }
+  }
+
+  // Rule 8: a .kdp written and read back shows the same pages.
+  void CheckReload(Assembly& a, const std::vector<PageShot>& pages) {
+    TMemoryStream stream;
+    std::vector<PageShot> back;
+    try {
+      a.report->EMFPages->SaveToStream(stream);
+      stream.Seek(0, soBeginning);
+      TkdEMFPages loaded(a.report.get());
+      loaded.LoadFromStream(stream);
+      back = ShotsOf(loaded);
+    } catch (const std::exception& e) {
+      Fail("kdp", std::string("the stopped build's pages could not be saved and read back: ") + e.what());
+      return;
+    }
+    if (back.size() != pages.size()) {
+      Fail("kdp", "the .kdp read back holds " + std::to_string(back.size()) + " pages of " +
+                      std::to_string(pages.size()));
+      return;
+    }
+    for (size_t p = 0; p < pages.size(); ++p) {
+      const std::string& x = pages[p].bytes;
+      const std::string& y = back[p].bytes;
+      if (x.substr(0, x.rfind('|')) != y.substr(0, y.rfind('|')))
+        Fail("kdp", "page " + std::to_string(p + 1) + " of the .kdp read back differs");
+    }
+  }
+
+  const Desc& d_;
+  std::map<std::string, TextRef> keys_;
+  std::vector<Failure> failures_;
+};
+
+bool engineUp = false;
+
+}  // namespace
+
+void EnsureEngine() {
+  if (!engineUp) {
+    InitEngineGlobals();
+    SetUiServices(std::make_unique<RecordingUiServices>());
+    engineUp = true;
+  }
+}
+
+std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
+  EnsureEngine();
+  ResetEngineBuildState();
+  Engine().LoadedVersion = 29;
+  auto a = Assemble(d);
+  Built built = BuildOnce(*a, d.doublePass, StopDesc());
+  std::ostringstream o;
+  o << "build: " << (built.ok ? "ok" : "failed") << (built.error.empty() ? "" : " error " + built.error) << ", "
+    << built.pages.size() << " pages\n";
+  for (size_t p = 0; p < built.pages.size(); ++p) {
+    o << "page " << p + 1 << " (" << built.pages[p].width << "x" << built.pages[p].height << ")\n";
+    for (const Text& t : built.pages[p].texts) o << "  " << t.text << " " << Box(t.box) << "\n";
+    if (!pngPrefix.empty()) {
+      const TMetafile& mf = *a->report->EMFPages->Pages(int(p))->Metafile;
+      QImage image(mf.Width(), mf.Height(), QImage::Format_RGB32);
+      image.fill(Qt::white);
+      {
+        QPainter painter(&image);
+        mf.Play(painter, QRectF(0, 0, mf.Width(), mf.Height()));
+      }
+      image.save(QString::fromStdString(pngPrefix + std::to_string(p + 1) + ".png"));
+    }
+  }
+  ResetEngineBuildState();
+  return o.str();
+}
+
+std::vector<Failure> CheckTemplate(const Desc& d) {
+  EnsureEngine();
+  ResetEngineBuildState();
+  Engine().LoadedVersion = 29;
+  std::vector<Failure> failures;
+  try {
+    failures = Checker(d).Run();
+  } catch (const std::exception& e) {
+    failures.push_back({"exception", std::string("the check itself raised: ") + e.what()});
+  }
+  ResetEngineBuildState();
+  return failures;
+}
+
+}  // namespace pagecheck

@@ -1,0 +1,143 @@
+// The generated-template page checker: a fixed set of seeds for the suite,
+// and the command the scripts run for many more.
+//
+//   test_pagecheck --gtest_filter=PageCheck.Command --seed N
+//       checks one template, tells it in words, and shrinks a failure
+//   test_pagecheck --gtest_filter=PageCheck.Command --first N --count M [--no-shrink]
+//       checks M templates from seed N, one line per failure ("FAIL seed kind
+//       evidence"), then "DONE seed" after each template
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "check.h"
+#include "model.h"
+
+namespace pagecheck {
+namespace {
+
+#ifndef PAGECHECK_KNOWN_FAILURES
+#error "the list of seeds known to fail is given by the build"
+#endif
+
+// The seeds of the fixed set known to fail today, with the kinds each fails
+// with: "seed kind kind ...", one a line, '#' starts a remark.
+std::map<uint64_t, std::set<std::string>> KnownFailures() {
+  std::map<uint64_t, std::set<std::string>> known;
+  std::ifstream in(PAGECHECK_KNOWN_FAILURES);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    uint64_t seed = 0;
+    if (!(words >> seed)) continue;
+    std::string kind;
+    while (words >> kind) known[seed].insert(kind);
+  }
+  return known;
+}
+
+// The fixed set: seeds 1 .. kFixedSeeds, split over the suite's entries.
+constexpr uint64_t kFixedSeeds = 600;
+
+std::string Kinds(const std::vector<Failure>& failures) {
+  std::string s;
+  for (const Failure& f : failures) s += (s.empty() ? "" : " ") + f.kind;
+  return s;
+}
+
+TEST(PageCheck, GeneratorGivesTheSameTemplateForASeed) {
+  for (uint64_t seed : {1ull, 77ull, 123456789ull}) {
+    EXPECT_EQ(Describe(Generate(seed)), Describe(Generate(seed))) << seed;
+  }
+  EXPECT_NE(Describe(Generate(1)), Describe(Generate(2)));
+}
+
+// The suite's share of the fixed set, as PAGECHECK_SHARD ("k/n") says.
+TEST(PageCheck, FixedSeeds) {
+  int shard = 0, shards = 1;
+  if (const char* s = std::getenv("PAGECHECK_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
+  const auto known = KnownFailures();
+  int checked = 0, knownSeen = 0;
+  for (uint64_t seed = 1; seed <= kFixedSeeds; ++seed) {
+    if (int(seed % uint64_t(shards)) != shard) continue;
+    ++checked;
+    const std::vector<Failure> failures = CheckIsolated(Generate(seed));
+    auto listed = known.find(seed);
+    std::set<std::string> unexpected;
+    for (const Failure& f : failures)
+      if (listed == known.end() || !listed->second.count(f.kind)) unexpected.insert(f.kind);
+    if (listed != known.end()) {
+      ++knownSeen;
+      if (failures.empty()) std::printf("seed %llu is listed as failing but passes now\n", (unsigned long long)seed);
+    }
+    for (const Failure& f : failures) {
+      if (!unexpected.count(f.kind)) continue;
+      ADD_FAILURE() << "seed " << seed << ": " << f.kind << ": " << f.evidence
+                    << "\n(rerun: test_pagecheck --gtest_filter=PageCheck.Command --seed " << seed << ")";
+    }
+    if (listed != known.end() && !failures.empty())
+      std::printf("seed %llu fails as known: %s\n", (unsigned long long)seed, Kinds(failures).c_str());
+  }
+  std::printf("%d templates checked, %d of them listed as known to fail\n", checked, knownSeen);
+}
+
+// The command the scripts run.
+TEST(PageCheck, Command) {
+  const QStringList args = QCoreApplication::arguments();
+  auto value = [&](const char* name, long long fallback) {
+    const int i = int(args.indexOf(QString(name)));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toLongLong() : fallback;
+  };
+  const bool shrink = !args.contains("--no-shrink");
+  if (args.contains("--seed")) {
+    const uint64_t seed = uint64_t(value("--seed", 1));
+    const Desc d = Generate(seed);
+    std::printf("%s", Describe(d).c_str());
+    if (args.contains("--dump")) {
+      const int i = int(args.indexOf("--png"));
+      std::printf("%s", DumpPages(d, i >= 0 && i + 1 < args.size() ? args[i + 1].toStdString() : "").c_str());
+    }
+    const std::vector<Failure> failures = CheckIsolated(d);
+    for (const Failure& f : failures) {
+      std::printf("FAIL %llu %s %s\n", (unsigned long long)seed, f.kind.c_str(), f.evidence.c_str());
+      if (!shrink) continue;
+      const Desc small = Shrink(d, f.kind);
+      std::printf("shrunk, still failing with %s:\n%s", f.kind.c_str(), Describe(small).c_str());
+      for (const Failure& g : CheckIsolated(small))
+        if (g.kind == f.kind) std::printf("  %s\n", g.evidence.c_str());
+    }
+    if (failures.empty()) std::printf("PASS %llu\n", (unsigned long long)seed);
+    std::fflush(stdout);
+    return;
+  }
+  if (!args.contains("--first")) GTEST_SKIP() << "no command given";
+  const uint64_t first = uint64_t(value("--first", 1));
+  const long long count = value("--count", 100);
+  for (long long k = 0; k < count; ++k) {
+    const uint64_t seed = first + uint64_t(k);
+    const Desc d = Generate(seed);
+    for (const Failure& f : CheckIsolated(d)) {
+      std::printf("FAIL %llu %s %s\n", (unsigned long long)seed, f.kind.c_str(), f.evidence.c_str());
+      if (shrink) {
+        std::string text = Describe(Shrink(d, f.kind));
+        for (size_t pos = 0; (pos = text.find('\n', pos)) != std::string::npos && pos + 1 < text.size(); pos += 2)
+          text.replace(pos, 1, "\n|");
+        std::printf("SHRUNK %llu %s\n|%s", (unsigned long long)seed, f.kind.c_str(), text.c_str());
+      }
+    }
+    std::printf("DONE %llu\n", (unsigned long long)seed);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+}  // namespace pagecheck

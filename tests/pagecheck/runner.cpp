@@ -1,0 +1,243 @@
+// Each template is checked in a child process of its own: a crash, a stack
+// that runs out or a loop that makes no pages ends the child, not the run,
+// and is told apart by how the child ended.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "check.h"
+#include "engine/component/EngineGlobals.h"
+#include "engine/core/EngineState.h"
+#include "engine/model/Band.h"
+#include "engine/model/BandView.h"
+#include "platform/forms/Application.h"
+
+namespace pagecheck {
+
+namespace {
+
+void WriteAll(int fd, const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+std::vector<Failure> CheckIsolated(const Desc& d, int timeoutSeconds) {
+  // Set up once here, so that every child starts from it.
+  EnsureEngine();
+  int fds[2];
+  if (::pipe(fds) != 0) return CheckTemplate(d);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return CheckTemplate(d);
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(unsigned(timeoutSeconds));
+    std::string out;
+    for (const Failure& f : CheckTemplate(d)) out += OneLine(f.kind) + "\t" + OneLine(f.evidence) + "\n";
+    WriteAll(fds[1], out);
+    ::close(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::vector<Failure> failures;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    const size_t end = out.find('\n', pos);
+    const std::string line = out.substr(pos, end - pos);
+    const size_t tab = line.find('\t');
+    failures.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+    pos = end == std::string::npos ? out.size() : end + 1;
+  }
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    if (sig == SIGALRM)
+      failures.push_back({"hang", "no end after " + std::to_string(timeoutSeconds) + " s"});
+    else
+      failures.push_back({"crash", std::string("the build died of signal ") + std::to_string(sig) + " (" +
+                                       strsignal(sig) + ")"});
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    failures.push_back({"crash", "the build ended the program with status " + std::to_string(WEXITSTATUS(status))});
+  }
+  return failures;
+}
+
+// ---------------------------------------------------------------------------
+// Shrinking.
+
+namespace {
+
+// Removes pages (and the sub-report pages they print, theirs in turn), and
+// the sub-report objects that named them.
+void RemovePages(Desc& d, std::set<int> doomed) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < d.pages.size(); ++i)
+      if (d.pages[i].hostPage >= 0 && doomed.count(d.pages[i].hostPage) && doomed.insert(int(i)).second) grew = true;
+    for (int p : std::set<int>(doomed))
+      for (const BandDesc& b : d.pages[size_t(p)].bands)
+        for (const SubDesc& s : b.subs)
+          if (doomed.insert(s.page).second) grew = true;
+  }
+  std::vector<int> index(d.pages.size(), -1);
+  std::vector<PageDesc> pages;
+  for (size_t i = 0; i < d.pages.size(); ++i)
+    if (!doomed.count(int(i))) {
+      index[i] = int(pages.size());
+      pages.push_back(d.pages[i]);
+    }
+  for (PageDesc& p : pages) {
+    if (p.hostPage >= 0) p.hostPage = index[size_t(p.hostPage)];
+    for (BandDesc& b : p.bands) {
+      std::vector<SubDesc> subs;
+      for (SubDesc s : b.subs)
+        if (s.page >= 0 && s.page < int(index.size()) && index[size_t(s.page)] >= 0) {
+          s.page = index[size_t(s.page)];
+          subs.push_back(s);
+        }
+      b.subs = subs;
+    }
+  }
+  if (!pages.empty() && pages[0].continuePrev) pages[0].continuePrev = false;
+  d.pages = pages;
+}
+
+// Every template one step smaller than d.
+std::vector<Desc> Smaller(const Desc& d) {
+  std::vector<Desc> out;
+  auto with = [&](const std::function<void(Desc&)>& change) {
+    Desc c = d;
+    change(c);
+    out.push_back(std::move(c));
+  };
+  if (d.stop.kind != StopKind::None) with([](Desc& c) { c.stop = StopDesc(); });
+  for (size_t p = 0; p < d.pages.size(); ++p)
+    if (d.pages.size() > 1 && (p > 0 || d.pages.size() > 1)) with([p](Desc& c) { RemovePages(c, {int(p)}); });
+  for (size_t p = 0; p < d.pages.size(); ++p) {
+    const PageDesc& page = d.pages[p];
+    for (size_t b = 0; b < page.bands.size(); ++b) {
+      const BandDesc& band = page.bands[b];
+      // The band, with what its sub-reports print.
+      with([p, b](Desc& c) {
+        std::set<int> subs;
+        for (const SubDesc& s : c.pages[p].bands[b].subs) subs.insert(s.page);
+        c.pages[p].bands[b].subs.clear();
+        c.pages[p].bands.erase(c.pages[p].bands.begin() + long(b));
+        if (!subs.empty()) RemovePages(c, subs);
+      });
+      for (size_t s = 0; s < band.subs.size(); ++s)
+        with([p, b, s](Desc& c) {
+          const int sub = c.pages[p].bands[b].subs[s].page;
+          c.pages[p].bands[b].subs.erase(c.pages[p].bands[b].subs.begin() + long(s));
+          RemovePages(c, {sub});
+        });
+      for (size_t t = 0; t < band.texts.size(); ++t) {
+        if (band.texts.size() > 1)
+          with([p, b, t](Desc& c) { c.pages[p].bands[b].texts.erase(c.pages[p].bands[b].texts.begin() + long(t)); });
+        const TextDesc& text = band.texts[t];
+        if (text.kind == TextKind::Lines && text.lines > 2)
+          with([p, b, t](Desc& c) {
+            TextDesc& x = c.pages[p].bands[b].texts[t];
+            x.lines = x.lines / 2;
+          });
+        if (text.frame) with([p, b, t](Desc& c) { c.pages[p].bands[b].texts[t].frame = 0; });
+        if (text.stretch) with([p, b, t](Desc& c) { c.pages[p].bands[b].texts[t].stretch = false; });
+        if (text.align) with([p, b, t](Desc& c) { c.pages[p].bands[b].texts[t].align = 0; });
+      }
+      for (uint16_t bit : {boStretch, boNewPage, boPrintIfEmpty, boSplit, boFillList})
+        if (band.options & bit) with([p, b, bit](Desc& c) { c.pages[p].bands[b].options &= uint16_t(~bit); });
+    }
+    if (page.columns > 1) with([p](Desc& c) { c.pages[p].columns = 1; });
+    if (page.continuePrev) with([p](Desc& c) { c.pages[p].continuePrev = false; });
+    if (!page.headerOnFirst) with([p](Desc& c) { c.pages[p].headerOnFirst = true; });
+    if (!page.footerOnLast) with([p](Desc& c) { c.pages[p].footerOnLast = true; });
+    if (page.orientation || page.paper != 9)
+      with([p](Desc& c) {
+        c.pages[p].orientation = 0;
+        c.pages[p].paper = 9;
+      });
+  }
+  for (size_t s = 0; s < d.sources.size(); ++s) {
+    const size_t n = d.sources[s].records.size();
+    if (n == 0 || d.sources[s].table >= 0) continue;
+    // The first half, the last half, one record less at the end.
+    with([s](Desc& c) {
+      auto& r = c.sources[s].records;
+      r.erase(r.begin() + long(r.size() / 2), r.end());
+    });
+    if (n > 1)
+      with([s](Desc& c) {
+        auto& r = c.sources[s].records;
+        r.erase(r.begin(), r.begin() + long(r.size() / 2));
+      });
+    with([s](Desc& c) { c.sources[s].records.pop_back(); });
+    if (d.sources[s].range != RangeKind::All) with([s](Desc& c) { c.sources[s].range = RangeKind::All; });
+  }
+  if (d.doublePass) with([](Desc& c) { c.doublePass = false; });
+  return out;
+}
+
+bool StillFails(const Desc& d, const std::string& kind) {
+  for (const Failure& f : CheckIsolated(d))
+    if (f.kind == kind) return true;
+  return false;
+}
+
+}  // namespace
+
+Desc Shrink(const Desc& d, const std::string& kind, int budget) {
+  Desc best = d;
+  for (bool smaller = true; smaller && budget > 0;) {
+    smaller = false;
+    for (Desc& c : Smaller(best)) {
+      if (--budget < 0) break;
+      // Records of a source that the ranges point into stay valid.
+      for (SourceDesc& s : c.sources) {
+        if (s.records.empty()) continue;
+        s.current = std::min<int>(s.current, int(s.records.size()));
+      }
+      if (StillFails(c, kind)) {
+        best = std::move(c);
+        smaller = true;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace pagecheck
