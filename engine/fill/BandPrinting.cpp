@@ -212,6 +212,9 @@ void MarkFlowStart(const TkdPage& page, bool afterBreak) {
 
 int32_t MeasureBand(TkdBand& band) {
   EngineState& engine = Engine();
+  // The band's texts read their names on its own page, whichever page drew
+  // last: another template page, or a sub-report page.
+  engine.CurrentPage = band.Page;
   engine.CurrentBand = &band;
   engine.MeasuredBottom = band.Height;
   for (int i = 0; i < band.Objects.Count(); ++i) {
