@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -106,6 +107,7 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
   Engine().BuildLimits = kLimits;
   int seen = 0;
   bool stopped = false;
+  auto alive = std::make_shared<bool>(true);
   auto hit = [&, stopKind = stop.kind]() {
     if (stopped) return;
     if (report.FinalPass == stop.countingPass) return;
@@ -118,9 +120,10 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
         report.Terminated = true;
     } else if (stopKind == StopKind::Raise) {
       if (report.ShowProgress && Engine().ProgressForm) {
-        // Under the dialog the error is shown and the dialog waits for Cancel.
-        QTimer::singleShot(0, [] {
-          if (Engine().ProgressForm) Engine().ProgressForm->Button1()->click();
+        // Under the dialog the error is shown and the dialog waits for
+        // Cancel; the click belongs to this build alone.
+        QTimer::singleShot(0, [alive] {
+          if (*alive && Engine().ProgressForm) Engine().ProgressForm->Button1()->click();
         });
       }
       throw Exception("guasto nel gestore");
@@ -149,6 +152,8 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
     built.threw = true;
     built.error = e.what();
   }
+  *alive = false;
+  QCoreApplication::processEvents();
   if (Engine().BuildErrorFlag) built.error = Engine().BuildErrorText;
   report.OnDrawObject = nullptr;
   report.OnDrawedObject = nullptr;
@@ -455,6 +460,14 @@ class Checker {
     Built second = BuildOnce(*a, d_.doublePass, none);
     SameBytes(first, second, "rebuild", "a second build in the same process");
 
+    if (d_.stop.kind != StopKind::None) {
+      Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
+      CheckPages(stopped.pages, "after the stop: ");
+      CheckReload(*a, stopped.pages);
+      Built after = BuildOnce(*a, d_.doublePass, none);
+      SameBytes(first, after, "afterstop", "the build after a stopped one");
+    }
+
     Built other = BuildOnce(*a, !d_.doublePass, none);
     if (other.error.empty() && other.ok) {
       SamePagesButTotalPages(first, other);
@@ -462,14 +475,6 @@ class Checker {
     } else {
       Fail("passes", "with DoublePass " + std::string(d_.doublePass ? "off" : "on") + " the build ended with " +
                          Quote(other.error));
-    }
-
-    if (d_.stop.kind != StopKind::None) {
-      Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
-      CheckPages(stopped.pages, "after the stop: ");
-      CheckReload(*a, stopped.pages);
-      Built after = BuildOnce(*a, d_.doublePass, none);
-      SameBytes(first, after, "afterstop", "the build after a stopped one");
     }
     return failures_;
   }
@@ -590,6 +595,26 @@ class Checker {
   // A page of repeated bands is what the template asks for when nothing
   // else is left to print, or when the band before asked for a new page.
   bool BlankAllowed(const std::vector<PageShot>& pages, size_t p) const {
+    // A template page with nothing to print but what every page repeats
+    // gives such a page.
+    int emptyPages = 0;
+    for (const PageDesc& page : d_.pages) {
+      if (page.subReport) continue;
+      bool prints = false;
+      for (const BandDesc& b : page.bands) {
+        if (b.texts.empty() || IsRepeatedKind(b.kind)) continue;
+        if (b.kind == bkReportTitle || b.kind == bkReportFooter) prints = true;
+        if (b.source >= 0 && b.kind == bkMasterData && !RunOf(d_, b.source, 0).empty()) prints = true;
+      }
+      if (!prints) ++emptyPages;
+    }
+    int blankBefore = 0;
+    for (size_t q = 0; q < p; ++q) {
+      bool content = false;
+      for (const Text& t : pages[q].texts) content = content || !Repeated(t.key);
+      blankBefore += !content;
+    }
+    if (blankBefore < emptyPages) return true;
     bool anyContent = false;
     for (const PageShot& page : pages)
       for (const Text& t : page.texts) anyContent = anyContent || !Repeated(t.key);

@@ -139,8 +139,9 @@ struct Gen {
     while (x + kTextW <= right) {
       const int room = right - x;
       // A sub-report: rows printed from its object down, in a slot of its own.
-      // Every band starts with a text, which tells each print of it.
-      if (slot > 0) {
+      // Every band starts with a text, which tells each print of it. A page
+      // footer's sub-report is cut off at the sheet's foot by design.
+      if (slot > 0 && b.kind != bkPageFooter) {
         if (depth < 3 && room >= kTextW + 8 && rng.Chance(depth == 0 ? 14 : 8) && CountSubs() < 3) {
           const int width = std::min(room, rng.Chance(50) ? kTextW + 8 : 2 * kTextW + 16);
           SubDesc s;
@@ -430,17 +431,18 @@ struct Gen {
     // Top-level pages first, in their order; sub-report pages after them.
     Reorder(tops);
     d.doublePass = rng.Chance(40);
-    // A circle of sub-report pages, now and then.
-    if (rng.Chance(2)) {
-      for (size_t i = 0; i < d.pages.size(); ++i) {
-        if (!d.pages[i].subReport) continue;
-        for (BandDesc& b : d.pages[i].bands) {
-          if (b.subs.empty()) continue;
-          b.subs.back().page = rng.Chance(50) ? int(i) : d.pages[i].hostPage;
-          d.circle = true;
-          break;
-        }
-        if (d.circle) break;
+    // A circle of sub-report pages, now and then: a sub-report page names
+    // itself, or the page that prints it.
+    if (rng.Chance(3)) {
+      for (size_t i = 0; i < d.pages.size() && !d.circle; ++i) {
+        if (!d.pages[i].subReport || d.pages[i].bands.empty()) continue;
+        BandDesc& b = d.pages[i].bands[size_t(rng.Below(int(d.pages[i].bands.size())))];
+        SubDesc s;
+        s.page = rng.Chance(50) || !d.pages[size_t(d.pages[i].hostPage)].subReport ? int(i) : d.pages[i].hostPage;
+        s.left = kMarginLeft;
+        s.width = kTextW;
+        b.subs.push_back(s);
+        d.circle = true;
       }
     }
     // How a build is stopped.
@@ -572,7 +574,18 @@ std::string Describe(const Desc& d) {
       for (const SubDesc& s : b.subs) o << "      sub-report of page " << s.page << " at " << s.left << "," << s.top << "\n";
     }
   }
-  for (const SourceDesc& s : d.sources) {
+  std::vector<bool> used(d.sources.size(), false);
+  for (const PageDesc& p : d.pages)
+    for (const BandDesc& b : p.bands)
+      if (b.source >= 0) used[size_t(b.source)] = true;
+  for (size_t i = d.sources.size(); i-- > 0;)
+    if (used[i]) {
+      if (d.sources[i].master >= 0) used[size_t(d.sources[i].master)] = true;
+      if (d.sources[i].table >= 0) used[size_t(d.sources[i].table)] = true;
+    }
+  for (size_t i = 0; i < d.sources.size(); ++i) {
+    const SourceDesc& s = d.sources[i];
+    if (!used[i]) continue;
     o << "  source " << s.name << ": " << s.records.size() << " records";
     if (s.table >= 0) o << " on the table of " << d.sources[size_t(s.table)].name;
     if (s.master >= 0) o << ", details of " << d.sources[size_t(s.master)].name;

@@ -1,8 +1,10 @@
 // The generated-template page checker: a fixed set of seeds for the suite,
 // and the command the scripts run for many more.
 //
-//   test_pagecheck --gtest_filter=PageCheck.Command --seed N
-//       checks one template, tells it in words, and shrinks a failure
+//   test_pagecheck --gtest_filter=PageCheck.Command --seed N [--kind K] [--dump [--png PREFIX]]
+//       checks one template, tells it in words, and shrinks each failure (or
+//       the failure of kind K); --dump lists the texts of its pages, --png
+//       draws them into PREFIX1.png, PREFIX2.png ...
 //   test_pagecheck --gtest_filter=PageCheck.Command --first N --count M [--no-shrink]
 //       checks M templates from seed N, one line per failure ("FAIL seed kind
 //       evidence"), then "DONE seed" after each template
@@ -45,8 +47,12 @@ std::map<uint64_t, std::set<std::string>> KnownFailures() {
   return known;
 }
 
-// The fixed set: seeds 1 .. kFixedSeeds, split over the suite's entries.
-constexpr uint64_t kFixedSeeds = 600;
+// The fixed set: seeds 1 .. kFixedSeeds, split over the suite's entries (a
+// sanitizer build runs the first few only).
+#ifndef PAGECHECK_FIXED_SEEDS
+#define PAGECHECK_FIXED_SEEDS 1200
+#endif
+constexpr uint64_t kFixedSeeds = PAGECHECK_FIXED_SEEDS;
 
 std::string Kinds(const std::vector<Failure>& failures) {
   std::string s;
@@ -107,9 +113,11 @@ TEST(PageCheck, Command) {
       std::printf("%s", DumpPages(d, i >= 0 && i + 1 < args.size() ? args[i + 1].toStdString() : "").c_str());
     }
     const std::vector<Failure> failures = CheckIsolated(d);
+    const int k = int(args.indexOf("--kind"));
+    const std::string only = k >= 0 && k + 1 < args.size() ? args[k + 1].toStdString() : "";
     for (const Failure& f : failures) {
       std::printf("FAIL %llu %s %s\n", (unsigned long long)seed, f.kind.c_str(), f.evidence.c_str());
-      if (!shrink) continue;
+      if (!shrink || (!only.empty() && f.kind != only)) continue;
       const Desc small = Shrink(d, f.kind);
       std::printf("shrunk, still failing with %s:\n%s", f.kind.c_str(), Describe(small).c_str());
       for (const Failure& g : CheckIsolated(small))
