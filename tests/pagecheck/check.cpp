@@ -335,6 +335,11 @@ class Expectation {
       const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
       if (once) {
         if (topLevel) OnceTexts(page, int(b));
+        // The title's table row: every record of the table once per print.
+        const BandDesc& band = p.bands[b];
+        for (size_t t = 0; t < band.texts.size(); ++t)
+          if (band.texts[t].cell == bkTableData)
+            for (const auto& cell : TableRecords(page)) Add(Keys(page, int(b), int(t))[0], cell.id, "table cell", true);
         PrintSubs(page, int(b), 0, 1);
       }
     }
@@ -442,15 +447,21 @@ class Checker {
     const StopDesc none;
     Built first = BuildOnce(*a, d_.doublePass, none);
     if (d_.circle) {
-      // A circle of sub-report pages cannot be built: the build ends with an
-      // error, and the next build is unaffected.
-      if (first.error.empty() && first.ok) Fail("circle", "a circle of sub-report pages built without an error");
+      // A circle of sub-report pages that prints cannot be built: the build
+      // ends (with an error, where the circle is reached) without a crash or
+      // a hang, and the next build ends the same way.
       Built again = BuildOnce(*a, d_.doublePass, none);
       if (again.error != first.error) Fail("circle", "the next build ended otherwise: " + again.error);
       return failures_;
     }
     if (!first.ok || first.threw || !first.error.empty()) {
-      Fail("error", "the build ended with " + (first.error.empty() ? std::string("no pages") : Quote(first.error)));
+      // The kind tells the error apart, so that shrinking keeps to it.
+      const std::string& e = first.error;
+      const char* kind = e.find("Nessuna pagina") != std::string::npos           ? "error-noroom"
+                         : e.find("limite di") != std::string::npos              ? "error-limit"
+                         : e.find("Identificatore sconosciuto") != std::string::npos ? "error-name"
+                                                                                  : "error";
+      Fail(kind, "the build ended with " + (e.empty() ? std::string("no pages") : Quote(e)));
       return failures_;
     }
     CheckPages(first.pages, "");

@@ -148,12 +148,19 @@ struct Gen {
           s.left = x;
           s.width = width;
           s.top = rng.Chance(60) ? 0 : rng.Between(2, 20);
+          // Side by side over one source: the second list runs over the
+          // first one's source.
+          sameSource_ = -1;
+          if (!b.subs.empty() && rng.Chance(40)) sameSource_ = FirstListSource(b.subs.back().page);
           s.page = NewSubPage(pageIndex, b, width, depth + 1, repeated);
+          sameSource_ = -1;
           if (s.page >= 0) {
             b.subs.push_back(s);
             bottom = std::max(bottom, s.top + 20);
             x += width + kSlotGap;
             ++slot;
+            // A table row runs to the right of its sub-report: nothing beside it.
+            if (HasTable(s.page)) break;
             continue;
           }
         }
@@ -242,7 +249,8 @@ struct Gen {
           src[1] = int(d.sources.size()) - 1;
         }
       } else {
-        src[1] = NewSource(repeated ? rng.Between(0, 3) : sub && rng.Chance(75) ? rng.Between(0, 6) : Records(perPage));
+        src[1] = sameSource_ >= 0 ? sameSource_
+                 : NewSource(repeated ? rng.Between(0, 3) : sub && rng.Chance(75) ? rng.Between(0, 6) : Records(perPage));
       }
       for (int l = 2; l <= levels; ++l) src[size_t(l)] = NewSource(rng.Between(1, 3), src[size_t(l - 1)]);
     }
@@ -305,7 +313,9 @@ struct Gen {
       if (rng.Chance(50)) addBand(bkReportFooter, -1, 0);
     }
     // A table row in the title or the master band.
-    if (!repeated && page.columns == 1 && rng.Chance(12)) AddTable(bands, index, left, left + width);
+    // A table row in a sub-report of a band every page repeats, too: the
+    // band is measured before it prints.
+    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width);
     d.pages[size_t(index)].bands = bands;
   }
 
@@ -327,6 +337,23 @@ struct Gen {
       x += kTextW + kSlotGap;
     }
   }
+
+  // The source of a sub-report page's first list, when it runs over all of
+  // its own records.
+  int FirstListSource(int page) const {
+    for (const BandDesc& b : d.pages[size_t(page)].bands)
+      if (b.kind == bkMasterData && b.source >= 0) {
+        const SourceDesc& s = d.sources[size_t(b.source)];
+        return s.master < 0 && s.range == RangeKind::All ? b.source : -1;
+      }
+    return -1;
+  }
+  bool HasTable(int page) const {
+    for (const BandDesc& b : d.pages[size_t(page)].bands)
+      if (b.kind == bkTableData) return true;
+    return false;
+  }
+  int sameSource_ = -1;
 
   int HostSource(int index) const {
     const int host = d.pages[size_t(index)].hostPage;

@@ -152,11 +152,28 @@ std::vector<Desc> Smaller(const Desc& d) {
     for (size_t b = 0; b < page.bands.size(); ++b) {
       const BandDesc& band = page.bands[b];
       // The band, with what its sub-reports print.
+      // The band, with what its sub-reports print; a group header goes
+      // with its footer.
       with([p, b](Desc& c) {
+        std::vector<BandDesc>& bands = c.pages[p].bands;
+        const int kind = bands[b].kind, level = bands[b].groupLevel;
         std::set<int> subs;
-        for (const SubDesc& s : c.pages[p].bands[b].subs) subs.insert(s.page);
-        c.pages[p].bands[b].subs.clear();
-        c.pages[p].bands.erase(c.pages[p].bands.begin() + long(b));
+        std::vector<BandDesc> kept;
+        for (size_t i = 0; i < bands.size(); ++i) {
+          const bool pair = (kind == bkGroupHeader || kind == bkGroupFooter) &&
+                            (bands[i].kind == bkGroupHeader || bands[i].kind == bkGroupFooter) &&
+                            bands[i].groupLevel == level;
+          if (i == b || pair) {
+            for (const SubDesc& s : bands[i].subs) subs.insert(s.page);
+            continue;
+          }
+          kept.push_back(bands[i]);
+        }
+        // The levels left count from 0 again, outermost first.
+        if (kind == bkGroupHeader || kind == bkGroupFooter)
+          for (BandDesc& g : kept)
+            if ((g.kind == bkGroupHeader || g.kind == bkGroupFooter) && g.groupLevel > level) --g.groupLevel;
+        bands = kept;
         if (!subs.empty()) RemovePages(c, subs);
       });
       for (size_t s = 0; s < band.subs.size(); ++s)
@@ -185,11 +202,6 @@ std::vector<Desc> Smaller(const Desc& d) {
     if (page.continuePrev) with([p](Desc& c) { c.pages[p].continuePrev = false; });
     if (!page.headerOnFirst) with([p](Desc& c) { c.pages[p].headerOnFirst = true; });
     if (!page.footerOnLast) with([p](Desc& c) { c.pages[p].footerOnLast = true; });
-    if (page.orientation || page.paper != 9)
-      with([p](Desc& c) {
-        c.pages[p].orientation = 0;
-        c.pages[p].paper = 9;
-      });
   }
   for (size_t s = 0; s < d.sources.size(); ++s) {
     const size_t n = d.sources[s].records.size();
