@@ -560,6 +560,8 @@ class Checker {
       // Off the printable area.
       const int right = page.width - kMarginLeft, bottom = page.height - kMarginBottom;
       for (const Text& t : page.texts) {
+        // A text the painting clipped away whole has no bounds: nothing shows.
+        if (t.box.Right < t.box.Left || t.box.Bottom < t.box.Top) continue;
         if (t.box.Left < kMarginLeft - 1 || t.box.Top < kMarginTop - 1 || t.box.Right > right + 1 ||
             t.box.Bottom > bottom + 1)
           Fail(when.empty() ? "offpage" : "stop-offpage",

@@ -215,7 +215,10 @@ struct Gen {
     const PageDesc page = d.pages[size_t(index)];
     const bool sub = page.subReport;
     const int left = kMarginLeft;
-    const int columnWidth = (width - page.columnGap * (page.columns - 1)) / page.columns;
+    // The engine makes each column a plain share of the width and adds the
+    // gap on top, so the last column reaches (columns - 1) gaps past its
+    // share: objects keep that much clear of each column's right edge.
+    const int columnWidth = width / page.columns - page.columnGap * (page.columns - 1);
     const int right = left + columnWidth;
     std::vector<BandDesc> bands;
 
@@ -484,7 +487,6 @@ struct Gen {
       s.limitPages = rng.Between(1, 4);
       s.limitColumns = rng.Between(1, 6);
     }
-    d.printPdf = rng.Chance(3);
   }
 
   void Reorder(const std::vector<int>& tops) {

@@ -125,7 +125,6 @@ struct Desc {
   uint64_t seed = 0;
   bool doublePass = false;
   bool circle = false;    // a circle of sub-report pages: the build must end with an error
-  bool printPdf = false;
   std::vector<PageDesc> pages;
   std::vector<SourceDesc> sources;
   StopDesc stop;

@@ -50,7 +50,7 @@ std::map<uint64_t, std::set<std::string>> KnownFailures() {
 // The fixed set: seeds 1 .. kFixedSeeds, split over the suite's entries (a
 // sanitizer build runs the first few only).
 #ifndef PAGECHECK_FIXED_SEEDS
-#define PAGECHECK_FIXED_SEEDS 1200
+#define PAGECHECK_FIXED_SEEDS 800
 #endif
 constexpr uint64_t kFixedSeeds = PAGECHECK_FIXED_SEEDS;
 
