@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class TDataSet;
@@ -42,6 +43,14 @@ struct TkdFillState {
   int32_t CurrentLevel = 0;
   // A table row is being printed; table rows do not nest.
   uint8_t InTableRow = 0;
+  // The prepared pages that table rows opened to go on over, after the page
+  // the flow fills: per page, where the rows may start below its page
+  // header, and the lowest y the rows that went on there reached.
+  struct RowsCarried {
+    int32_t top = 0;
+    int32_t bottom = 0;
+  };
+  std::map<int32_t, RowsCarried> RowsCarriedOver;
   // Cancel ended the counting pass of a double-pass build early.
   uint8_t CountPassCancelled = 0;
   // The next PrepareReport call is the build's own drawing pass, inside the

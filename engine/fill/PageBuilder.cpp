@@ -223,6 +223,9 @@ class PageRun {
     bool fillDone = false;
     for (TkdBand* b = page_.Bands[DataKind(level)]; b && b->DataSource; b = b->NextBand) {
       engine.CurrentBand = b;
+      // What the enclosing levels left waiting for a printed record: this
+      // run adds its own headers above it and takes back only those.
+      const size_t waiting = pending_.size();
       b->DataSource->First();
       DoDataSetWork(b, dwoFirst);
       UpdateAggregates(*b, dwoFirst);
@@ -282,7 +285,9 @@ class PageRun {
         }
         ShowLevelFooters(level, *b, true);
       } else {
-        pending_.pop_back();
+        // Nothing of b printed: the headers it pushed stop waiting. What the
+        // enclosing levels pushed stays, for them to print or drop.
+        pending_.resize(std::min(pending_.size(), waiting));
       }
     }
   }
@@ -437,9 +442,11 @@ void FormPage(TkdPage& page) {
       // on no later page either.
       MarkFlowStart(page, false);
       ShowBand(page, page.Bands[bkBackground]);
-      const int pagesBefore = PreparedPages().Count();
+      // A break moves to another prepared page; a table row that goes on
+      // over further pages comes back to this one.
+      const int32_t pageBefore = engine.PageNo;
       ShowBand(page, page.Bands[bkNone]);
-      headersPrinted = PreparedPages().Count() != pagesBefore;
+      headersPrinted = engine.PageNo != pageBefore;
     } else {
       page.CurY = fill.SavedCurY;
     }
@@ -463,10 +470,10 @@ void FormPage(TkdPage& page) {
     // A title that went on to another page or column (split, or by the
     // rows of its sub-reports) left the headers to the break, which printed
     // them where that page or column starts.
-    const int pagesBeforeTitle = PreparedPages().Count();
+    const int32_t pageBeforeTitle = engine.PageNo;
     const int32_t columnBeforeTitle = page.ColumnIndex;
     ShowBand(page, page.Bands[bkReportTitle]);
-    if (PreparedPages().Count() != pagesBeforeTitle || page.ColumnIndex != columnBeforeTitle) headersPrinted = true;
+    if (engine.PageNo != pageBeforeTitle || page.ColumnIndex != columnBeforeTitle) headersPrinted = true;
     // The columns of a page whose headers a break printed start below what
     // the page started with, as they start below the column header where
     // it prints here; where no column header would fit there, they start
@@ -477,10 +484,10 @@ void FormPage(TkdPage& page) {
       if (below < page.BottomLimit - ColumnFooterRoom(page)) page.ColumnTop = page.CurY;
     }
     if (!headersPrinted) {
-      const int pagesBeforeHeader = PreparedPages().Count();
+      const int32_t pageBeforeHeader = engine.PageNo;
       if (HasObjects(page.Bands[bkPageHeader]) && page.PageHeaderOnFirst) ShowBand(page, page.Bands[bkPageHeader]);
       // A page header that went to a new page took the column header with it.
-      if (PreparedPages().Count() == pagesBeforeHeader) ShowBand(page, page.Bands[bkColumnHeader]);
+      if (engine.PageNo == pageBeforeHeader) ShowBand(page, page.Bands[bkColumnHeader]);
     }
     if (!fill.ContinueOnPrevPage) MarkFlowStart(page, false);
   }

@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <vector>
 
 #include "engine/core/EngineState.h"
@@ -428,51 +429,91 @@ void RunBandSubReports(TkdBand& band) {
   parent.PendingSubReportBand = nullptr;
 }
 
-// The row goes on on the next prepared page, opened with its background and
-// page header the first time a row reaches it.
-void OpenTableRowPage(TkdPage& page, TkdBand& row) {
-  EngineState& engine = Engine();
-  ++engine.PageNo;
-  TkdReportHost* report = RunningReport();
-  TkdEMFPages& prepared = *report->PreparedPages();
-  if (engine.PageNo >= prepared.Count()) {
-    prepared.Add(&page);
-    // Opened by a break as a page break opens one: a stop before the row's
-    // cells print on it leaves it with nothing of the report.
-    FillState().LastBreak = {engine.PageNo, false};
-    const int32_t savedY = page.CurY;
-    const int32_t savedLeft = page.ColumnLeft;
-    {
-      // Placed where they belong, without asking for a break of their own:
-      // at the top of the page, in its first column, whichever column the
-      // row stands in.
-      TkdPageBreakScope scope(page);
-      page.ColumnLeft = page.LeftEdge();
-      PageFlow().ShowBand(page, page.Bands[bkBackground]);
-      page.CurY = page.TopEdge();
-      PageFlow().ShowBand(page, page.Bands[bkPageHeader]);
-    }
-    page.CurY = savedY;
-    page.ColumnLeft = savedLeft;
-    engine.CurrentPage = &page;
-    engine.CurrentBand = &row;
-    ShowBuildProgress(*report, engine.PageNo);
-  } else {
-    engine.CurrentCanvas = prepared.Pages(engine.PageNo)->RecordingCanvas.get();
+// The table cells of a row band, from the band's top: the top of the
+// highest and the bottom of the lowest.
+struct TkdCellSpan {
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+
+TkdCellSpan CellSpanOf(const TkdBand& row) {
+  int32_t top = INT32_MAX, bottom = INT32_MIN;
+  for (int i = 0; i < row.Objects.Count(); ++i) {
+    const TkdView* o = ObjectAt(row, i);
+    const TkdBand* owner = o->ParentBand;
+    if (!owner || owner == &row || !IsTableKind(owner->Kind)) continue;
+    top = std::min(top, o->Top);
+    bottom = std::max(bottom, ClampLayoutCoord(int64_t(o->Top) + o->Height));
   }
+  return top <= bottom ? TkdCellSpan{top, bottom} : TkdCellSpan{};
 }
 
 // Continues the table row on the next prepared page when the column about
-// to be drawn does not fit; x moves to where the column goes.
-void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x) {
+// to be drawn does not fit; x moves to where the column goes, y to the
+// row's y there. A row goes on at the y it had, or lower when the page holds
+// something there already: the page header a page opened for rows prints at
+// its top, the rows that went on over that page before it. A page without
+// room left for the row below them passes it on to the next, where it
+// starts below what that page holds, as a band on a new page does.
+void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, int32_t& y) {
   if (page.RightEdge() >= x + column.Width) return;
+  EngineState& engine = Engine();
   x = page.LeftEdge();
   // A row laid out to measure a band's room opens no page: it is as tall on
   // any page.
-  if (!FillState().Measuring) OpenTableRowPage(page, row);
+  if (!FillState().Measuring) {
+    const TkdCellSpan cells = CellSpanOf(row);
+    int32_t wanted = y;
+    TkdReportHost* report = RunningReport();
+    TkdEMFPages& prepared = *report->PreparedPages();
+    std::map<int32_t, TkdFillState::RowsCarried>& carried = FillState().RowsCarriedOver;
+    for (;;) {
+      ++engine.PageNo;
+      if (engine.PageNo >= prepared.Count()) {
+        prepared.Add(&page);
+        // Opened by a break as a page break opens one: a stop before the
+        // row's cells print on it leaves it with nothing of the report.
+        FillState().LastBreak = {engine.PageNo, false};
+        const int32_t savedY = page.CurY;
+        const int32_t savedLeft = page.ColumnLeft;
+        {
+          // Placed where they belong, without asking for a break of their
+          // own: at the top of the page, in its first column, whichever
+          // column the row stands in.
+          TkdPageBreakScope scope(page);
+          page.ColumnLeft = page.LeftEdge();
+          PageFlow().ShowBand(page, page.Bands[bkBackground]);
+          page.CurY = page.TopEdge();
+          PageFlow().ShowBand(page, page.Bands[bkPageHeader]);
+        }
+        carried[engine.PageNo] = {page.CurY, page.CurY};
+        page.CurY = savedY;
+        page.ColumnLeft = savedLeft;
+        engine.CurrentPage = &page;
+        engine.CurrentBand = &row;
+        ShowBuildProgress(*report, engine.PageNo);
+      } else {
+        engine.CurrentCanvas = prepared.Pages(engine.PageNo)->RecordingCanvas.get();
+      }
+      const auto held = carried.find(engine.PageNo);
+      if (held == carried.end()) {
+        y = wanted == INT32_MIN ? row.Top : wanted;
+        break;
+      }
+      TkdFillState::RowsCarried& rows = held->second;
+      y = std::max(wanted, ClampLayoutCoord(int64_t(rows.bottom) - cells.top));
+      // On a page that holds nothing but its header the row goes where it
+      // can: no later page would give it more room.
+      if (rows.bottom == rows.top || int64_t(y) + cells.bottom <= page.BottomLimit) {
+        rows.bottom = std::max(rows.bottom, ClampLayoutCoord(int64_t(y) + cells.bottom));
+        break;
+      }
+      wanted = INT32_MIN;
+    }
+  }
   TkdBand* header = page.Bands[bkTableHeader];
   if (page.RepeatTableHeader && HasObjects(header)) {
-    DrawTableCell(*header, row, page.LeftEdge());
+    DrawTableCell(*header, row, page.LeftEdge(), y);
     x = page.LeftEdge() + header->Width;
   }
 }
@@ -842,7 +883,7 @@ bool HasTableObjects(const TkdBand& band) {
   return false;
 }
 
-void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
+void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x, int32_t y) {
   EngineState& engine = Engine();
   if (engine.BuildErrorFlag) return;
   TkdReportHost* report = engine.CurrentReport;
@@ -857,7 +898,7 @@ void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x) {
     const int32_t savedLeft = o->Left;
     const int32_t savedTop = o->Top;
     o->Left += x;
-    o->Top += row.Top;
+    o->Top += y;
     o->ParentBand = &row;
     engine.CurrentView = o;
     engine.CurrentBand = &row;
@@ -889,14 +930,20 @@ void DrawTableRow(TkdBand& row) {
   TkdPage& page = *row.Page;
   page.ColumnNo = 1;
   int32_t x = 0;
+  // The row's y on the page its cells go to: its band's on its own page.
+  int32_t y = row.Top;
   const int32_t pageNo = engine.PageNo;
+  // The pages up to the row's own are closed or filled by the flow: no row
+  // goes on over them any more.
+  std::map<int32_t, TkdFillState::RowsCarried>& carried = fill.RowsCarriedOver;
+  carried.erase(carried.begin(), carried.upper_bound(pageNo));
   // A row printed in a later column stands in that column, as the band's
   // own objects do: the rows of the columns would otherwise cover each other.
   const int32_t shift = page.ColumnLeft - page.LeftEdge();
   auto at = [shift](const TkdBand& band) { return ClampLayoutCoord(int64_t(band.Left) + shift); };
 
   if (TkdBand* header = page.Bands[bkTableHeader]; HasObjects(header)) {
-    DrawTableCell(*header, row, at(*header));
+    DrawTableCell(*header, row, at(*header), y);
     x = ClampLayoutCoord(int64_t(at(*header)) + header->Width);
   }
 
@@ -913,8 +960,8 @@ void DrawTableRow(TkdBand& row) {
           const bool masterEnded = masterSource->Eof();
           const bool more = masterEnded ? data->AggregateMaxCount >= engine.TableColumn : !source->Eof();
           if (!more) break;
-          CheckTableBreak(page, row, *data, x);
-          DrawTableCell(*data, row, x);
+          CheckTableBreak(page, row, *data, x, y);
+          DrawTableCell(*data, row, x, y);
           x += data->Width;
           ++page.ColumnNo;
           source->Next();
@@ -929,8 +976,8 @@ void DrawTableRow(TkdBand& row) {
 
   if (TkdBand* footer = page.Bands[bkTableFooter]; HasObjects(footer)) {
     if (x == 0) x = at(*footer);
-    CheckTableBreak(page, row, *footer, x);
-    DrawTableCell(*footer, row, x);
+    CheckTableBreak(page, row, *footer, x, y);
+    DrawTableCell(*footer, row, x, y);
   }
 
   engine.PageNo = pageNo;

@@ -11,8 +11,9 @@
 // A horizontal band that holds objects of the table bands prints a table
 // row: the table header column, one table data column per record of the
 // table data source, then the table footer column, left to right, going on
-// at the same y on further prepared pages when the row is wider than the
-// page.
+// over further prepared pages when the row is wider than the page: at the
+// same y, or below what such a page holds there already (its page header,
+// rows that went on there before).
 //
 // All of it works on the one running build (Engine(): PageNo,
 // CurrentCanvas, TableColumn ...; FillState(): InTableRow).
@@ -63,10 +64,10 @@ bool PlaySteps(TkdPage& page);
 // prints). PageNo and CurrentCanvas come back to the row's page afterwards.
 void DrawTableRow(TkdBand& row);
 
-// Draws the objects that the table band shares with the row band at x on the
-// row band's y. An exception of an object is recorded as a build error and
-// the rest of the cell is skipped.
-void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x);
+// Draws the objects that the table band shares with the row band at x, with
+// the row band's top at y. An exception of an object is recorded as a build
+// error and the rest of the cell is skipped.
+void DrawTableCell(TkdBand& table, TkdBand& row, int32_t x, int32_t y);
 
 // One of the band's objects belongs to a table band.
 bool HasTableObjects(const TkdBand& band);

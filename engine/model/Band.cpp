@@ -58,6 +58,11 @@ void TkdBand::BindDataSource(const AnsiString& name) {
   // Known to the band before it starts, so that a run that fails half way
   // is still finished when the bands are freed.
   DataSource = source;
+  // Every pass starts the source where a fresh one stands: the steps an
+  // earlier pass or build took (a counted run at its end) would end its run
+  // before anything moves it, for a table row of the title, say.
+  source->RecordIndex = 0;
+  source->MoveCount = 0;
   source->StartRun();
   if (db && !db->LastError.empty()) {
     Engine().CurrentView = nullptr;

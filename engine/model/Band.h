@@ -79,6 +79,8 @@ class TkdBand : public TObject {
 
   // Finds and starts the band's data source: a component of that name owned
   // by the current report's owner, else an entry of the report's DataSources.
+  // The source starts with no step taken (RecordIndex and MoveCount 0), as a
+  // fresh one, whatever an earlier pass left.
   // A group header has no source (its name is the group condition). A name
   // found nowhere, or a database source that reports an error once started,
   // is recorded as a build error; an empty name is no error. A component of
