@@ -372,6 +372,9 @@ struct Gen {
   void AddTable(std::vector<BandDesc>& bands, int index, int pageLeft, int right) {
     for (const BandDesc& b : bands)
       if (!b.subs.empty()) return;
+    // The table's bands are added below while `host` points into the list:
+    // room for them first, so that the pointer stays valid.
+    bands.reserve(bands.size() + 3);
     // The host: the master band, else the title; its objects become cells.
     BandDesc* host = nullptr;
     for (BandDesc& b : bands)
