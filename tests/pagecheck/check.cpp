@@ -349,6 +349,9 @@ class Expectation {
               for (const auto& cell : TableRecords(page)) Add(key, cell.id, "table cell", true);
           }
         PrintSubs(page, int(b), 0, 1);
+      } else if (kind == bkReportTitle) {
+        for (size_t t = 0; t < p.bands[b].texts.size(); ++t)
+          for (const std::string& key : Keys(page, int(b), int(t))) Declare(key, Where(page, int(b)));
       }
     }
     if (hasMaster) {
