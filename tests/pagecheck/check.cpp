@@ -329,18 +329,29 @@ class Expectation {
     const int groups = int(groupHeaders.size());
     const bool hasMaster = !levels.empty();
 
-    // Bands printed once per print of the page.
+    // Bands printed once per print of the page: a sub-report page prints
+    // neither its title nor its report footer.
     for (size_t b = 0; b < p.bands.size(); ++b) {
       const int kind = p.bands[b].kind;
-      const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
+      const bool once = topLevel && (kind == bkReportTitle || kind == bkReportFooter);
       if (once) {
-        if (topLevel) OnceTexts(page, int(b));
-        // The title's table row: every record of the table once per print.
+        OnceTexts(page, int(b));
+        // The title's table row: every record of the table once, while the
+        // master data have not begun. A page with no master list, or whose
+        // master list has no records, has no data columns in its title's row.
         const BandDesc& band = p.bands[b];
+        const bool columns = hasMaster && !RunOf(d_, levels[0].source, masterId).empty();
         for (size_t t = 0; t < band.texts.size(); ++t)
-          if (band.texts[t].cell == bkTableData)
-            for (const auto& cell : TableRecords(page)) Add(Keys(page, int(b), int(t))[0], cell.id, "table cell", true);
+          if (band.texts[t].cell == bkTableData) {
+            const std::string& key = Keys(page, int(b), int(t))[0];
+            if (!columns) Declare(key, "table cell");
+            else
+              for (const auto& cell : TableRecords(page)) Add(key, cell.id, "table cell", true);
+          }
         PrintSubs(page, int(b), 0, 1);
+      } else if (kind == bkReportTitle) {
+        for (size_t t = 0; t < p.bands[b].texts.size(); ++t)
+          for (const std::string& key : Keys(page, int(b), int(t))) Declare(key, Where(page, int(b)));
       }
     }
     if (hasMaster) {
