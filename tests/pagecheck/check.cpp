@@ -794,6 +794,16 @@ bool engineUp = false;
 // Templates estimated at more than half the page limit may truly need it.
 bool TooLargeForLimit(const Desc& d) { return EstimatedPages(d) > kLimits.Pages / 2; }
 
+// The sources a template was checked with fewer records of, told in words.
+std::string FewerRecords(const Desc& d, const Desc& checked) {
+  std::string s;
+  for (size_t i = 0; i < d.sources.size() && i < checked.sources.size(); ++i)
+    if (checked.sources[i].records.size() != d.sources[i].records.size())
+      s += (s.empty() ? "checked with fewer records: source " : ", source ") + d.sources[i].name + " " +
+           std::to_string(checked.sources[i].records.size());
+  return s.empty() ? s : s + "\n";
+}
+
 }  // namespace
 
 void EnsureEngine() {
@@ -815,14 +825,11 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
   while (built.error.find("limite di") != std::string::npos && TooLargeForLimit(checked) && HalveRecords(checked)) {
     ResetEngineBuildState();
     Engine().LoadedVersion = 29;
+    a.reset();
     a = Assemble(checked);
     built = BuildOnce(*a, checked.doublePass, StopDesc());
-    o << "at the page limit: checked with fewer records\n";
   }
-  if (checked.sources.size() == d.sources.size())
-    for (size_t s = 0; s < d.sources.size(); ++s)
-      if (checked.sources[s].records.size() != d.sources[s].records.size())
-        o << "  source " << d.sources[s].name << ": " << checked.sources[s].records.size() << " records\n";
+  o << FewerRecords(d, checked);
   o << "build: " << (built.ok ? "ok" : "failed") << (built.error.empty() ? "" : " error " + built.error) << ", "
     << built.pages.size() << " pages\n";
   for (size_t p = 0; p < built.pages.size(); ++p) {
@@ -859,7 +866,11 @@ std::vector<Failure> CheckTemplate(const Desc& d) {
     }
     const bool atLimit =
         std::any_of(failures.begin(), failures.end(), [](const Failure& f) { return f.kind == "error-limit"; });
-    if (!atLimit || !TooLargeForLimit(checked) || !HalveRecords(checked)) break;
+    if (!atLimit || !TooLargeForLimit(checked) || !HalveRecords(checked)) {
+      if (const std::string fewer = FewerRecords(d, checked); !fewer.empty())
+        for (Failure& f : failures) f.evidence += " (" + fewer.substr(0, fewer.size() - 1) + ")";
+      break;
+    }
   }
   ResetEngineBuildState();
   return failures;
