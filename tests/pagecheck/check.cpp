@@ -31,8 +31,8 @@ namespace pagecheck {
 
 namespace {
 
-// Build limits that end an endless run of pages quickly; no generated
-// template needs more.
+// Build limits that end an endless run of pages quickly; a template whose
+// records need more is checked with fewer (CheckTemplate).
 const TkdBuildLimits kLimits{400, 2000, 40000};
 
 struct Text {
@@ -802,6 +802,19 @@ class Checker {
 
 bool engineUp = false;
 
+// Templates estimated at more than half the page limit may truly need it.
+bool TooLargeForLimit(const Desc& d) { return EstimatedPages(d) > kLimits.Pages / 2; }
+
+// The sources a template was checked with fewer records of, told in words.
+std::string FewerRecords(const Desc& d, const Desc& checked) {
+  std::string s;
+  for (size_t i = 0; i < d.sources.size() && i < checked.sources.size(); ++i)
+    if (checked.sources[i].records.size() != d.sources[i].records.size())
+      s += (s.empty() ? "checked with fewer records: source " : ", source ") + d.sources[i].name + " " +
+           std::to_string(checked.sources[i].records.size());
+  return s.empty() ? s : s + "\n";
+}
+
 }  // namespace
 
 void EnsureEngine() {
@@ -816,9 +829,18 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
   EnsureEngine();
   ResetEngineBuildState();
   Engine().LoadedVersion = 29;
-  auto a = Assemble(d);
-  Built built = BuildOnce(*a, d.doublePass, StopDesc());
   std::ostringstream o;
+  Desc checked = d;
+  auto a = Assemble(checked);
+  Built built = BuildOnce(*a, checked.doublePass, StopDesc());
+  while (built.error.find("limite di") != std::string::npos && TooLargeForLimit(checked) && HalveRecords(checked)) {
+    ResetEngineBuildState();
+    Engine().LoadedVersion = 29;
+    a.reset();
+    a = Assemble(checked);
+    built = BuildOnce(*a, checked.doublePass, StopDesc());
+  }
+  o << FewerRecords(d, checked);
   o << "build: " << (built.ok ? "ok" : "failed") << (built.error.empty() ? "" : " error " + built.error) << ", "
     << built.pages.size() << " pages\n";
   for (size_t p = 0; p < built.pages.size(); ++p) {
@@ -841,13 +863,25 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
 
 std::vector<Failure> CheckTemplate(const Desc& d) {
   EnsureEngine();
-  ResetEngineBuildState();
-  Engine().LoadedVersion = 29;
   std::vector<Failure> failures;
-  try {
-    failures = Checker(d).Run();
-  } catch (const std::exception& e) {
-    failures.push_back({"exception", std::string("the check itself raised: ") + e.what()});
+  // A template whose records alone need more pages than the build limit
+  // allows is checked with fewer of them; one that reaches the limit while
+  // its records need far fewer pages runs away.
+  for (Desc checked = d;;) {
+    ResetEngineBuildState();
+    Engine().LoadedVersion = 29;
+    try {
+      failures = Checker(checked).Run();
+    } catch (const std::exception& e) {
+      failures.push_back({"exception", std::string("the check itself raised: ") + e.what()});
+    }
+    const bool atLimit =
+        std::any_of(failures.begin(), failures.end(), [](const Failure& f) { return f.kind == "error-limit"; });
+    if (!atLimit || !TooLargeForLimit(checked) || !HalveRecords(checked)) {
+      if (const std::string fewer = FewerRecords(d, checked); !fewer.empty())
+        for (Failure& f : failures) f.evidence += " (" + fewer.substr(0, fewer.size() - 1) + ")";
+      break;
+    }
   }
   ResetEngineBuildState();
   return failures;
