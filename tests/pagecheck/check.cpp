@@ -24,6 +24,9 @@
 #include "engine/pages/PreparedPages.h"
 #include "engine/shown_texts.h"
 #include "platform/forms/Application.h"
+#include "platform/graphics/FontMetrics.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/printers/Printer.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Streams.h"
 
@@ -45,6 +48,7 @@ struct Text {
 
 struct PageShot {
   std::string bytes;
+  std::string paper;  // paper code, size and orientation
   int width = 0, height = 0;
   std::vector<Text> texts;
 };
@@ -70,8 +74,12 @@ Text ParseText(const ShownText& s) {
   return t;
 }
 
-std::vector<PageShot> ShotsOf(const TkdEMFPages& pages) {
+// The pages with their bytes; the texts are read only from pages that differ
+// from the same page of like (all of them without it): reading them back is
+// what a rebuild's comparison would otherwise spend most of its time on.
+std::vector<PageShot> ShotsOf(const TkdEMFPages& pages, const std::vector<PageShot>* like = nullptr) {
   std::vector<PageShot> shots;
+  shots.reserve(size_t(pages.Count()));
   for (int i = 0; i < pages.Count(); ++i) {
     const TkdPreparedPage& page = *pages.Pages(i);
     PageShot shot;
@@ -80,9 +88,14 @@ std::vector<PageShot> ShotsOf(const TkdEMFPages& pages) {
       shot.width = page.Metafile->Width();
       shot.height = page.Metafile->Height();
     }
-    shot.bytes += "|" + std::to_string(page.PaperSize) + "," + std::to_string(page.PaperWidth) + "," +
-                  std::to_string(page.PaperHeight) + "," + std::to_string(page.Orientation);
-    for (const ShownText& s : ShownTexts(page)) shot.texts.push_back(ParseText(s));
+    shot.paper = std::to_string(page.PaperSize) + "," + std::to_string(page.PaperWidth) + "," +
+                 std::to_string(page.PaperHeight) + "," + std::to_string(page.Orientation);
+    const bool same = like && size_t(i) < like->size() && (*like)[size_t(i)].bytes == shot.bytes &&
+                      (*like)[size_t(i)].paper == shot.paper;
+    if (same)
+      shot.texts = (*like)[size_t(i)].texts;
+    else
+      for (const ShownText& s : ShownTexts(page)) shot.texts.push_back(ParseText(s));
     shots.push_back(std::move(shot));
   }
   return shots;
@@ -94,7 +107,7 @@ std::string Box(const TRect& r) {
 }
 
 // One build of an assembled report, stopped as stop says.
-Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
+Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop, const Built* like = nullptr) {
   TkdReport& report = *a.report;
   Engine().CurrentReport = &report;
   report.DoublePass = doublePass ? -1 : 0;
@@ -162,7 +175,7 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
   report.OnProgress = nullptr;
   report.ShowProgress = false;
   Engine().BuildLimits = kLimits;
-  built.pages = ShotsOf(*report.EMFPages);
+  built.pages = ShotsOf(*report.EMFPages, like ? &like->pages : nullptr);
   return built;
 }
 
@@ -468,14 +481,14 @@ class Checker {
     CheckRecords(first.pages);
     CheckPageNumbers(first.pages, d_.doublePass);
 
-    Built second = BuildOnce(*a, d_.doublePass, none);
+    Built second = BuildOnce(*a, d_.doublePass, none, &first);
     SameBytes(first, second, "rebuild", "a second build in the same process");
 
     if (d_.stop.kind != StopKind::None) {
       Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
       CheckPages(stopped.pages, "after the stop: ");
       CheckReload(*a, stopped.pages);
-      Built after = BuildOnce(*a, d_.doublePass, none);
+      Built after = BuildOnce(*a, d_.doublePass, none, &first);
       SameBytes(first, after, "afterstop", "the build after a stopped one");
     }
 
@@ -715,7 +728,7 @@ class Checker {
       return;
     }
     for (size_t p = 0; p < a.pages.size(); ++p) {
-      if (a.pages[p].bytes == b.pages[p].bytes) continue;
+      if (a.pages[p].bytes == b.pages[p].bytes && a.pages[p].paper == b.pages[p].paper) continue;
       std::string diff = "page " + std::to_string(p + 1) + " differs";
       const auto& x = a.pages[p].texts;
       const auto& y = b.pages[p].texts;
@@ -777,9 +790,7 @@ class Checker {
       return;
     }
     for (size_t p = 0; p < pages.size(); ++p) {
-      const std::string& x = pages[p].bytes;
-      const std::string& y = back[p].bytes;
-      if (x.substr(0, x.rfind('|')) != y.substr(0, y.rfind('|')))
+      if (pages[p].bytes != back[p].bytes)
         Fail("kdp", "page " + std::to_string(p + 1) + " of the .kdp read back differs");
     }
   }
@@ -797,6 +808,15 @@ void EnsureEngine() {
   if (!engineUp) {
     InitEngineGlobals();
     SetUiServices(std::make_unique<RecordingUiServices>());
+    // The printer loads Qt's print support on first use: loaded here, once,
+    // every child process checking a template starts with it.
+    (void)Printer();
+    // So does the font of the texts: its file is found through fontconfig
+    // and parsed on first use.
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(10);
+    (void)FontMetrics().Get(font.GetLogFont());
     engineUp = true;
   }
 }
