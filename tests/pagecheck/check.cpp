@@ -4,6 +4,9 @@
 #include "check.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include "assemble.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
+#include "engine/delivery/Preview.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
@@ -177,6 +181,42 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop, const Built*
   Engine().BuildLimits = kLimits;
   built.pages = ShotsOf(*report.EMFPages, like ? &like->pages : nullptr);
   return built;
+}
+
+// ---------------------------------------------------------------------------
+// The preview as a user opens it: a window that notes the pages it was
+// given to show (the caller's, or the private copy of a non-modal window)
+// and closes.
+
+std::vector<std::vector<PageShot>>* previewed = nullptr;
+
+class NotingPreview : public TkdPreview {
+ public:
+  explicit NotingPreview(TComponent* owner) : TkdPreview(owner) {}
+  void ShowModal() override { Note(); }
+  void ShowNonModal() override { Note(); }
+
+ private:
+  void Note() {
+    if (previewed && Report && Report->PreparedPages()) previewed->push_back(ShotsOf(*Report->PreparedPages()));
+    show();
+    close();
+  }
+};
+
+// The texts a reading of a page gives: every text starts with its key "t",
+// so the reading is cut before each "t", whatever white space the reading
+// put in or left out between and within texts.
+std::multiset<std::string> TextsRead(const QString& reading) {
+  std::multiset<std::string> texts;
+  std::string current;
+  for (const QChar c : reading) {
+    if (c.isSpace()) continue;
+    if (c == QLatin1Char('t') && !current.empty()) texts.insert(std::exchange(current, std::string()));
+    current += c.toLatin1();
+  }
+  if (!current.empty()) texts.insert(current);
+  return texts;
 }
 
 // ---------------------------------------------------------------------------
@@ -480,6 +520,7 @@ class Checker {
     CheckPages(first.pages, "");
     CheckRecords(first.pages);
     CheckPageNumbers(first.pages, d_.doublePass);
+    if (d_.stop.kind == StopKind::None && Delivers(false)) CheckDelivery(*a, first.pages, "");
 
     Built second = BuildOnce(*a, d_.doublePass, none, &first);
     SameBytes(first, second, "rebuild", "a second build in the same process");
@@ -487,7 +528,10 @@ class Checker {
     if (d_.stop.kind != StopKind::None) {
       Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
       CheckPages(stopped.pages, "after the stop: ");
-      CheckReload(*a, stopped.pages);
+      if (Delivers(true))
+        CheckDelivery(*a, stopped.pages, "after the stop: ");
+      else
+        CheckReload(*a, stopped.pages);
       Built after = BuildOnce(*a, d_.doublePass, none, &first);
       SameBytes(first, after, "afterstop", "the build after a stopped one");
     }
@@ -770,8 +814,104 @@ class Checker {
     }
   }
 
+  // Rule 8, on a share of the templates (a print and a reading of the PDF
+  // file cost more than a build): the preview, a print into a PDF file and
+  // the .kdp read back show the pages the build left, every one of them.
+  bool Delivers(bool stopped) const { return stopped ? d_.seed % 5 == 0 : d_.seed % 10 == 0; }
+  void CheckDelivery(Assembly& a, const std::vector<PageShot>& pages, const std::string& when) {
+    TkdReport& report = *a.report;
+    // Modal on the report's own pages, or non-modal on a private copy.
+    report.ModalPreview = (d_.seed / 10) % 2 == 0;
+    std::vector<std::vector<PageShot>> shown;
+    previewed = &shown;
+    const TkdPreviewClass previousClass = Engine().PreviewClass;
+    SetPreviewClass([](TComponent* owner) { return new NotingPreview(owner); });
+    try {
+      report.ShowPreparedReport();
+    } catch (const std::exception& e) {
+      Fail("preview", when + "the preview did not open: " + e.what());
+    }
+    previewed = nullptr;
+    while (!Engine().PreviewList.empty()) delete Engine().PreviewList.back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (shown.size() != 1) {
+      Fail("preview", when + "the preview was shown " + std::to_string(shown.size()) + " times");
+    } else if (shown[0].size() != pages.size()) {
+      Fail("preview", when + "the preview shows " + std::to_string(shown[0].size()) + " pages of " +
+                          std::to_string(pages.size()));
+    } else {
+      for (size_t p = 0; p < pages.size(); ++p)
+        if (shown[0][p].bytes != pages[p].bytes || shown[0][p].paper != pages[p].paper) {
+          Fail("preview", when + "page " + std::to_string(p + 1) + " of the preview (" +
+                              (report.ModalPreview ? "modal" : "a private copy") + ") differs");
+          break;
+        }
+    }
+
+    // The print: one reading of the whole file, each page ending in a form
+    // feed. The file reads a page's texts in its own order: words are compared.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("stampa.pdf");
+    Printer().SetOutputFileName(FromQString(file));
+    try {
+      report.PrintPreparedReport(1, 9999, 1, true);
+    } catch (const std::exception& e) {
+      Fail("print", when + "the print failed: " + e.what());
+    }
+    Printer().SetOutputFileName("");
+    // The print job draws its pages through a window of the preview's class.
+    SetPreviewClass(previousClass);
+    if (pages.empty()) {
+      if (QFileInfo::exists(file)) Fail("print", when + "a report of no pages printed a file");
+      CheckReload(a, pages, when);
+      return;
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    const bool ran = tool.waitForStarted(10000) && tool.waitForFinished(15000) &&
+                     tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!ran) {
+      Fail("print", when + "pdftotext could not read the printed file (" + tool.errorString().toStdString() + " " +
+                        tool.readAllStandardError().toStdString() + ")");
+    } else {
+      QStringList printed = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
+      if (!printed.isEmpty()) printed.removeLast();
+      if (size_t(printed.size()) != pages.size()) {
+        Fail("print", when + "the PDF file holds " + std::to_string(printed.size()) + " pages of " +
+                          std::to_string(pages.size()));
+      } else {
+        for (size_t p = 0; p < pages.size(); ++p) {
+          // A text the painting clipped away whole may be in the file or not.
+          std::multiset<std::string> missing, optional;
+          for (const Text& t : pages[p].texts) {
+            const bool clipped = t.box.Right < t.box.Left || t.box.Bottom < t.box.Top;
+            for (const std::string& w : TextsRead(QString::fromStdString(t.text))) (clipped ? optional : missing).insert(w);
+          }
+          std::multiset<std::string> extra;
+          for (const std::string& w : TextsRead(printed[qsizetype(p)])) {
+            if (auto it = missing.find(w); it != missing.end())
+              missing.erase(it);
+            else if (auto o = optional.find(w); o != optional.end())
+              optional.erase(o);
+            else
+              extra.insert(w);
+          }
+          if (missing.empty() && extra.empty()) continue;
+          std::string diff;
+          for (const std::string& w : missing) diff += (diff.size() < 200 ? " -" + w : "");
+          for (const std::string& w : extra) diff += (diff.size() < 400 ? " +" + w : "");
+          Fail("print", when + "page " + std::to_string(p + 1) + " of the PDF file reads otherwise than the page (" +
+                            std::to_string(missing.size()) + " texts missing, " + std::to_string(extra.size()) +
+                            " more):" + diff);
+          break;
+        }
+      }
+    }
+    CheckReload(a, pages, when);
+  }
+
   // Rule 8: a .kdp written and read back shows the same pages.
-  void CheckReload(Assembly& a, const std::vector<PageShot>& pages) {
+  void CheckReload(Assembly& a, const std::vector<PageShot>& pages, const std::string& when = "") {
     TMemoryStream stream;
     std::vector<PageShot> back;
     try {
@@ -781,17 +921,17 @@ class Checker {
       loaded.LoadFromStream(stream);
       back = ShotsOf(loaded);
     } catch (const std::exception& e) {
-      Fail("kdp", std::string("the stopped build's pages could not be saved and read back: ") + e.what());
+      Fail("kdp", when + "the pages could not be saved and read back: " + e.what());
       return;
     }
     if (back.size() != pages.size()) {
-      Fail("kdp", "the .kdp read back holds " + std::to_string(back.size()) + " pages of " +
+      Fail("kdp", when + "the .kdp read back holds " + std::to_string(back.size()) + " pages of " +
                       std::to_string(pages.size()));
       return;
     }
     for (size_t p = 0; p < pages.size(); ++p) {
       if (pages[p].bytes != back[p].bytes)
-        Fail("kdp", "page " + std::to_string(p + 1) + " of the .kdp read back differs");
+        Fail("kdp", when + "page " + std::to_string(p + 1) + " of the .kdp read back differs");
     }
   }
 
