@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "assemble.h"
 #include "engine/component/EngineGlobals.h"
@@ -520,6 +522,7 @@ class Checker {
     CheckPages(first.pages, "");
     CheckRecords(first.pages);
     CheckPageNumbers(first.pages, d_.doublePass);
+    CheckPageTotals(first.pages);
     if (d_.stop.kind == StopKind::None && Delivers(false)) CheckDelivery(*a, first.pages, "");
 
     Built second = BuildOnce(*a, d_.doublePass, none, &first);
@@ -747,6 +750,48 @@ class Checker {
     return s + "]";
   }
 
+  // A page footer's SUM is the running total of the rows printed on the
+  // pages up to its own. Checked where that is all the total can be: one
+  // template page printed as the report, one list of one level over all of
+  // its records, no groups (which start the total again).
+  void CheckPageTotals(const std::vector<PageShot>& pages) {
+    int top = -1;
+    for (size_t p = 0; p < d_.pages.size(); ++p) {
+      if (d_.pages[p].subReport) continue;
+      if (top >= 0) return;
+      top = int(p);
+    }
+    if (top < 0) return;
+    const PageDesc& page = d_.pages[size_t(top)];
+    const int master = MasterBand(page);
+    if (master < 0) return;
+    for (const BandDesc& b : page.bands)
+      if (b.kind == bkGroupHeader || ((b.kind == bkDetailData || b.kind == bkSubDetailData) && b.source >= 0)) return;
+    const BandDesc& list = page.bands[size_t(master)];
+    if (list.texts.empty() || list.texts[0].kind != TextKind::Record || list.texts[0].cell) return;
+    std::string rowKey;
+    for (const auto& [key, ref] : keys_)
+      if (ref.page == top && ref.band == master && ref.text == 0) rowKey = key;
+    std::map<long long, long long> valueOf;
+    for (const auto& r : RunOf(d_, list.source, 0)) valueOf[r.id] = r.val;
+    long long total = 0;
+    int rows = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (const Text& t : pages[p].texts)
+        if (t.key == rowKey && t.number) {
+          total += valueOf[t.value];
+          ++rows;
+        }
+      for (const Text& t : pages[p].texts) {
+        const TextDesc* desc = DescOf(t.key);
+        if (!desc || desc->kind != TextKind::Sum || KindOf(t.key) != bkPageFooter || Ref(t.key)->page != top) continue;
+        if (t.number && t.value == total) continue;
+        Fail("page-total", Describe(t, int(p)) + " should show the SUM of the " + std::to_string(rows) +
+                               " rows printed on pages 1-" + std::to_string(p + 1) + ", " + std::to_string(total));
+      }
+    }
+  }
+
   // PAGE# is the page's number, TOTALPAGES the count of pages.
   void CheckPageNumbers(const std::vector<PageShot>& pages, bool doublePass) {
     for (size_t p = 0; p < pages.size(); ++p)
@@ -866,32 +911,68 @@ class Checker {
       CheckReload(a, pages, when);
       return;
     }
+    // Each page on a sheet turned as the page is.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("99999"), file});
+    if (info.waitForStarted(10000) && info.waitForFinished(15000)) {
+      static const QRegularExpression sizeLine(QStringLiteral(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)"));
+      for (auto it = sizeLine.globalMatch(QString::fromUtf8(info.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        const size_t p = size_t(m.captured(1).toInt()) - 1;
+        const double w = m.captured(2).toDouble(), h = m.captured(3).toDouble();
+        if (p >= pages.size() || (w > h) == (pages[p].width > pages[p].height)) continue;
+        Fail("print", when + "page " + std::to_string(p + 1) + " (" + std::to_string(pages[p].width) + "x" +
+                          std::to_string(pages[p].height) + " pixels) is printed on a sheet of " +
+                          m.captured(2).toStdString() + "x" + m.captured(3).toStdString() + " points");
+        break;
+      }
+    }
+    // The words of each page with their boxes: a plain reading leaves out
+    // some turned texts.
     QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     const bool ran = tool.waitForStarted(10000) && tool.waitForFinished(15000) &&
                      tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     if (!ran) {
       Fail("print", when + "pdftotext could not read the printed file (" + tool.errorString().toStdString() + " " +
                         tool.readAllStandardError().toStdString() + ")");
     } else {
-      QStringList printed = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
-      if (!printed.isEmpty()) printed.removeLast();
+      QStringList printed;
+      static const QRegularExpression item(QStringLiteral(R"(<page |<word [^>]*>([^<]*)</word>)"));
+      for (auto it = item.globalMatch(QString::fromUtf8(tool.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        if (m.capturedLength(1) == 0 && m.captured(0).startsWith(QLatin1String("<page")))
+          printed << QString();
+        else if (!printed.isEmpty())
+          printed.last() += m.captured(1) + QLatin1Char(' ');
+      }
       if (size_t(printed.size()) != pages.size()) {
         Fail("print", when + "the PDF file holds " + std::to_string(printed.size()) + " pages of " +
                           std::to_string(pages.size()));
       } else {
         for (size_t p = 0; p < pages.size(); ++p) {
-          // A text the painting clipped away whole may be in the file or not.
+          // A text the painting clipped away whole may be in the file or
+          // not; one that runs off the sheet, or is drawn again on itself
+          // (faults of their own, told as such), may be read in part or once.
           std::multiset<std::string> missing, optional;
+          std::set<std::pair<std::string, std::tuple<int, int, int, int>>> seen;
           for (const Text& t : pages[p].texts) {
             const bool clipped = t.box.Right < t.box.Left || t.box.Bottom < t.box.Top;
-            for (const std::string& w : TextsRead(QString::fromStdString(t.text))) (clipped ? optional : missing).insert(w);
+            const bool off = t.box.Left < 0 || t.box.Top < 0 || t.box.Right > pages[p].width ||
+                             t.box.Bottom > pages[p].height;
+            const bool again = !seen.insert({t.text, {t.box.Left, t.box.Top, t.box.Right, t.box.Bottom}}).second;
+            for (const std::string& w : TextsRead(QString::fromStdString(t.text)))
+              (clipped || off || again ? optional : missing).insert(w);
           }
           std::multiset<std::string> extra;
           for (const std::string& w : TextsRead(printed[qsizetype(p)])) {
-            if (auto it = missing.find(w); it != missing.end())
+            if (auto it = missing.find(w); it != missing.end()) {
               missing.erase(it);
-            else if (auto o = optional.find(w); o != optional.end())
+              continue;
+            }
+            auto o = optional.lower_bound(w);
+            if (o != optional.end() && o->compare(0, w.size(), w) == 0)
               optional.erase(o);
             else
               extra.insert(w);
