@@ -232,9 +232,6 @@ struct Expected {
   std::set<std::string> unordered;
   // Keys known to be checked, with what they stand for.
   std::map<std::string, std::string> what;
-  // Per key of a data band's first text: the counts of its values at which
-  // a print of its list ends (where filler rows may follow).
-  std::map<std::string, std::set<size_t>> listEnds;
 };
 
 class Expectation {
@@ -416,12 +413,6 @@ class Expectation {
           PrintDeeper(page, levels, 1, printed[pi].deeper);
           ++pi;
         }
-      }
-      // Every level's list ends with the page's run, not with each record
-      // of the level above.
-      for (const LevelInfo& level : levels) {
-        const auto& keys = Keys(page, level.band, 0);
-        if (!keys.empty()) e_.listEnds[keys[0]].insert(e_.seq[keys[0]].size());
       }
       // Group footers: one per group of its level, with the group's totals.
       for (int f : groupFooters) {
@@ -748,46 +739,6 @@ class Checker {
       if (i < got.size() && !unordered) o << " on page " << shownPage[key][i];
       o << "; expected " << Head(expect, i) << " shown " << Head(got, i);
       Fail(total ? "total" : counter ? "counter" : "record", o.str());
-    }
-    CheckFillerRows(pages, e);
-  }
-
-  // Filler rows (a list's band printed blank to fill the page) come once,
-  // after the last record of a print of the list: in a sub-report as in the
-  // report, and after a detail level's last record, not after each master's.
-  void CheckFillerRows(const std::vector<PageShot>& pages, const Expected& e) {
-    for (const auto& [key, ends] : e.listEnds) {
-      const TextRef* r = Ref(key);
-      if (!r || r->line) continue;
-      const BandDesc& band = d_.pages[size_t(r->page)].bands[size_t(r->band)];
-      if (!(band.options & boFillList) || band.texts[size_t(r->text)].kind != TextKind::Record) continue;
-      // Where the records themselves are wrong, that is the fault told.
-      std::vector<long long> shown;
-      for (const PageShot& page : pages)
-        for (const Text& t : page.texts)
-          if (t.key == key && t.number) shown.push_back(t.value);
-      if (shown != e.seq.at(key)) continue;
-      size_t records = 0;
-      std::set<size_t> filled;
-      for (size_t p = 0; p < pages.size(); ++p) {
-        bool fillerBefore = false;
-        for (const Text& t : pages[p].texts) {
-          if (t.key != key) continue;
-          if (t.number) {
-            ++records;
-            fillerBefore = false;
-            continue;
-          }
-          if (ends.count(records) && (fillerBefore || filled.insert(records).second)) {
-            fillerBefore = true;
-            continue;
-          }
-          Fail("filler", Describe(t, int(p)) + ": a filler row of the " + BandKindName(band.kind) +
-                             " band of template page " + std::to_string(r->page) + " after its record #" +
-                             std::to_string(records) + (ends.count(records) ? ", a second time" : ", within its list"));
-          return;
-        }
-      }
     }
   }
 

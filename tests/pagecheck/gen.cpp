@@ -520,7 +520,8 @@ struct Gen {
     rng = Rng(d.seed ^ 0x5DEECE66Dull);
     const size_t pages = d.pages.size();
     for (size_t p = 0; p < pages && d.pages.size() < 9; ++p) {
-      if (d.pages[p].subReport || d.circle) continue;
+      // A table row's bands take their x range on every band of the page.
+      if (d.pages[p].subReport || d.circle || HasTable(int(p))) continue;
       for (size_t bi = 0; bi < d.pages[p].bands.size(); ++bi) {
         if (d.pages[p].bands[bi].kind != bkPageFooter || !rng.Chance(20)) continue;
         const PaperSize paper = PaperOf(d.pages[p].paper, d.pages[p].orientation);
