@@ -741,7 +741,6 @@ class Checker {
       Fail(total ? "total" : counter ? "counter" : "record", o.str());
     }
   }
-
   static std::string Head(const std::vector<long long>& v, size_t around) {
     std::string s = "[";
     const size_t from = around > 3 ? around - 3 : 0;
