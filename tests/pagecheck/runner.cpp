@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -322,20 +323,31 @@ bool StillFails(const Desc& d, const std::string& kind) {
 }  // namespace
 
 Desc Shrink(const Desc& d, const std::string& kind, int budget) {
+  // The candidates of a step are checked a few to a child process; the
+  // first that fails there is taken once it fails alone too.
+  constexpr size_t kBatch = 8;
   Desc best = d;
   for (bool smaller = true; smaller && budget > 0;) {
     smaller = false;
-    for (Desc& c : Smaller(best)) {
-      if (--budget < 0) break;
+    std::vector<Desc> candidates = Smaller(best);
+    for (Desc& c : candidates)
       // Records of a source that the ranges point into stay valid.
       for (SourceDesc& s : c.sources) {
         if (s.records.empty()) continue;
         s.current = std::min<int>(s.current, int(s.records.size()));
       }
-      if (StillFails(c, kind)) {
-        best = std::move(c);
-        smaller = true;
-        break;
+    for (size_t from = 0; from < candidates.size() && !smaller && budget > 0; from += kBatch) {
+      const size_t to = std::min(candidates.size(), from + std::min<size_t>(kBatch, size_t(budget)));
+      const std::vector<Desc> batch(candidates.begin() + long(from), candidates.begin() + long(to));
+      budget -= int(batch.size());
+      const std::vector<std::vector<Failure>> results = CheckMany(batch, 20);
+      for (size_t i = 0; i < batch.size() && !smaller; ++i) {
+        bool fails = false;
+        for (const Failure& f : results[i]) fails = fails || f.kind == kind;
+        if (fails && StillFails(batch[i], kind)) {
+          best = batch[i];
+          smaller = true;
+        }
       }
     }
   }
