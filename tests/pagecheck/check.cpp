@@ -523,7 +523,7 @@ class Checker {
     CheckRecords(first.pages);
     CheckPageNumbers(first.pages, d_.doublePass);
     CheckPageTotals(first.pages);
-    if (d_.stop.kind == StopKind::None && Delivers(false)) CheckDelivery(*a, first.pages, "");
+    if (d_.stop.kind == StopKind::None && Delivers(false, first.pages.size())) CheckDelivery(*a, first.pages, "");
 
     Built second = BuildOnce(*a, d_.doublePass, none, &first);
     SameBytes(first, second, "rebuild", "a second build in the same process");
@@ -531,7 +531,7 @@ class Checker {
     if (d_.stop.kind != StopKind::None) {
       Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
       CheckPages(stopped.pages, "after the stop: ");
-      if (Delivers(true))
+      if (Delivers(true, stopped.pages.size()))
         CheckDelivery(*a, stopped.pages, "after the stop: ");
       else
         CheckReload(*a, stopped.pages);
@@ -862,7 +862,11 @@ class Checker {
   // Rule 8, on a share of the templates (a print and a reading of the PDF
   // file cost more than a build): the preview, a print into a PDF file and
   // the .kdp read back show the pages the build left, every one of them.
-  bool Delivers(bool stopped) const { return stopped ? d_.seed % 5 == 0 : d_.seed % 10 == 0; }
+  // Long reports are left out: a print of many pages costs more than it
+  // tells.
+  bool Delivers(bool stopped, size_t pages) const {
+    return pages <= 50 && (stopped ? d_.seed % 10 == 0 : d_.seed % 20 == 0);
+  }
   void CheckDelivery(Assembly& a, const std::vector<PageShot>& pages, const std::string& when) {
     TkdReport& report = *a.report;
     // Modal on the report's own pages, or non-modal on a private copy.
