@@ -4,6 +4,10 @@
 #include "check.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -13,10 +17,12 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "assemble.h"
 #include "engine/component/EngineGlobals.h"
 #include "engine/core/EngineState.h"
+#include "engine/delivery/Preview.h"
 #include "engine/fill/ProgressForm.h"
 #include "engine/model/Band.h"
 #include "engine/model/BandView.h"
@@ -24,6 +30,9 @@
 #include "engine/pages/PreparedPages.h"
 #include "engine/shown_texts.h"
 #include "platform/forms/Application.h"
+#include "platform/graphics/FontMetrics.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/printers/Printer.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Streams.h"
 
@@ -45,6 +54,7 @@ struct Text {
 
 struct PageShot {
   std::string bytes;
+  std::string paper;  // paper code, size and orientation
   int width = 0, height = 0;
   std::vector<Text> texts;
 };
@@ -70,8 +80,12 @@ Text ParseText(const ShownText& s) {
   return t;
 }
 
-std::vector<PageShot> ShotsOf(const TkdEMFPages& pages) {
+// The pages with their bytes; the texts are read only from pages that differ
+// from the same page of like (all of them without it): reading them back is
+// what a rebuild's comparison would otherwise spend most of its time on.
+std::vector<PageShot> ShotsOf(const TkdEMFPages& pages, const std::vector<PageShot>* like = nullptr) {
   std::vector<PageShot> shots;
+  shots.reserve(size_t(pages.Count()));
   for (int i = 0; i < pages.Count(); ++i) {
     const TkdPreparedPage& page = *pages.Pages(i);
     PageShot shot;
@@ -80,9 +94,14 @@ std::vector<PageShot> ShotsOf(const TkdEMFPages& pages) {
       shot.width = page.Metafile->Width();
       shot.height = page.Metafile->Height();
     }
-    shot.bytes += "|" + std::to_string(page.PaperSize) + "," + std::to_string(page.PaperWidth) + "," +
-                  std::to_string(page.PaperHeight) + "," + std::to_string(page.Orientation);
-    for (const ShownText& s : ShownTexts(page)) shot.texts.push_back(ParseText(s));
+    shot.paper = std::to_string(page.PaperSize) + "," + std::to_string(page.PaperWidth) + "," +
+                 std::to_string(page.PaperHeight) + "," + std::to_string(page.Orientation);
+    const bool same = like && size_t(i) < like->size() && (*like)[size_t(i)].bytes == shot.bytes &&
+                      (*like)[size_t(i)].paper == shot.paper;
+    if (same)
+      shot.texts = (*like)[size_t(i)].texts;
+    else
+      for (const ShownText& s : ShownTexts(page)) shot.texts.push_back(ParseText(s));
     shots.push_back(std::move(shot));
   }
   return shots;
@@ -94,7 +113,7 @@ std::string Box(const TRect& r) {
 }
 
 // One build of an assembled report, stopped as stop says.
-Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
+Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop, const Built* like = nullptr) {
   TkdReport& report = *a.report;
   Engine().CurrentReport = &report;
   report.DoublePass = doublePass ? -1 : 0;
@@ -162,8 +181,44 @@ Built BuildOnce(Assembly& a, bool doublePass, const StopDesc& stop) {
   report.OnProgress = nullptr;
   report.ShowProgress = false;
   Engine().BuildLimits = kLimits;
-  built.pages = ShotsOf(*report.EMFPages);
+  built.pages = ShotsOf(*report.EMFPages, like ? &like->pages : nullptr);
   return built;
+}
+
+// ---------------------------------------------------------------------------
+// The preview as a user opens it: a window that notes the pages it was
+// given to show (the caller's, or the private copy of a non-modal window)
+// and closes.
+
+std::vector<std::vector<PageShot>>* previewed = nullptr;
+
+class NotingPreview : public TkdPreview {
+ public:
+  explicit NotingPreview(TComponent* owner) : TkdPreview(owner) {}
+  void ShowModal() override { Note(); }
+  void ShowNonModal() override { Note(); }
+
+ private:
+  void Note() {
+    if (previewed && Report && Report->PreparedPages()) previewed->push_back(ShotsOf(*Report->PreparedPages()));
+    show();
+    close();
+  }
+};
+
+// The texts a reading of a page gives: every text starts with its key "t",
+// so the reading is cut before each "t", whatever white space the reading
+// put in or left out between and within texts.
+std::multiset<std::string> TextsRead(const QString& reading) {
+  std::multiset<std::string> texts;
+  std::string current;
+  for (const QChar c : reading) {
+    if (c.isSpace()) continue;
+    if (c == QLatin1Char('t') && !current.empty()) texts.insert(std::exchange(current, std::string()));
+    current += c.toLatin1();
+  }
+  if (!current.empty()) texts.insert(current);
+  return texts;
 }
 
 // ---------------------------------------------------------------------------
@@ -478,15 +533,20 @@ class Checker {
     CheckPages(first.pages, "");
     CheckRecords(first.pages);
     CheckPageNumbers(first.pages, d_.doublePass);
+    CheckPageTotals(first.pages);
+    if (d_.stop.kind == StopKind::None && Delivers(false, first.pages.size())) CheckDelivery(*a, first.pages, "");
 
-    Built second = BuildOnce(*a, d_.doublePass, none);
+    Built second = BuildOnce(*a, d_.doublePass, none, &first);
     SameBytes(first, second, "rebuild", "a second build in the same process");
 
     if (d_.stop.kind != StopKind::None) {
       Built stopped = BuildOnce(*a, d_.doublePass, d_.stop);
       CheckPages(stopped.pages, "after the stop: ");
-      CheckReload(*a, stopped.pages);
-      Built after = BuildOnce(*a, d_.doublePass, none);
+      if (Delivers(true, stopped.pages.size()))
+        CheckDelivery(*a, stopped.pages, "after the stop: ");
+      else
+        CheckReload(*a, stopped.pages);
+      Built after = BuildOnce(*a, d_.doublePass, none, &first);
       SameBytes(first, after, "afterstop", "the build after a stopped one");
     }
 
@@ -701,6 +761,48 @@ class Checker {
     return s + "]";
   }
 
+  // A page footer's SUM is the running total of the rows printed on the
+  // pages up to its own. Checked where that is all the total can be: one
+  // template page printed as the report, one list of one level over all of
+  // its records, no groups (which start the total again).
+  void CheckPageTotals(const std::vector<PageShot>& pages) {
+    int top = -1;
+    for (size_t p = 0; p < d_.pages.size(); ++p) {
+      if (d_.pages[p].subReport) continue;
+      if (top >= 0) return;
+      top = int(p);
+    }
+    if (top < 0) return;
+    const PageDesc& page = d_.pages[size_t(top)];
+    const int master = MasterBand(page);
+    if (master < 0) return;
+    for (const BandDesc& b : page.bands)
+      if (b.kind == bkGroupHeader || ((b.kind == bkDetailData || b.kind == bkSubDetailData) && b.source >= 0)) return;
+    const BandDesc& list = page.bands[size_t(master)];
+    if (list.texts.empty() || list.texts[0].kind != TextKind::Record || list.texts[0].cell) return;
+    std::string rowKey;
+    for (const auto& [key, ref] : keys_)
+      if (ref.page == top && ref.band == master && ref.text == 0) rowKey = key;
+    std::map<long long, long long> valueOf;
+    for (const auto& r : RunOf(d_, list.source, 0)) valueOf[r.id] = r.val;
+    long long total = 0;
+    int rows = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (const Text& t : pages[p].texts)
+        if (t.key == rowKey && t.number) {
+          total += valueOf[t.value];
+          ++rows;
+        }
+      for (const Text& t : pages[p].texts) {
+        const TextDesc* desc = DescOf(t.key);
+        if (!desc || desc->kind != TextKind::Sum || KindOf(t.key) != bkPageFooter || Ref(t.key)->page != top) continue;
+        if (t.number && t.value == total) continue;
+        Fail("page-total", Describe(t, int(p)) + " should show the SUM of the " + std::to_string(rows) +
+                               " rows printed on pages 1-" + std::to_string(p + 1) + ", " + std::to_string(total));
+      }
+    }
+  }
+
   // PAGE# is the page's number, TOTALPAGES the count of pages.
   void CheckPageNumbers(const std::vector<PageShot>& pages, bool doublePass) {
     for (size_t p = 0; p < pages.size(); ++p)
@@ -726,7 +828,7 @@ class Checker {
       return;
     }
     for (size_t p = 0; p < a.pages.size(); ++p) {
-      if (a.pages[p].bytes == b.pages[p].bytes) continue;
+      if (a.pages[p].bytes == b.pages[p].bytes && a.pages[p].paper == b.pages[p].paper) continue;
       std::string diff = "page " + std::to_string(p + 1) + " differs";
       const auto& x = a.pages[p].texts;
       const auto& y = b.pages[p].texts;
@@ -768,8 +870,144 @@ class Checker {
     }
   }
 
+  // Rule 8, on a share of the templates (a print and a reading of the PDF
+  // file cost more than a build): the preview, a print into a PDF file and
+  // the .kdp read back show the pages the build left, every one of them.
+  // Long reports are left out: a print of many pages costs more than it
+  // tells.
+  bool Delivers(bool stopped, size_t pages) const {
+    return pages <= 50 && (stopped ? d_.seed % 10 == 0 : d_.seed % 20 == 0);
+  }
+  void CheckDelivery(Assembly& a, const std::vector<PageShot>& pages, const std::string& when) {
+    TkdReport& report = *a.report;
+    // Modal on the report's own pages, or non-modal on a private copy.
+    report.ModalPreview = (d_.seed / 10) % 2 == 0;
+    std::vector<std::vector<PageShot>> shown;
+    previewed = &shown;
+    const TkdPreviewClass previousClass = Engine().PreviewClass;
+    SetPreviewClass([](TComponent* owner) { return new NotingPreview(owner); });
+    try {
+      report.ShowPreparedReport();
+    } catch (const std::exception& e) {
+      Fail("preview", when + "the preview did not open: " + e.what());
+    }
+    previewed = nullptr;
+    while (!Engine().PreviewList.empty()) delete Engine().PreviewList.back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (shown.size() != 1) {
+      Fail("preview", when + "the preview was shown " + std::to_string(shown.size()) + " times");
+    } else if (shown[0].size() != pages.size()) {
+      Fail("preview", when + "the preview shows " + std::to_string(shown[0].size()) + " pages of " +
+                          std::to_string(pages.size()));
+    } else {
+      for (size_t p = 0; p < pages.size(); ++p)
+        if (shown[0][p].bytes != pages[p].bytes || shown[0][p].paper != pages[p].paper) {
+          Fail("preview", when + "page " + std::to_string(p + 1) + " of the preview (" +
+                              (report.ModalPreview ? "modal" : "a private copy") + ") differs");
+          break;
+        }
+    }
+
+    // The print: one reading of the whole file, each page ending in a form
+    // feed. The file reads a page's texts in its own order: words are compared.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("stampa.pdf");
+    Printer().SetOutputFileName(FromQString(file));
+    try {
+      report.PrintPreparedReport(1, 9999, 1, true);
+    } catch (const std::exception& e) {
+      Fail("print", when + "the print failed: " + e.what());
+    }
+    Printer().SetOutputFileName("");
+    // The print job draws its pages through a window of the preview's class.
+    SetPreviewClass(previousClass);
+    if (pages.empty()) {
+      if (QFileInfo::exists(file)) Fail("print", when + "a report of no pages printed a file");
+      CheckReload(a, pages, when);
+      return;
+    }
+    // Each page on a sheet turned as the page is.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("99999"), file});
+    if (info.waitForStarted(10000) && info.waitForFinished(15000)) {
+      static const QRegularExpression sizeLine(QStringLiteral(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)"));
+      for (auto it = sizeLine.globalMatch(QString::fromUtf8(info.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        const size_t p = size_t(m.captured(1).toInt()) - 1;
+        const double w = m.captured(2).toDouble(), h = m.captured(3).toDouble();
+        if (p >= pages.size() || (w > h) == (pages[p].width > pages[p].height)) continue;
+        Fail("print", when + "page " + std::to_string(p + 1) + " (" + std::to_string(pages[p].width) + "x" +
+                          std::to_string(pages[p].height) + " pixels) is printed on a sheet of " +
+                          m.captured(2).toStdString() + "x" + m.captured(3).toStdString() + " points");
+        break;
+      }
+    }
+    // The words of each page with their boxes: a plain reading leaves out
+    // some turned texts.
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const bool ran = tool.waitForStarted(10000) && tool.waitForFinished(15000) &&
+                     tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!ran) {
+      Fail("print", when + "pdftotext could not read the printed file (" + tool.errorString().toStdString() + " " +
+                        tool.readAllStandardError().toStdString() + ")");
+    } else {
+      QStringList printed;
+      static const QRegularExpression item(QStringLiteral(R"(<page |<word [^>]*>([^<]*)</word>)"));
+      for (auto it = item.globalMatch(QString::fromUtf8(tool.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        if (m.capturedLength(1) == 0 && m.captured(0).startsWith(QLatin1String("<page")))
+          printed << QString();
+        else if (!printed.isEmpty())
+          printed.last() += m.captured(1) + QLatin1Char(' ');
+      }
+      if (size_t(printed.size()) != pages.size()) {
+        Fail("print", when + "the PDF file holds " + std::to_string(printed.size()) + " pages of " +
+                          std::to_string(pages.size()));
+      } else {
+        for (size_t p = 0; p < pages.size(); ++p) {
+          // A text the painting clipped away whole may be in the file or
+          // not; one that runs off the sheet, or is drawn again on itself
+          // (faults of their own, told as such), may be read in part or once.
+          std::multiset<std::string> missing, optional;
+          std::set<std::pair<std::string, std::tuple<int, int, int, int>>> seen;
+          for (const Text& t : pages[p].texts) {
+            const bool clipped = t.box.Right < t.box.Left || t.box.Bottom < t.box.Top;
+            const bool off = t.box.Left < 0 || t.box.Top < 0 || t.box.Right > pages[p].width ||
+                             t.box.Bottom > pages[p].height;
+            const bool again = !seen.insert({t.text, {t.box.Left, t.box.Top, t.box.Right, t.box.Bottom}}).second;
+            for (const std::string& w : TextsRead(QString::fromStdString(t.text)))
+              (clipped || off || again ? optional : missing).insert(w);
+          }
+          std::multiset<std::string> extra;
+          for (const std::string& w : TextsRead(printed[qsizetype(p)])) {
+            if (auto it = missing.find(w); it != missing.end()) {
+              missing.erase(it);
+              continue;
+            }
+            auto o = optional.lower_bound(w);
+            if (o != optional.end() && o->compare(0, w.size(), w) == 0)
+              optional.erase(o);
+            else
+              extra.insert(w);
+          }
+          if (missing.empty() && extra.empty()) continue;
+          std::string diff;
+          for (const std::string& w : missing) diff += (diff.size() < 200 ? " -" + w : "");
+          for (const std::string& w : extra) diff += (diff.size() < 400 ? " +" + w : "");
+          Fail("print", when + "page " + std::to_string(p + 1) + " of the PDF file reads otherwise than the page (" +
+                            std::to_string(missing.size()) + " texts missing, " + std::to_string(extra.size()) +
+                            " more):" + diff);
+          break;
+        }
+      }
+    }
+    CheckReload(a, pages, when);
+  }
+
   // Rule 8: a .kdp written and read back shows the same pages.
-  void CheckReload(Assembly& a, const std::vector<PageShot>& pages) {
+  void CheckReload(Assembly& a, const std::vector<PageShot>& pages, const std::string& when = "") {
     TMemoryStream stream;
     std::vector<PageShot> back;
     try {
@@ -779,19 +1017,17 @@ class Checker {
       loaded.LoadFromStream(stream);
       back = ShotsOf(loaded);
     } catch (const std::exception& e) {
-      Fail("kdp", std::string("the stopped build's pages could not be saved and read back: ") + e.what());
+      Fail("kdp", when + "the pages could not be saved and read back: " + e.what());
       return;
     }
     if (back.size() != pages.size()) {
-      Fail("kdp", "the .kdp read back holds " + std::to_string(back.size()) + " pages of " +
+      Fail("kdp", when + "the .kdp read back holds " + std::to_string(back.size()) + " pages of " +
                       std::to_string(pages.size()));
       return;
     }
     for (size_t p = 0; p < pages.size(); ++p) {
-      const std::string& x = pages[p].bytes;
-      const std::string& y = back[p].bytes;
-      if (x.substr(0, x.rfind('|')) != y.substr(0, y.rfind('|')))
-        Fail("kdp", "page " + std::to_string(p + 1) + " of the .kdp read back differs");
+      if (pages[p].bytes != back[p].bytes)
+        Fail("kdp", when + "page " + std::to_string(p + 1) + " of the .kdp read back differs");
     }
   }
 
@@ -821,6 +1057,15 @@ void EnsureEngine() {
   if (!engineUp) {
     InitEngineGlobals();
     SetUiServices(std::make_unique<RecordingUiServices>());
+    // The printer loads Qt's print support on first use: loaded here, once,
+    // every child process checking a template starts with it.
+    (void)Printer();
+    // So does the font of the texts: its file is found through fontconfig
+    // and parsed on first use.
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(10);
+    (void)FontMetrics().Get(font.GetLogFont());
     engineUp = true;
   }
 }

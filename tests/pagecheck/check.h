@@ -30,6 +30,11 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix);
 // failure of its own ("crash", "hang") rather than the end of the run.
 std::vector<Failure> CheckIsolated(const Desc& d, int timeoutSeconds = 20);
 
+// Checks templates one after another in a child process (a new one after a
+// crash or a hang), which costs a fraction of a process each; a template that
+// fails is checked again with CheckIsolated, whose result is the one given.
+std::vector<std::vector<Failure>> CheckBatch(const std::vector<Desc>& ds, int timeoutSeconds = 20);
+
 // The smallest template it finds that still fails with kind, by dropping
 // pages, bands, objects, options, records, columns and the stop.
 Desc Shrink(const Desc& d, const std::string& kind, int budget = 400);

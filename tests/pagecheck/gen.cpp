@@ -142,7 +142,9 @@ struct Gen {
       const int room = right - x;
       // A sub-report: rows printed from its object down, in a slot of its own.
       // Every band starts with a text, which tells each print of it. A page
-      // footer's sub-report is cut off at the sheet's foot by design.
+      // footer's sub-report is cut off at the sheet's foot by design: those
+      // are added last (FooterSubReports), with a footer tall enough for
+      // their rows.
       if (slot > 0 && b.kind != bkPageFooter) {
         if (depth < 3 && room >= kTextW + 8 && rng.Chance(depth == 0 ? 14 : 8) && CountSubs() < 3) {
           const int width = std::min(room, rng.Chance(50) ? kTextW + 8 : 2 * kTextW + 16);
@@ -320,7 +322,9 @@ struct Gen {
     // A table row in the title or the master band.
     // A table row in a sub-report of a band every page repeats, too: the
     // band is measured before it prints.
-    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width);
+    // Not in a page footer's: a table row runs on to the right, where the
+    // footer's list has no room.
+    if (!noTable_ && page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width);
     d.pages[size_t(index)].bands = bands;
   }
 
@@ -359,6 +363,7 @@ struct Gen {
     return false;
   }
   int sameSource_ = -1;
+  bool noTable_ = false;
 
   int HostSource(int index) const {
     const int host = d.pages[size_t(index)].hostPage;
@@ -492,6 +497,60 @@ struct Gen {
       s.limitPages = rng.Between(1, 4);
       s.limitColumns = rng.Between(1, 6);
     }
+    FooterSubReports();
+  }
+
+  // The most room a sub-report page's rows take: every band once, a data
+  // band once per record of its table.
+  int SubHeight(int page) const {
+    int h = 0;
+    for (const BandDesc& b : d.pages[size_t(page)].bands) {
+      if (b.kind >= bkTableHeader && b.kind <= bkTableFooter) continue;
+      int prints = 1;
+      if (b.source >= 0) {
+        const SourceDesc& s = d.sources[size_t(b.source)];
+        prints = int(d.sources[size_t(s.table >= 0 ? s.table : b.source)].records.size());
+      }
+      h += b.height * prints;
+    }
+    return h;
+  }
+
+  // Sub-reports in page footers, now and then: a short list beside the
+  // footer's texts, the footer as tall as the list can grow. Made with a
+  // generator of their own and added after everything else, so that the
+  // rest of a seed's template is what it was without them.
+  void FooterSubReports() {
+    const Rng saved = rng;
+    rng = Rng(d.seed ^ 0x5DEECE66Dull);
+    const size_t pages = d.pages.size();
+    for (size_t p = 0; p < pages && d.pages.size() < 9; ++p) {
+      // A table row's bands take their x range on every band of the page.
+      if (d.pages[p].subReport || d.circle || HasTable(int(p))) continue;
+      for (size_t bi = 0; bi < d.pages[p].bands.size(); ++bi) {
+        if (d.pages[p].bands[bi].kind != bkPageFooter || !rng.Chance(20)) continue;
+        const PaperSize paper = PaperOf(d.pages[p].paper, d.pages[p].orientation);
+        const int right = paper.width - 38;
+        int x = kMarginLeft;
+        for (const TextDesc& t : d.pages[p].bands[bi].texts) x = std::max(x, t.left + t.width + kSlotGap);
+        if (x + kTextW + 8 > right) continue;
+        const int width = std::min(right - x, rng.Chance(50) ? kTextW + 8 : 2 * kTextW + 16);
+        SubDesc s;
+        s.left = x;
+        s.width = width;
+        s.top = rng.Chance(60) ? 0 : rng.Between(2, 20);
+        const BandDesc host = d.pages[p].bands[bi];
+        // No list of its own inside: depth 3.
+        noTable_ = true;
+        s.page = NewSubPage(int(p), host, width, 3, true);
+        noTable_ = false;
+        if (s.page < 0) continue;
+        BandDesc& footer = d.pages[p].bands[bi];
+        footer.subs.push_back(s);
+        footer.height = std::max(footer.height, s.top + SubHeight(s.page) + 2);
+      }
+    }
+    rng = saved;
   }
 
   void Reorder(const std::vector<int>& tops) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "model.h"
@@ -73,10 +74,18 @@ TEST(PageCheck, FixedSeeds) {
   if (const char* s = std::getenv("PAGECHECK_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
   const auto known = KnownFailures();
   int checked = 0, knownSeen = 0;
+  std::vector<uint64_t> seeds;
+  std::vector<Desc> descs;
   for (uint64_t seed = 1; seed <= kFixedSeeds; ++seed) {
     if (int(seed % uint64_t(shards)) != shard) continue;
+    seeds.push_back(seed);
+    descs.push_back(Generate(seed));
+  }
+  const std::vector<std::vector<Failure>> results = CheckBatch(descs);
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    const uint64_t seed = seeds[i];
     ++checked;
-    const std::vector<Failure> failures = CheckIsolated(Generate(seed));
+    const std::vector<Failure>& failures = results[i];
     auto listed = known.find(seed);
     std::set<std::string> unexpected;
     for (const Failure& f : failures)
@@ -130,20 +139,27 @@ TEST(PageCheck, Command) {
   if (!args.contains("--first")) GTEST_SKIP() << "no command given";
   const uint64_t first = uint64_t(value("--first", 1));
   const long long count = value("--count", 100);
-  for (long long k = 0; k < count; ++k) {
-    const uint64_t seed = first + uint64_t(k);
-    const Desc d = Generate(seed);
-    for (const Failure& f : CheckIsolated(d)) {
-      std::printf("FAIL %llu %s %s\n", (unsigned long long)seed, f.kind.c_str(), f.evidence.c_str());
-      if (shrink) {
-        std::string text = Describe(Shrink(d, f.kind));
-        for (size_t pos = 0; (pos = text.find('\n', pos)) != std::string::npos && pos + 1 < text.size(); pos += 2)
-          text.replace(pos, 1, "\n|");
-        std::printf("SHRUNK %llu %s\n|%s", (unsigned long long)seed, f.kind.c_str(), text.c_str());
+  // A few templates to a child process: a line for each once they are done.
+  constexpr long long kBatch = 50;
+  for (long long k = 0; k < count; k += kBatch) {
+    std::vector<Desc> batch;
+    for (long long j = k; j < count && j < k + kBatch; ++j) batch.push_back(Generate(first + uint64_t(j)));
+    const std::vector<std::vector<Failure>> results = CheckBatch(batch);
+    for (size_t j = 0; j < batch.size(); ++j) {
+      const uint64_t seed = first + uint64_t(k) + j;
+      const Desc& d = batch[j];
+      for (const Failure& f : results[j]) {
+        std::printf("FAIL %llu %s %s\n", (unsigned long long)seed, f.kind.c_str(), f.evidence.c_str());
+        if (shrink) {
+          std::string text = Describe(Shrink(d, f.kind));
+          for (size_t pos = 0; (pos = text.find('\n', pos)) != std::string::npos && pos + 1 < text.size(); pos += 2)
+            text.replace(pos, 1, "\n|");
+          std::printf("SHRUNK %llu %s\n|%s", (unsigned long long)seed, f.kind.c_str(), text.c_str());
+        }
       }
+      std::printf("DONE %llu\n", (unsigned long long)seed);
+      std::fflush(stdout);
     }
-    std::printf("DONE %llu\n", (unsigned long long)seed);
-    std::fflush(stdout);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -94,6 +95,96 @@ std::vector<Failure> CheckIsolated(const Desc& d, int timeoutSeconds) {
     failures.push_back({"crash", "the build ended the program with status " + std::to_string(WEXITSTATUS(status))});
   }
   return failures;
+}
+
+std::vector<std::vector<Failure>> CheckMany(const std::vector<Desc>& ds, int timeoutSeconds) {
+  EnsureEngine();
+  std::vector<std::vector<Failure>> results(ds.size());
+  size_t next = 0;
+  while (next < ds.size()) {
+    const size_t from = next;
+    int fds[2];
+    pid_t child = -1;
+    if (::pipe(fds) == 0) {
+      child = ::fork();
+      if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+      }
+    }
+    if (child < 0) {  // no child to be had: one at a time
+      results[next] = CheckIsolated(ds[next], timeoutSeconds);
+      ++next;
+      continue;
+    }
+    if (child == 0) {
+      ::close(fds[0]);
+      ::signal(SIGALRM, SIG_DFL);
+      for (size_t i = from; i < ds.size(); ++i) {
+        ::alarm(unsigned(timeoutSeconds));
+        std::string out;
+        for (const Failure& f : CheckTemplate(ds[i]))
+          out += "F\t" + OneLine(f.kind) + "\t" + OneLine(f.evidence) + "\n";
+        WriteAll(fds[1], out + "D\n");
+      }
+      ::close(fds[1]);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    // The child's lines, template by template, as they come.
+    std::string pending;
+    std::vector<Failure> current;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(buffer, size_t(n));
+      size_t pos = 0;
+      for (size_t end; (end = pending.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        const std::string line = pending.substr(pos, end - pos);
+        if (line == "D") {
+          results[next++] = std::move(current);
+          current.clear();
+          continue;
+        }
+        const size_t tab = line.find('\t', 2);
+        current.push_back({line.substr(2, tab - 2), tab == std::string::npos ? "" : line.substr(tab + 1)});
+      }
+      pending.erase(0, pos);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (next < ds.size() && (!clean || next == from)) {
+      // The child ended on this template: a loop that makes no pages is
+      // told as it was seen; anything else is checked again on its own, so
+      // that what is told is the template's own doing.
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        current.push_back({"hang", "no end after " + std::to_string(timeoutSeconds) + " s"});
+        results[next] = std::move(current);
+      } else {
+        results[next] = CheckIsolated(ds[next], timeoutSeconds);
+      }
+      ++next;
+    }
+  }
+  return results;
+}
+
+std::vector<std::vector<Failure>> CheckBatch(const std::vector<Desc>& ds, int timeoutSeconds) {
+  std::vector<std::vector<Failure>> results = CheckMany(ds, timeoutSeconds);
+  // What fails after other templates in one process is checked again in a
+  // process of its own: what is told is what the seed gives alone.
+  for (size_t i = 0; i < ds.size(); ++i) {
+    if (results[i].empty()) continue;
+    bool hang = false;
+    for (const Failure& f : results[i]) hang = hang || f.kind == "hang";
+    if (!hang) results[i] = CheckIsolated(ds[i], timeoutSeconds);
+  }
+  return results;
 }
 
 // ---------------------------------------------------------------------------
@@ -232,20 +323,31 @@ bool StillFails(const Desc& d, const std::string& kind) {
 }  // namespace
 
 Desc Shrink(const Desc& d, const std::string& kind, int budget) {
+  // The candidates of a step are checked a few to a child process; the
+  // first that fails there is taken once it fails alone too.
+  constexpr size_t kBatch = 8;
   Desc best = d;
   for (bool smaller = true; smaller && budget > 0;) {
     smaller = false;
-    for (Desc& c : Smaller(best)) {
-      if (--budget < 0) break;
+    std::vector<Desc> candidates = Smaller(best);
+    for (Desc& c : candidates)
       // Records of a source that the ranges point into stay valid.
       for (SourceDesc& s : c.sources) {
         if (s.records.empty()) continue;
         s.current = std::min<int>(s.current, int(s.records.size()));
       }
-      if (StillFails(c, kind)) {
-        best = std::move(c);
-        smaller = true;
-        break;
+    for (size_t from = 0; from < candidates.size() && !smaller && budget > 0; from += kBatch) {
+      const size_t to = std::min(candidates.size(), from + std::min<size_t>(kBatch, size_t(budget)));
+      const std::vector<Desc> batch(candidates.begin() + long(from), candidates.begin() + long(to));
+      budget -= int(batch.size());
+      const std::vector<std::vector<Failure>> results = CheckMany(batch, 20);
+      for (size_t i = 0; i < batch.size() && !smaller; ++i) {
+        bool fails = false;
+        for (const Failure& f : results[i]) fails = fails || f.kind == kind;
+        if (fails && StillFails(batch[i], kind)) {
+          best = batch[i];
+          smaller = true;
+        }
       }
     }
   }
