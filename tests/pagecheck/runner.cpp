@@ -340,7 +340,7 @@ Desc Shrink(const Desc& d, const std::string& kind, int budget) {
       const size_t to = std::min(candidates.size(), from + std::min<size_t>(kBatch, size_t(budget)));
       const std::vector<Desc> batch(candidates.begin() + long(from), candidates.begin() + long(to));
       budget -= int(batch.size());
-      const std::vector<std::vector<Failure>> results = CheckMany(batch, 20);
+      const std::vector<std::vector<Failure>> results = CheckMany(batch, kHangSeconds);
       for (size_t i = 0; i < batch.size() && !smaller; ++i) {
         bool fails = false;
         for (const Failure& f : results[i]) fails = fails || f.kind == kind;
