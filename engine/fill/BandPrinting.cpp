@@ -539,8 +539,9 @@ class TSplitPrint {
       o->Height = o->SplitSaveRect[3];
       o->Selected = 0;
     }
-    // Sub-reports leave the page below their lowest row themselves; a band
-    // a stop took back takes no room.
+    // Sub-reports leave the page below their lowest row themselves. After a
+    // build error the page takes nothing more: a band taken back leaves no
+    // room behind.
     if (!handedOver && !Engine().BuildErrorFlag) page_.CurY += band_.ActualHeight;
   }
 
