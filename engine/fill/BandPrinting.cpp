@@ -35,6 +35,40 @@ class CutScope {
   TkdFillState::CutBand saved_;
 };
 
+// What a band has drawn on its prepared page since the mark, and whether
+// the page counted as printed on then. A stop (a handler's exception, a
+// build error) that interrupts the band takes it back: a page holds a band
+// whole or not at all. Only the page the band is drawing on is taken back;
+// the pages it went on from are finished and stay as they are.
+class TBandMark {
+ public:
+  TBandMark() : lastBreak_(FillState().LastBreak) {
+    const EngineState& engine = Engine();
+    if (engine.SuppressOutput) return;
+    canvas_ = dynamic_cast<TMetafileCanvas*>(engine.CurrentCanvas);
+    if (!canvas_ || !canvas_->Recorder()) {
+      canvas_ = nullptr;
+      return;
+    }
+    pageNo_ = engine.PageNo;
+    here_ = canvas_->Recorder()->Here();
+  }
+
+  void TakeBack() const {
+    TkdFillState& fill = FillState();
+    if (fill.LastBreak.pageNo == lastBreak_.pageNo) fill.LastBreak.printedOn = lastBreak_.printedOn;
+    const EngineState& engine = Engine();
+    if (!canvas_ || engine.CurrentCanvas != canvas_ || engine.PageNo != pageNo_) return;
+    if (TEmfRecorder* recorder = canvas_->Recorder()) recorder->TakeBackDrawingSince(here_);
+  }
+
+ private:
+  TkdFillState::BreakPage lastBreak_;
+  TMetafileCanvas* canvas_ = nullptr;
+  int32_t pageNo_ = -1;
+  TEmfWriter::Mark here_;
+};
+
 // The report whose events a print raises.
 TkdReportHost* EventReport() { return Engine().CurrentReport; }
 
@@ -306,18 +340,19 @@ void PushDownObjects(TkdBand& band, int32_t& height) {
   }
 }
 
-void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
+bool DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
   EngineState& engine = Engine();
-  if (engine.BuildErrorFlag) return;
+  if (engine.BuildErrorFlag) return false;
   TkdPage& page = *band.Page;
   engine.CurrentPage = &page;
   engine.CurrentBand = &band;
-  if (object->ParentBand != &band) return;
+  if (object->ParentBand != &band) return true;
   if (engine.SuppressOutput) {
     NotePrintedOnPage(band);
-    return;
+    return true;
   }
   NoteRecordPrinted(band);
+  bool drawn = false;
   try {
     const int32_t savedLeft = object->Left;
     const int32_t savedTop = object->Top;
@@ -339,6 +374,7 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     if (clipLevel) canvas->IntersectClipRect(-100000, -100000, 100000, cutBand.limit);
     object->Draw(canvas);
     if (clipLevel) canvas->RestoreDC(clipLevel);
+    drawn = true;
     // Only once it is drawn: a handler that fails before leaves nothing of
     // the band on the page.
     NotePrintedOnPage(band);
@@ -349,6 +385,7 @@ void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
     // The build stops; FreeBands gives the object its template geometry back.
     ReportBuildException(e);
   }
+  return drawn;
 }
 
 void HandOverToSubReports(TkdBand& band, int first) {
@@ -358,6 +395,7 @@ void HandOverToSubReports(TkdBand& band, int first) {
 }
 
 bool DrawBandObjects(TkdBand& band, uint8_t pass) {
+  const TBandMark mark;
   for (int i = 0; i < band.Objects.Count(); ++i) {
     TkdView* object = ObjectAt(band, i);
     if (object->ObjectKind == okSubReport) {
@@ -373,11 +411,15 @@ bool DrawBandObjects(TkdBand& band, uint8_t pass) {
       HandOverToSubReports(band, i);
       return true;
     }
-    DrawBandObject(band, object, pass);
-    // A recorded error ends the build here. Cancel lets a band that has
-    // begun print whole: the footers printed after it show all they hold,
-    // not just their first object.
-    if (Engine().BuildErrorFlag) return false;
+    const bool drawn = DrawBandObject(band, object, pass);
+    // A recorded error ends the build here; a band it left part drawn is
+    // taken back, one drawn whole stays. Cancel lets a band that has begun
+    // print whole: the footers printed after it show all they hold, not just
+    // their first object.
+    if (Engine().BuildErrorFlag) {
+      if (!drawn || i + 1 < band.Objects.Count()) mark.TakeBack();
+      return false;
+    }
   }
   return false;
 }
@@ -497,12 +539,20 @@ class TSplitPrint {
       o->Height = o->SplitSaveRect[3];
       o->Selected = 0;
     }
-    // Sub-reports leave the page below their lowest row themselves.
-    if (!handedOver) page_.CurY += band_.ActualHeight;
+    // Sub-reports leave the page below their lowest row themselves. After a
+    // build error the page takes nothing more: a band taken back leaves no
+    // room behind.
+    if (!handedOver && !Engine().BuildErrorFlag) page_.CurY += band_.ActualHeight;
   }
 
  private:
   bool IsTableObject(int i) const { return i < firstSub_ && ObjectAt(band_, i)->ParentBand != &band_; }
+
+  // Draws an object or part of one; a build error that leaves it undrawn
+  // leaves the band part drawn.
+  void Draw(TkdView& o, uint8_t pass) {
+    if (!DrawBandObject(band_, &o, pass)) missed_ = true;
+  }
 
   // A page or column per turn, until no part is left; true when the
   // sub-reports took over the rest of the band.
@@ -518,6 +568,7 @@ class TSplitPrint {
       lowest_ = 0;
       placed_ = false;
       needed_ = 0;
+      const TBandMark mark;
       for (int i = 0; i < count_; ++i) turnStart_[size_t(i)] = {ObjectAt(band_, i)->Top, ObjectAt(band_, i)->Height};
       for (int i = 0; i < firstSub_; ++i) {
         TkdView* o = ObjectAt(band_, i);
@@ -538,6 +589,15 @@ class TSplitPrint {
       }
       if (tableRow_) TableRow();
       if (!placed_ && needed_ > 0 && !BreakGainsRoom(page_, needed_)) CutWithoutBreak();
+      if (Engine().BuildErrorFlag) {
+        // A recorded error that left the band part drawn takes back the part
+        // drawn in this turn; the parts on the pages or columns before stay.
+        if (missed_ || OthersLeft() || firstSub_ < count_) {
+          mark.TakeBack();
+          band_.ActualHeight = 0;
+        }
+        break;
+      }
       if (HandOver()) return true;
       if (BuildTerminated() && !OthersLeft()) {
         // After Cancel the sub-reports take over no more (HandOver): the band
@@ -565,7 +625,7 @@ class TSplitPrint {
 
   // An object wholly within the room: it prints whole, once, and is done.
   void Whole(TkdView& o) {
-    DrawBandObject(band_, &o, pass_);
+    Draw(o, pass_);
     lowest_ = std::max(lowest_, o.Top + o.Height);
     o.Selected = 0;
     placed_ = true;
@@ -596,7 +656,7 @@ class TSplitPrint {
       if (lineHeight > 0) needed_ = std::max(needed_, ClampLayoutCoord(memo.HeightForLines(1, lineHeight) + 1));
     } else {
       memo.ResumeLine = 0;
-      DrawBandObject(band_, &o, rpResume);
+      Draw(o, rpResume);
       NoteLinesPrinted(memo, 0, fits);
       lowest_ = std::max(lowest_, o.Top + o.Height);
       grow += GrowthForLinesLeft(memo, t + h0 + grow - room_, lineHeight);
@@ -620,7 +680,7 @@ class TSplitPrint {
       if (memo && o.Height > lineHeight / 2) {
         o.Height = int32_t(
             std::min<int64_t>(memo->HeightForLines(o.WorkText.Count() - memo->ResumeLine, lineHeight) + 1, INT32_MAX));
-        DrawBandObject(band_, &o, rpResume);
+        Draw(o, rpResume);
         lowest_ = std::max(lowest_, o.Top + o.Height);
       }
       o.Top = t;
@@ -634,7 +694,7 @@ class TSplitPrint {
       const int64_t fits = memo && lineHeight > 0 ? memo->LinesForHeight(lineHeight) : 0;
       if (fits >= 1) {
         const int32_t resumed = memo->ResumeLine;
-        DrawBandObject(band_, &o, rpResume);
+        Draw(o, rpResume);
         NoteLinesPrinted(*memo, resumed, fits);
         lowest_ = std::max(lowest_, o.Height);
         grow += GrowthForLinesLeft(*memo, t + h0 + grow - room_, lineHeight);
@@ -713,11 +773,11 @@ class TSplitPrint {
         // The rest of a text whose first lines printed earlier.
         o->Top = 0;
         o->Height = std::min(t + h0, room_);
-        DrawBandObject(band_, o, rpResume);
+        Draw(*o, rpResume);
         o->Top = t;
         o->Height = h0;
       } else {
-        DrawBandObject(band_, o, pass_);
+        Draw(*o, pass_);
       }
       o->Selected = 0;
     }
@@ -787,6 +847,8 @@ class TSplitPrint {
   // room the objects that moved on would need at the least.
   bool placed_ = false;
   int32_t needed_ = 0;
+  // A build error left an object or part undrawn.
+  bool missed_ = false;
 };
 
 }  // namespace
@@ -856,7 +918,9 @@ void DrawBody(TkdBand& band, bool placed) {
     } else if (!noRoom()) {
       if (cut) cutScope.emplace(band, limit);
       handedOver = DrawBandObjects(band, rpDrawMeasured);
-      if (!handedOver) {
+      // After a build error the page takes nothing more: a band taken back
+      // leaves no room behind.
+      if (!handedOver && !Engine().BuildErrorFlag) {
         TableRowCheck(band);
         page.CurY += height;
       }
@@ -879,7 +943,7 @@ void DrawBody(TkdBand& band, bool placed) {
     } else if (!noRoom()) {
       if (cut) cutScope.emplace(band, limit);
       handedOver = DrawBandObjects(band, rpDraw);
-      if (!handedOver) {
+      if (!handedOver && !Engine().BuildErrorFlag) {
         TableRowCheck(band);
         if (flowing) page.CurY += band.Height;
       }

@@ -45,8 +45,9 @@ int32_t MeasureBand(TkdBand& band);
 void PushDownObjects(TkdBand& band, int32_t& height);
 
 // Draws one object of the band at the band's current place with the render
-// pass; an Exception on the way is recorded as a build error.
-void DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass);
+// pass; an Exception on the way is recorded as a build error. False when a
+// build error left the object undrawn.
+bool DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass);
 
 // The band's objects in list order; at the first sub-report object the
 // band's table row prints and the sub-reports take over the rest of the

@@ -376,6 +376,12 @@ int TEmfRecorder::GetDeviceCaps(int index) const {
   }
 }
 
+void TEmfRecorder::TakeBackDrawingSince(const TEmfWriter::Mark& mark) {
+  // Text drawn at the current position moved it: the next record that
+  // starts there says where it is.
+  if (writer_.TakeBackDrawingSince(mark)) moveDirty_ = true;
+}
+
 std::string TEmfRecorder::Finish(int widthPx, int heightPx) {
   for (Kind k : {kFont, kPen, kBrush}) Select(k, 0);
   std::vector<uint32_t> handles;

@@ -71,6 +71,11 @@ class TEmfRecorder : public TDeviceContext {
   // Union of the drawing bounds so far (inclusive device units).
   const TRect& Bounds() const { return writer_.Bounds(); }
 
+  // A point in the recording, and taking back what was drawn since: the
+  // device state stays as it is now, and so do the records that set it.
+  TEmfWriter::Mark Here() const { return writer_.Here(); }
+  void TakeBackDrawingSince(const TEmfWriter::Mark& mark);
+
   // Ends the recording: selects the stock objects back, deletes the
   // recording's objects, writes EMR_EOF and the header. The frame is the
   // given pixel size, or the drawing's bounds when a size is 0. The recorder

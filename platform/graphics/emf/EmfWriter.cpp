@@ -90,6 +90,55 @@ uint8_t* TEmfWriter::Append(uint32_t type, uint32_t size) {
   return p;
 }
 
+namespace {
+
+// Records that change the state later records play in, and paint nothing.
+bool SetsStateOnly(uint32_t type) {
+  switch (type) {
+    case EMR_SETWINDOWEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETVIEWPORTORGEX:
+    case EMR_SETBRUSHORGEX: case EMR_SETMAPPERFLAGS: case EMR_SETMAPMODE: case EMR_SETBKMODE:
+    case EMR_SETPOLYFILLMODE: case EMR_SETROP2: case EMR_SETSTRETCHBLTMODE: case EMR_SETTEXTALIGN:
+    case EMR_SETCOLORADJUSTMENT: case EMR_SETTEXTCOLOR: case EMR_SETBKCOLOR: case EMR_OFFSETCLIPRGN:
+    case EMR_MOVETOEX: case EMR_SETMETARGN: case EMR_EXCLUDECLIPRECT: case EMR_INTERSECTCLIPRECT:
+    case EMR_SCALEVIEWPORTEXTEX: case EMR_SCALEWINDOWEXTEX: case EMR_SAVEDC: case EMR_RESTOREDC:
+    case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM: case EMR_SELECTOBJECT: case EMR_CREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT: case EMR_DELETEOBJECT: case EMR_SELECTPALETTE: case EMR_CREATEPALETTE:
+    case EMR_SETPALETTEENTRIES: case EMR_RESIZEPALETTE: case EMR_REALIZEPALETTE: case EMR_SETARCDIRECTION:
+    case EMR_SETMITERLIMIT: case EMR_GDICOMMENT: case EMR_EXTSELECTCLIPRGN: case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: case EMR_EXTCREATEPEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TEmfWriter::TakeBackDrawingSince(const Mark& mark) {
+  if (mark.bytes < kHeaderSize || mark.bytes > buf_.size() || mark.records > records_) return false;
+  auto* base = reinterpret_cast<uint8_t*>(buf_.data());
+  size_t to = mark.bytes;
+  uint32_t kept = 0;
+  for (size_t at = mark.bytes; at + 8 <= buf_.size();) {
+    const uint32_t type = U32(base + at);
+    const uint32_t size = U32(base + at + 4);
+    if (size < 8 || size > buf_.size() - at) break;  // written here: cannot happen
+    if (SetsStateOnly(type) || type == EMR_LINETO) {
+      if (to != at) std::memmove(base + to, base + at, size);
+      // A line is taken back, the position it leaves is not.
+      if (type == EMR_LINETO) PutU32(base + to, EMR_MOVETOEX);
+      to += size;
+      ++kept;
+    }
+    at += size;
+  }
+  const bool took = to != buf_.size();
+  buf_.resize(to);
+  records_ = mark.records + kept;
+  bounds_ = mark.bounds;
+  return took;
+}
+
 uint32_t TEmfWriter::NewHandle() {
   if (!freeHandles_.empty()) {
     // Lowest free index first, as GDI hands them out.

@@ -82,6 +82,21 @@ class TEmfWriter {
   uint32_t RecordCount() const { return records_; }
   size_t ByteCount() const { return buf_.size(); }
 
+  // A point in the recording that what was drawn after it can be taken back
+  // to.
+  struct Mark {
+    size_t bytes = 0;
+    uint32_t records = 0;
+    TRect bounds = emf::kEmptyBounds;
+  };
+  Mark Here() const { return {buf_.size(), records_, bounds_}; }
+  // Takes back what was drawn since the mark: the records that paint go,
+  // those that set state (objects, attributes, saved states, clipping, the
+  // position a line moved to) stay, so the records that follow play as they
+  // were recorded; the bounds are the mark's again. False when nothing was
+  // taken back (a mark of another recording takes nothing).
+  bool TakeBackDrawingSince(const Mark& mark);
+
   // Writes EMR_EOF and the header and hands over the bytes; the writer then
   // starts afresh. frame is in hundredths of a millimetre.
   std::string Finish(const TRect& frame);

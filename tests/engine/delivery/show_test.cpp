@@ -331,9 +331,10 @@ TEST_F(ShowTest, EachPrintedPageIsOnItsOwnPaperInOneFile) {
 // leaves every page it made closed and showing what was drawn on it: also
 // the page it held open for a template page that was to go on on it and
 // never came. The preview shows them, a print holds them, and so does a
-// prepared report saved and read back. A page that the break after a record
-// opened before the stop was seen, and that got nothing of the report, is
-// not among them.
+// prepared report saved and read back. A record that an exception left
+// part drawn is taken back. A page that the break after a record opened
+// before the stop was seen, and that got nothing of the report, is not
+// among them.
 TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
   enum Stop { Cancel, ProgressCancels, EndPageStops, ErrorRecorded, DrawRaises, BeginPageRaises };
   struct Case {
@@ -352,8 +353,8 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
       {"Terminated by OnEndPage of the first template page", 3, EndPageStops, "", 0, 0, {"A1 x", "A2 x", "A3 x"}},
       {"a build error recorded on the first template page", 3, ErrorRecorded, "MemoX", 2, 0,
        {"A1 x", "A2 x", "A3 x"}},
-      {"an exception while the first template page draws", 3, DrawRaises, "MemoX", 2, 0, {"A1 x", "A2 x", "A3"}},
-      {"an exception on the first prepared page", 1, DrawRaises, "MemoX", 0, 0, {"A1"}},
+      {"an exception while the first template page draws", 3, DrawRaises, "MemoX", 2, 0, {"A1 x", "A2 x"}},
+      {"an exception on the first prepared page", 1, DrawRaises, "MemoX", 0, 0, {""}},
       {"OnBeginPage of the continuing template page raises", 3, BeginPageRaises, "", 0, 1,
        {"A1 x", "A2 x", "A3 x"}},
       {"Terminated by OnEndPage of a continuing page the next continues", 3, EndPageStops, "", 0, 1,
@@ -362,7 +363,7 @@ TEST_F(ShowTest, PagesOfABuildThatEndsEarlyAreClosedAndWhole) {
       {"Cancel before the last record, each record on a page of its own", 3, Cancel, "MemoX", 1, 0, {"A1 x", "A2 x"}},
       {"Cancel seen in the progress of the break after a record", 3, ProgressCancels, "", 1, 0, {"A1 x", "A2 x"}},
       {"a build error recorded before the last record", 3, ErrorRecorded, "MemoX", 1, 0, {"A1 x", "A2 x"}},
-      {"an exception while a record before the last draws", 3, DrawRaises, "MemoX", 0, 0, {"A1"}},
+      {"an exception while a record before the last draws", 3, DrawRaises, "MemoX", 0, 0, {""}},
       {"an exception while a continuing page draws on the first prepared page", 1, DrawRaises, "MemoB", 0, 0,
        {"A1 x"}},
   };

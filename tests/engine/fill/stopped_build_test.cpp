@@ -346,6 +346,101 @@ TEST_F(StoppedBuildTest, AStopAsABreakOpensAPageOrARowWithSubReportsPrintsLeaves
   }
 }
 
+// A failure in a handler that leaves a band of several texts part drawn
+// takes back what the band drew on its page: no page shows half a band. A
+// band drawn whole stays. A page that a break opened and that then holds
+// nothing but its page header goes, and the pages a split band went on from
+// keep their parts.
+TEST_F(StoppedBuildTest, AFailureInsideABandLeavesNoneOfItOnItsPage) {
+  enum class Report { Rows, SplitText, SubReportRows };
+  enum class Event { Draw, Drawed };
+  struct Case {
+    const char* what;
+    Report report;
+    Event event;
+    const char* object;
+    int time;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"the second text of row 3", Report::Rows, Event::Draw, "MemoQ", 3, {"H1 K1 R1 Q1 R2 Q2"}},
+      {"the last text of row 3, once drawn: the row is whole and stays", Report::Rows, Event::Drawed, "MemoQ", 3,
+       {"H1 K1 R1 Q1 R2 Q2 R3 Q3"}},
+      {"the first text of row 3, once drawn", Report::Rows, Event::Drawed, "MemoR", 3, {"H1 K1 R1 Q1 R2 Q2"}},
+      {"the second text of page 1's footer", Report::Rows, Event::Draw, "MemoG", 1,
+       {"H1 K1 R1 Q1 R2 Q2 R3 Q3 R4 Q4"}},
+      {"the second text of page 2's header", Report::Rows, Event::Draw, "MemoK", 2,
+       {"H1 K1 R1 Q1 R2 Q2 R3 Q3 R4 Q4 F1 G1"}},
+      {"the text below a split text, on the page the split text went on to", Report::SplitText, Event::Draw,
+       "MemoS", 1, {"H1 K1 L1-65 F1 G1"}},
+      {"the second text of a sub-report's second row", Report::SubReportRows, Event::Draw, "MemoT", 2,
+       {"H1 K1 R1 Q1 S1 T1"}},
+  };
+  for (bool dialog : {false, true}) {
+    for (bool doublePass : {false, true}) {
+      for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::string("an exception at ") + c.what + (dialog ? ", under the dialog" : "") +
+                     (doublePass ? ", in two passes" : ""));
+        TkdPage& page = Page();
+        const int left = page.LeftEdge();
+        AddBand(page, bkPageHeader, 40, 20)->Name = "Testata";
+        Text(page, left, 40, "H[PAGE#]", "MemoH");
+        Text(page, left + 100, 40, "K[PAGE#]", "MemoK");
+        AddBand(page, bkPageFooter, 600, 20)->Name = "Piede";
+        Text(page, left, 600, "F[PAGE#]", "MemoF");
+        Text(page, left + 100, 600, "G[PAGE#]", "MemoG");
+        if (c.report == Report::SplitText) {
+          // One record: 100 lines "L" with a text "S" below them.
+          Counted("R", 1);
+          AddBand(page, bkMasterData, 100, 42, "R")->Options = boStretch | boSplit;
+          TkdMemoView* lines = Text(page, left, 100, "L1", "MemoL");
+          for (int i = 2; i <= 100; ++i) lines->Lines.Add("L" + std::to_string(i));
+          lines->Options = moStretch;
+          Text(page, left, 122, "S[LINE#]", "MemoS");
+        } else {
+          // Rows of 240 pixels: four to a page.
+          Counted("R", 6);
+          AddBand(page, bkMasterData, 100, 240, "R")->Name = "Righe";
+          Text(page, left, 100, "R[LINE#]", "MemoR");
+          Text(page, left + 100, 100, "Q[LINE#]", "MemoQ");
+          if (c.report == Report::SubReportRows) {
+            TkdPage& sub = *Pages().Add();
+            Counted("S", 3);
+            AddBand(sub, bkMasterData, 50, 30, "S");
+            Text(sub, sub.LeftEdge(), 50, "S[LINE#]", "MemoS");
+            Text(sub, sub.LeftEdge() + 100, 50, "T[LINE#]", "MemoT");
+            AddSubReport(page, Pages().Count() - 1, 300, 100);
+          }
+        }
+        report_->ShowProgress = dialog;
+        report_->DoublePass = doublePass ? -1 : 0;
+        int times = 0;
+        const auto raise = [&](TkdView* view) {
+          const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+          if (!report_->FinalPass || view->Name != c.object || (memo && memo->RenderPass == rpMeasure) ||
+              ++times != c.time)
+            return;
+          throw Exception("guasto");
+        };
+        if (c.event == Event::Draw)
+          report_->OnDrawObject = raise;
+        else
+          report_->OnDrawedObject = raise;
+        EXPECT_FALSE(report_->PrepareReport());
+        report_->OnDrawObject = nullptr;
+        report_->OnDrawedObject = nullptr;
+        Engine().BuildErrorFlag = 0;
+
+        EXPECT_EQ(Summary(), c.pages);
+        ExpectNothingOver();
+        if (!doublePass && !dialog) ExpectShownAsBuilt();
+        TearDown();
+      }
+    }
+  }
+}
+
 // A failure that stops a double-pass build in its counting pass (a
 // handler's exception, a build error, the page limit) leaves none of the
 // counting pass's pages, which show no text: PrepareReport answers False or

@@ -352,3 +352,97 @@ TEST(EmfRecording, ClosedCanvasRefusesDrawing) {
   EXPECT_EQ(mf.Width(), 30);
   EXPECT_EQ(mf.Height(), 40);
 }
+
+// Drawing taken back leaves no record that paints and no bounds behind, and
+// what is drawn afterwards plays in the state the device is in: the font it
+// has selected, the saved states it restored, and the position a line left.
+TEST(EmfRecording, DrawingTakenBackLeavesTheStateLaterDrawingPlaysIn) {
+  const LOGFONTW a = Arial(-13), b = Arial(-20);
+  struct Case {
+    const char* name;
+    std::function<void(TDeviceContext&)> draw;
+    int fontAfter;
+  };
+  const Case cases[] = {
+      {"text in another font",
+       [&](TDeviceContext& dc) {
+         dc.SelectFont(b);
+         dc.ExtTextOut(0, 20, 0, nullptr, u"via");
+       },
+       -20},
+      {"clipped text in a saved state",
+       [&](TDeviceContext& dc) {
+         dc.SaveDC();
+         dc.SelectFont(b);
+         dc.IntersectClipRect(0, 0, 40, 40);
+         dc.ExtTextOut(0, 20, 0, nullptr, u"via");
+         dc.RestoreDC(-1);
+       },
+       -13},
+      {"a line and a rectangle",
+       [&](TDeviceContext& dc) {
+         dc.LineTo(50, 50);
+         dc.Rectangle(60, 60, 80, 80);
+       },
+       -13},
+      {"text at the current position",
+       [&](TDeviceContext& dc) {
+         dc.SetTextAlign(TA_UPDATECP);
+         dc.ExtTextOut(0, 0, 0, nullptr, u"via");
+         dc.SetTextAlign(TA_TOP | TA_LEFT);
+       },
+       -13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPoint lineFrom;
+    TRect kept = emf::kEmptyBounds;
+    TMetafile mf = Record(300, 100, [&](TMetafileCanvas& canvas) {
+      TEmfRecorder& dc = *canvas.Recorder();
+      dc.SelectFont(a);
+      dc.MoveTo(5, 5);
+      dc.ExtTextOut(0, 0, 0, nullptr, u"prima");
+      kept = dc.Bounds();
+      const TEmfWriter::Mark mark = dc.Here();
+      c.draw(dc);
+      dc.TakeBackDrawingSince(mark);
+      EXPECT_EQ(dc.Bounds(), kept);
+      dc.ExtTextOut(0, 60, 0, nullptr, u"dopo");
+      lineFrom = dc.GetCurrentPosition();
+      dc.LineTo(90, 90);
+    });
+    // The file is sound: its record count and every record check out.
+    EXPECT_NO_THROW(ValidateEmf(reinterpret_cast<const uint8_t*>(mf.Bytes().data()), mf.Bytes().size()));
+
+    // Replay the state as a player does.
+    std::map<uint32_t, int> heights;
+    std::vector<int> stack;
+    int font = 0;
+    TPoint pos;
+    std::vector<std::pair<std::u16string, int>> texts;
+    int rectangles = 0;
+    for (const Rec& r : Records(mf)) {
+      switch (r.type) {
+        case EMR_EXTCREATEFONTINDIRECTW: heights[U32(r.p + 8)] = I32(r.p + 12); break;
+        case EMR_SELECTOBJECT: if (heights.count(U32(r.p + 8))) font = heights[U32(r.p + 8)]; break;
+        case EMR_SAVEDC: stack.push_back(font); break;
+        case EMR_RESTOREDC: font = stack[stack.size() + I32(r.p + 8)]; stack.resize(stack.size() + I32(r.p + 8)); break;
+        case EMR_MOVETOEX: pos = TPoint(I32(r.p + 8), I32(r.p + 12)); break;
+        case EMR_LINETO:
+          EXPECT_EQ(pos, lineFrom) << "the line starts where the device stands";
+          pos = TPoint(I32(r.p + 8), I32(r.p + 12));
+          break;
+        case EMR_RECTANGLE: ++rectangles; break;
+        case EMR_EXTTEXTOUTW: {
+          TEmfTextView t;
+          ASSERT_TRUE(ParseTextRecord(r.p, r.size, t));
+          texts.emplace_back(t.Text(), font);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(texts, (std::vector<std::pair<std::u16string, int>>{{u"prima", -13}, {u"dopo", c.fontAfter}}));
+    EXPECT_EQ(rectangles, 0);
+    EXPECT_EQ(stack.size(), 0u);
+  }
+}
