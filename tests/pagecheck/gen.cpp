@@ -600,7 +600,9 @@ std::string Describe(const Desc& d) {
         if (t.frame) o << ", frame " << t.frame << " width " << t.frameWidth;
         o << "\n";
       }
-      for (const SubDesc& s : b.subs) o << "      sub-report of page " << s.page << " at " << s.left << "," << s.top << "\n";
+      for (const SubDesc& s : b.subs)
+        o << "      sub-report of page " << s.page << " at " << s.left - kMarginLeft << "," << s.top << " (rows from x "
+          << s.left << ")\n";
     }
   }
   std::vector<bool> used(d.sources.size(), false);
