@@ -361,8 +361,11 @@ void RunBandSubReports(TkdBand& band) {
         band.SubReportsDone = 0;
       } else {
         band.SubReportDone[i] = 1;
+        // A sub-report that went on into later columns reached the lowest
+        // of them; the rows of the sub-reports beside it finished before
+        // still stand, so nothing raises the bottom above them.
         if (sub.ColumnIndex > 0)
-          band.SubReportBottom = maxY;
+          band.SubReportBottom = std::max(band.SubReportBottom, maxY);
         else
           maxY = -1;
         band.SubReportBottom = std::max(band.SubReportBottom, sub.CurY);

@@ -392,6 +392,51 @@ TEST_F(SubReportBandsTest, FillerRowsOfASubReportWithDetailsComeOnceAfterTheLast
   }
 }
 
+// Two sub-reports side by side in a list of two columns, the right one
+// shorter than the left: in the second column, as in the first, the next
+// record starts below the left one's rows, whatever the right one printed.
+TEST_F(SubReportBandsTest, SideBySideSubReportsInALaterColumnLeaveTheNextRecordBelowTheLongerOne) {
+  struct Case {
+    const char* name;
+    int rightRows;  // -1: a page without bands
+  };
+  const Case cases[] = {
+      {"the right one with one row", 1},
+      {"the right one without records", 0},
+      {"the right one of a page without bands", -1},
+  };
+  constexpr int kRecords = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(kRecords);
+    Page().ColumnCount = 2;
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    AddSubReport(Page(), CountedSubPage(3, "L"), X(70), 100);
+    int right = 0;
+    if (c.rightRows < 0) {
+      Pages().Add();
+      right = Pages().Count() - 1;
+    } else {
+      right = CountedSubPage(c.rightRows, "Q");
+    }
+    AddSubReport(Page(), right, X(200), 100);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, kRecords));
+    std::vector<long long> left;
+    for (int r = 0; r < kRecords; ++r)
+      for (long long v : Range(1, 3)) left.push_back(v);
+    EXPECT_EQ(ValuesOf("L"), left);
+    int inSecondColumn = 0;
+    for (const PageText& t : Texts()) inSecondColumn += t.key == "R" && t.bounds.Left > X(300);
+    EXPECT_GT(inSecondColumn, 0);
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Two sub-reports side by side over the list's data, each with its groups:
 // each lists every record once with its own group totals, going on from its
 // own record on the next page whatever the other one moved.
