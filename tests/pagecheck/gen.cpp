@@ -152,7 +152,7 @@ struct Gen {
           // first one's source.
           sameSource_ = -1;
           if (!b.subs.empty() && rng.Chance(40)) sameSource_ = FirstListSource(b.subs.back().page);
-          s.page = NewSubPage(pageIndex, b, width, depth + 1, repeated);
+          s.page = NewSubPage(pageIndex, b, width, room, depth + 1, repeated);
           sameSource_ = -1;
           if (s.page >= 0) {
             b.subs.push_back(s);
@@ -209,8 +209,10 @@ struct Gen {
   }
 
   // Adds the bands of a page: its lists, groups, headers and footers.
-  // width: the room its rows have; perPage: rows of 20 a page holds.
-  void FillPage(int index, int width, int depth, const BandDesc* host, bool repeated) {
+  // width: the room its rows have; tableRoom: the room a table row has, from
+  // the page's left margin (a sub-report's row runs on to the right of its
+  // slot, up to its band's right edge); perPage: rows of 20 a page holds.
+  void FillPage(int index, int width, int tableRoom, int depth, const BandDesc* host, bool repeated) {
     // A copy: sub-report pages made below grow the page list.
     const PageDesc page = d.pages[size_t(index)];
     const bool sub = page.subReport;
@@ -318,7 +320,7 @@ struct Gen {
     // A table row in the title or the master band.
     // A table row in a sub-report of a band every page repeats, too: the
     // band is measured before it prints.
-    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width);
+    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + tableRoom);
     d.pages[size_t(index)].bands = bands;
   }
 
@@ -372,6 +374,8 @@ struct Gen {
   void AddTable(std::vector<BandDesc>& bands, int index, int pageLeft, int right) {
     for (const BandDesc& b : bands)
       if (!b.subs.empty()) return;
+    // The header column and one data column at least stand within the room.
+    if (right - pageLeft < kTextW + kSlotGap + (kTextW + 6) + (kTextW + 4)) return;
     // The host: the master band, else the title; its objects become cells.
     BandDesc* host = nullptr;
     for (BandDesc& b : bands)
@@ -392,7 +396,7 @@ struct Gen {
     host->options &= uint16_t(~(boStretch | boSplit));
     host->texts.push_back(Text(host->source >= 0 ? TextKind::Record : TextKind::Marker, pageLeft, 2));
     const int headerW = kTextW + 6;
-    const int dataW = rng.Between(kTextW + 4, 150);
+    const int dataW = std::min(rng.Between(kTextW + 4, 150), right - left - headerW);
     const int table = NewSource(rng.Chance(10) ? 0 : rng.Between(1, 8));
     BandDesc th = Band(bkTableHeader, 0);
     th.tableLeft = left;
@@ -419,7 +423,7 @@ struct Gen {
     }
   }
 
-  int NewSubPage(int hostIndex, const BandDesc& host, int width, int depth, bool repeated) {
+  int NewSubPage(int hostIndex, const BandDesc& host, int width, int room, int depth, bool repeated) {
     if (d.pages.size() >= 9) return -1;
     PageDesc p;
     p.subReport = true;
@@ -430,7 +434,11 @@ struct Gen {
     p.marginRight = std::max(4, paper.width - kMarginLeft - width);
     d.pages.push_back(p);
     const int index = int(d.pages.size()) - 1;
-    FillPage(index, width, depth, &host, repeated || IsRepeatedKind(host.kind));
+    FillPage(index, width, room, depth, &host, repeated || IsRepeatedKind(host.kind));
+    // A table row runs on to the right of the slot: the page reaches as far
+    // as the room its band leaves, so the row goes on to another page only
+    // where it is wider than that room.
+    if (HasTable(index)) d.pages[size_t(index)].marginRight = std::max(4, paper.width - kMarginLeft - room);
     return index;
   }
 
@@ -456,7 +464,7 @@ struct Gen {
       const int index = int(d.pages.size()) - 1;
       tops.push_back(index);
       const PaperSize paper = PaperOf(p.paper, p.orientation);
-      FillPage(index, paper.width - kMarginLeft - 38, 0, nullptr, false);
+      FillPage(index, paper.width - kMarginLeft - 38, paper.width - kMarginLeft - 38, 0, nullptr, false);
     }
     // Top-level pages first, in their order; sub-report pages after them.
     Reorder(tops);
