@@ -329,12 +329,14 @@ class Expectation {
     const int groups = int(groupHeaders.size());
     const bool hasMaster = !levels.empty();
 
-    // Bands printed once per print of the page.
+    // Bands printed once per print of the page. A page printed as a
+    // sub-report prints neither its title nor its report footer, nor the
+    // table rows and sub-reports they hold.
     for (size_t b = 0; b < p.bands.size(); ++b) {
       const int kind = p.bands[b].kind;
-      const bool once = kind == bkReportTitle || (kind == bkReportFooter && topLevel);
+      const bool once = (kind == bkReportTitle || kind == bkReportFooter) && topLevel;
       if (once) {
-        if (topLevel) OnceTexts(page, int(b));
+        OnceTexts(page, int(b));
         // The title's table row: every record of the table once per print.
         const BandDesc& band = p.bands[b];
         for (size_t t = 0; t < band.texts.size(); ++t)
