@@ -459,7 +459,11 @@ TkdCellSpan CellSpanOf(const TkdBand& row) {
 // room left for the row below them passes it on to the next, where it
 // starts below what that page holds, as a band on a new page does.
 void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, int32_t& y) {
-  if (page.RightEdge() >= x + column.Width) return;
+  // A page printed as a sub-report stands at its object, its cells with it:
+  // its right edge moves along with them.
+  int64_t right = page.RightEdge();
+  if (page.UsedAsSubReport && page.ColumnCount <= 1) right += int64_t(page.ColumnLeft) - page.LeftEdge();
+  if (right >= int64_t(x) + column.Width) return;
   EngineState& engine = Engine();
   x = page.LeftEdge();
   // A row laid out to measure a band's room opens no page: it is as tall on

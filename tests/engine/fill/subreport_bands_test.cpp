@@ -603,6 +603,54 @@ TEST_F(SubReportBandsTest, MeasuringAColumnFooterOpensNoPage) {
   ExpectNoBlankPage();
 }
 
+// A table row in a sub-report goes on on the next page only where it passes
+// the sub-report page's right edge as the page stands at its object: the
+// row and the edge move along together. The sub-report page is 400 pixels
+// wide, its table columns 140 from x 100: two fit, the third goes on.
+TEST_F(SubReportBandsTest, ASubReportsTableRowGoesOnWhereItPassesItsPagesRightEdge) {
+  struct Case {
+    const char* name;
+    int kind, top;
+    int columns;
+    int pages;
+  };
+  const Case cases[] = {
+      {"two columns, in the title", bkReportTitle, 20, 2, 1},
+      {"two columns, in the page header", bkPageHeader, 20, 2, 1},
+      {"three columns, in the title", bkReportTitle, 20, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(1);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Band(c.kind, c.top, 20);
+    TkdPage& sub = *Pages().Add();
+    sub.Margins.Right = sub.PrintArea.PageWidth - sub.LeftEdge() - 400;
+    const int x = sub.LeftEdge();
+    Counted("Riga", 1);
+    AddBand(sub, bkMasterData, 50, 20, "Riga");
+    Counted("Colonne", c.columns);
+    AddTableBand(sub, bkTableData, x + 100, 140, "Colonne");
+    AddMemo(sub, x + 105, 50, 100, 20)->Lines.Add("C=[LINE#]");
+    AddSubReport(Page(), 1, X(150), c.top);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(PageCount(), c.pages);
+    int cells = 0;
+    for (const PageText& t : Texts())
+      if (t.key == "C") {
+        ++cells;
+        EXPECT_EQ(t.page, cells <= 2 ? 0 : 1) << t;
+      }
+    EXPECT_EQ(cells, c.columns);
+    EXPECT_EQ(ValuesOf("R"), Range(1, 1));
+    ExpectNoBlankPage();
+    TearDown();
+  }
+}
+
 // Sub-report pages that lead back to themselves would print each other
 // without end: the build ends with an error naming the page, and the next
 // build of the same report, or of the report put right, is as a fresh one.
