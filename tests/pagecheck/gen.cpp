@@ -4,6 +4,7 @@
 // band never overlap and every text fits its object, so any text printed
 // over another is the page flow's doing.
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "engine/model/Band.h"
@@ -159,8 +160,10 @@ struct Gen {
             bottom = std::max(bottom, s.top + 20);
             x += width + kSlotGap;
             ++slot;
-            // A table row runs to the right of its sub-report: nothing beside it.
-            if (HasTable(s.page)) break;
+            // A table row runs to the right of its sub-report: nothing beside
+            // it (nor beside one left out for want of room, so that the rest
+            // of the template comes out as it would with it).
+            if (HasTable(s.page) || droppedTables_.count(s.page)) break;
             continue;
           }
         }
@@ -320,7 +323,7 @@ struct Gen {
     // A table row in the title or the master band.
     // A table row in a sub-report of a band every page repeats, too: the
     // band is measured before it prints.
-    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + tableRoom);
+    if (page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width, left + tableRoom);
     d.pages[size_t(index)].bands = bands;
   }
 
@@ -359,6 +362,7 @@ struct Gen {
     return false;
   }
   int sameSource_ = -1;
+  std::set<int> droppedTables_;  // pages whose table row had no room
 
   int HostSource(int index) const {
     const int host = d.pages[size_t(index)].hostPage;
@@ -371,11 +375,16 @@ struct Gen {
   // A table row: the bands of the table span x from the second slot on, and
   // every object of the page there joins the table's bands, so the page's
   // other bands keep clear of it.
-  void AddTable(std::vector<BandDesc>& bands, int index, int pageLeft, int right) {
+  // reach: where the header and data columns may reach; a footer column
+  // stands within right.
+  void AddTable(std::vector<BandDesc>& bands, int index, int pageLeft, int right, int reach) {
     for (const BandDesc& b : bands)
       if (!b.subs.empty()) return;
-    // The header column and one data column at least stand within the room.
-    if (right - pageLeft < kTextW + kSlotGap + (kTextW + 6) + (kTextW + 4)) return;
+    // The header column and one data column at least stand within the room;
+    // where they do not, the row is made and dropped, so that the rest of the
+    // template comes out as it would with it.
+    const bool fits = reach - pageLeft >= kTextW + kSlotGap + (kTextW + 6) + (kTextW + 4);
+    const std::vector<BandDesc> without = bands;
     // The host: the master band, else the title; its objects become cells.
     BandDesc* host = nullptr;
     for (BandDesc& b : bands)
@@ -383,7 +392,6 @@ struct Gen {
     for (BandDesc& b : bands)
       if (!host && b.kind == bkReportTitle) host = &b;
     if (!host) return;
-    (void)index;
     const int left = pageLeft + kTextW + kSlotGap;
     for (BandDesc& b : bands) {
       if (&b == host) continue;
@@ -396,7 +404,7 @@ struct Gen {
     host->options &= uint16_t(~(boStretch | boSplit));
     host->texts.push_back(Text(host->source >= 0 ? TextKind::Record : TextKind::Marker, pageLeft, 2));
     const int headerW = kTextW + 6;
-    const int dataW = std::min(rng.Between(kTextW + 4, 150), right - left - headerW);
+    const int dataW = std::min(rng.Between(kTextW + 4, 150), reach - left - headerW);
     const int table = NewSource(rng.Chance(10) ? 0 : rng.Between(1, 8));
     BandDesc th = Band(bkTableHeader, 0);
     th.tableLeft = left;
@@ -420,6 +428,10 @@ struct Gen {
       host->texts.push_back(Text(TextKind::Marker, tf.tableLeft + 2, 2));
       host->texts.back().cell = bkTableFooter;
       bands.push_back(tf);
+    }
+    if (!fits) {
+      bands = without;
+      droppedTables_.insert(index);
     }
   }
 
