@@ -384,10 +384,25 @@ void RunBandSubReports(TkdBand& band) {
       return;
     }
     TkdPage& lead = SubPageOf(*SubReportAt(band, first));
-    if (lead.ColumnIndex < lead.ColumnCount - 1) {
+    // The first sub-report's columns decide for all, as long as every other
+    // one that goes on has a next column too: one that has none would start
+    // again level with its object, over its own rows.
+    bool columnsLeft = lead.ColumnIndex < lead.ColumnCount - 1;
+    for (int i = 1; i < count && columnsLeft; ++i)
+      if (!band.SubReportDone[i]) {
+        const TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
+        columnsLeft = sub.ColumnIndex < sub.ColumnCount - 1;
+      }
+    if (columnsLeft) {
       maxY = std::max(maxY, lead.CurY);
       NextColumn(lead);
       NoteColumnTaken(parent, lead);
+      for (int i = 1; i < count; ++i)
+        if (TkdPage& sub = SubPageOf(*SubReportAt(band, first + i)); !band.SubReportDone[i] && &sub != &lead) {
+          maxY = std::max(maxY, sub.CurY);
+          NextColumn(sub);
+          NoteColumnTaken(parent, sub);
+        }
       nextColumn = true;
       freshPage = false;
     } else if (const TkdOverflow overflow = OverflowOf(band); overflow != TkdOverflow::NextPage) {

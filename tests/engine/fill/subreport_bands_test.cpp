@@ -437,6 +437,54 @@ TEST_F(SubReportBandsTest, SideBySideSubReportsInALaterColumnLeaveTheNextRecordB
   }
 }
 
+// Two sub-reports side by side, the left one of two columns, the right one
+// of one that runs past the page's end: the right one goes on on the next
+// page, not again level with its object over its own rows; one that has a
+// next column goes on there.
+TEST_F(SubReportBandsTest, SideBySideSubReportsGoOnWhereEachHasRoom) {
+  struct Case {
+    const char* name;
+    int leftRows;  // -1: a page without bands
+    int rightColumns;
+    int rightPages;  // the pages the right one's rows reach
+  };
+  const Case cases[] = {
+      {"the left one without bands, the right one of one column", -1, 1, 2},
+      {"the left one with a row, the right one of one column", 1, 1, 2},
+      {"both of two columns", 1, 2, 1},
+  };
+  constexpr int kRows = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(1);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    int left = 0;
+    if (c.leftRows < 0) {
+      Pages().Add();
+      left = Pages().Count() - 1;
+    } else {
+      left = CountedSubPage(c.leftRows, "L");
+    }
+    Page(left).ColumnCount = 2;
+    AddSubReport(Page(), left, X(70), 100);
+    const int right = CountedSubPage(kRows, "Q");
+    Page(right).ColumnCount = c.rightColumns;
+    AddSubReport(Page(), right, X(200), 100);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 1));
+    EXPECT_EQ(ValuesOf("Q"), Range(1, kRows));
+    if (c.leftRows > 0) {
+      EXPECT_EQ(ValuesOf("L"), Range(1, c.leftRows));
+    }
+    EXPECT_EQ(PageCount(), c.rightPages);
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Two sub-reports side by side over the list's data, each with its groups:
 // each lists every record once with its own group totals, going on from its
 // own record on the next page whatever the other one moved.
