@@ -31,8 +31,8 @@ namespace pagecheck {
 
 namespace {
 
-// Build limits that end an endless run of pages quickly; no generated
-// template needs more.
+// Build limits that end an endless run of pages quickly; a template whose
+// records need more is checked with fewer (CheckTemplate).
 const TkdBuildLimits kLimits{400, 2000, 40000};
 
 struct Text {
@@ -329,20 +329,29 @@ class Expectation {
     const int groups = int(groupHeaders.size());
     const bool hasMaster = !levels.empty();
 
-    // Bands printed once per print of the page. A page printed as a
-    // sub-report prints neither its title nor its report footer, nor the
-    // table rows and sub-reports they hold.
+    // Bands printed once per print of the page: a sub-report page prints
+    // neither its title nor its report footer.
     for (size_t b = 0; b < p.bands.size(); ++b) {
       const int kind = p.bands[b].kind;
-      const bool once = (kind == bkReportTitle || kind == bkReportFooter) && topLevel;
+      const bool once = topLevel && (kind == bkReportTitle || kind == bkReportFooter);
       if (once) {
         OnceTexts(page, int(b));
-        // The title's table row: every record of the table once per print.
+        // The title's table row: every record of the table once, while the
+        // master data have not begun. A page with no master list, or whose
+        // master list has no records, has no data columns in its title's row.
         const BandDesc& band = p.bands[b];
+        const bool columns = hasMaster && !RunOf(d_, levels[0].source, masterId).empty();
         for (size_t t = 0; t < band.texts.size(); ++t)
-          if (band.texts[t].cell == bkTableData)
-            for (const auto& cell : TableRecords(page)) Add(Keys(page, int(b), int(t))[0], cell.id, "table cell", true);
+          if (band.texts[t].cell == bkTableData) {
+            const std::string& key = Keys(page, int(b), int(t))[0];
+            if (!columns) Declare(key, "table cell");
+            else
+              for (const auto& cell : TableRecords(page)) Add(key, cell.id, "table cell", true);
+          }
         PrintSubs(page, int(b), 0, 1);
+      } else if (kind == bkReportTitle) {
+        for (size_t t = 0; t < p.bands[b].texts.size(); ++t)
+          for (const std::string& key : Keys(page, int(b), int(t))) Declare(key, Where(page, int(b)));
       }
     }
     if (hasMaster) {
@@ -814,6 +823,19 @@ class Checker {
 
 bool engineUp = false;
 
+// Templates estimated at more than half the page limit may truly need it.
+bool TooLargeForLimit(const Desc& d) { return EstimatedPages(d) > kLimits.Pages / 2; }
+
+// The sources a template was checked with fewer records of, told in words.
+std::string FewerRecords(const Desc& d, const Desc& checked) {
+  std::string s;
+  for (size_t i = 0; i < d.sources.size() && i < checked.sources.size(); ++i)
+    if (checked.sources[i].records.size() != d.sources[i].records.size())
+      s += (s.empty() ? "checked with fewer records: source " : ", source ") + d.sources[i].name + " " +
+           std::to_string(checked.sources[i].records.size());
+  return s.empty() ? s : s + "\n";
+}
+
 }  // namespace
 
 void EnsureEngine() {
@@ -828,9 +850,18 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
   EnsureEngine();
   ResetEngineBuildState();
   Engine().LoadedVersion = 29;
-  auto a = Assemble(d);
-  Built built = BuildOnce(*a, d.doublePass, StopDesc());
   std::ostringstream o;
+  Desc checked = d;
+  auto a = Assemble(checked);
+  Built built = BuildOnce(*a, checked.doublePass, StopDesc());
+  while (built.error.find("limite di") != std::string::npos && TooLargeForLimit(checked) && HalveRecords(checked)) {
+    ResetEngineBuildState();
+    Engine().LoadedVersion = 29;
+    a.reset();
+    a = Assemble(checked);
+    built = BuildOnce(*a, checked.doublePass, StopDesc());
+  }
+  o << FewerRecords(d, checked);
   o << "build: " << (built.ok ? "ok" : "failed") << (built.error.empty() ? "" : " error " + built.error) << ", "
     << built.pages.size() << " pages\n";
   for (size_t p = 0; p < built.pages.size(); ++p) {
@@ -853,13 +884,25 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
 
 std::vector<Failure> CheckTemplate(const Desc& d) {
   EnsureEngine();
-  ResetEngineBuildState();
-  Engine().LoadedVersion = 29;
   std::vector<Failure> failures;
-  try {
-    failures = Checker(d).Run();
-  } catch (const std::exception& e) {
-    failures.push_back({"exception", std::string("the check itself raised: ") + e.what()});
+  // A template whose records alone need more pages than the build limit
+  // allows is checked with fewer of them; one that reaches the limit while
+  // its records need far fewer pages runs away.
+  for (Desc checked = d;;) {
+    ResetEngineBuildState();
+    Engine().LoadedVersion = 29;
+    try {
+      failures = Checker(checked).Run();
+    } catch (const std::exception& e) {
+      failures.push_back({"exception", std::string("the check itself raised: ") + e.what()});
+    }
+    const bool atLimit =
+        std::any_of(failures.begin(), failures.end(), [](const Failure& f) { return f.kind == "error-limit"; });
+    if (!atLimit || !TooLargeForLimit(checked) || !HalveRecords(checked)) {
+      if (const std::string fewer = FewerRecords(d, checked); !fewer.empty())
+        for (Failure& f : failures) f.evidence += " (" + fewer.substr(0, fewer.size() - 1) + ")";
+      break;
+    }
   }
   ResetEngineBuildState();
   return failures;

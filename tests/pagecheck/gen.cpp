@@ -4,6 +4,7 @@
 // band never overlap and every text fits its object, so any text printed
 // over another is the page flow's doing.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "engine/model/BandView.h"
 #include "engine/model/MemoView.h"
 #include "engine/model/View.h"
+#include "assemble.h"
 #include "model.h"
 
 namespace pagecheck {
@@ -385,6 +387,9 @@ struct Gen {
     // template comes out as it would with it.
     const bool fits = reach - pageLeft >= kTextW + kSlotGap + (kTextW + 6) + (kTextW + 4);
     const std::vector<BandDesc> without = bands;
+    // The table's bands are added below while `host` points into the list:
+    // room for them first, so that the pointer stays valid.
+    bands.reserve(bands.size() + 3);
     // The host: the master band, else the title; its objects become cells.
     BandDesc* host = nullptr;
     for (BandDesc& b : bands)
@@ -549,6 +554,166 @@ const char* BandKindName(int kind) {
       "column footer",  "group header",    "group footer",      "table header",      "table data",
       "table footer",   "none"};
   return kind >= 0 && kind < 22 ? names[kind] : "?";
+}
+
+namespace {
+
+// The flow a generated template prints, in pixels, summed as though every
+// band, sub-report row and table row went down one column, with the breaks
+// its bands ask for. An estimate: it leaves out what a page loses where a
+// band does not fit, and counts every record of a level that may print.
+class Extent {
+ public:
+  explicit Extent(const Desc& d) : d_(d) {}
+
+  int64_t Pages() {
+    int64_t pages = 0;
+    for (size_t p = 0; p < d_.pages.size(); ++p) {
+      const PageDesc& page = d_.pages[p];
+      if (page.subReport) continue;
+      // What every page repeats takes its room off each of them.
+      int64_t room = PaperOf(page.paper, page.orientation).height - kMarginTop - kMarginBottom;
+      for (const BandDesc& b : page.bands)
+        if (IsRepeatedKind(b.kind) && b.kind != bkBackground) room -= BandPrint(b, 0).height;
+      room = std::max<int64_t>(room, 40);
+      const Flow f = Print(int(p), 0, 0);
+      pages += 1 + f.breaks + f.height / room;
+    }
+    return pages;
+  }
+
+ private:
+  struct Flow {
+    int64_t height = 0;
+    int64_t breaks = 0;
+    Flow& operator+=(const Flow& o) {
+      height += o.height;
+      breaks += o.breaks;
+      return *this;
+    }
+    Flow Times(int64_t n) const { return {height * n, breaks * n}; }
+  };
+
+  Flow BandPrint(const BandDesc& b, int recordId, int depth = 0) {
+    Flow f;
+    int64_t h = b.height;
+    for (const TextDesc& t : b.texts) {
+      if (t.kind == TextKind::Lines) h = std::max<int64_t>(h, t.top + int64_t(t.lines) * kLineH + 2 * t.frameWidth + 6);
+      if (t.cell == bkTableData) h += int64_t(TableRows(b)) * (t.height + 8);
+    }
+    f.height = h;
+    for (const SubDesc& s : b.subs) f += Print(s.page, recordId, depth + 1);
+    if (b.options & boNewPage) ++f.breaks;
+    return f;
+  }
+
+  int TableRows(const BandDesc& host) {
+    for (const PageDesc& p : d_.pages)
+      for (const BandDesc& b : p.bands)
+        if (&b == &host)
+          for (const BandDesc& t : p.bands)
+            if (t.kind == bkTableData && t.source >= 0) return int(RunOf(d_, t.source, 0).size());
+    return 0;
+  }
+
+  // One print of a page over the records whose master stands on masterId.
+  Flow Print(int page, int masterId, int depth) {
+    if (depth > 4) return {};  // a circle of pages ends in an error
+    const auto key = std::make_pair(page, masterId);
+    if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+    const PageDesc& p = d_.pages[size_t(page)];
+    Flow f;
+    int groups = 0;
+    std::vector<const BandDesc*> levels;
+    for (int kind : {bkMasterData, bkDetailData, bkSubDetailData})
+      for (const BandDesc& b : p.bands)
+        if (b.kind == kind && b.source >= 0 && levels.size() < 3) {
+          levels.push_back(&b);
+          break;
+        }
+    for (const BandDesc& b : p.bands) groups += b.kind == bkGroupHeader;
+    const std::vector<SourceDesc::Record> run =
+        levels.empty() ? std::vector<SourceDesc::Record>() : RunOf(d_, levels[0]->source, masterId);
+    // Groups of each level, and the breaks of any level (where the master
+    // header and footer print again).
+    std::vector<int64_t> perLevel(size_t(groups), run.empty() ? 0 : 1);
+    for (size_t i = 1; i < run.size(); ++i)
+      for (int g = 0; g < groups; ++g) {
+        bool changed = false;
+        for (int o = 0; o <= g; ++o) changed = changed || (run[i].grp >> (groups - 1 - o)) != (run[i - 1].grp >> (groups - 1 - o));
+        perLevel[size_t(g)] += changed;
+      }
+    const int64_t runs = run.empty() ? 0 : groups > 0 ? perLevel.back() : 1;
+    for (const BandDesc& b : p.bands) {
+      if (IsRepeatedKind(b.kind) || (b.source >= 0 && b.kind != bkTableData)) continue;
+      switch (b.kind) {
+        case bkReportTitle:
+        case bkReportFooter: f += BandPrint(b, masterId, depth); break;
+        case bkGroupHeader:
+        case bkGroupFooter:
+          if (b.groupLevel < groups) f += BandPrint(b, 0, depth).Times(perLevel[size_t(b.groupLevel)]);
+          break;
+        case bkMasterHeader:
+        case bkMasterFooter: f += BandPrint(b, 0, depth).Times(runs); break;
+        default: break;
+      }
+    }
+    for (const auto& r : run) f += RecordPrint(p, levels, 0, r, depth);
+    // Filler rows fill the page to its foot where each group ends.
+    if (!run.empty() && (levels[0]->options & boFillList)) f.breaks += runs;
+    memo_[key] = f;
+    return f;
+  }
+
+  // A record of a level with the deeper levels' records and bands under it.
+  Flow RecordPrint(const PageDesc& p, const std::vector<const BandDesc*>& levels, size_t l,
+                   const SourceDesc::Record& r, int depth) {
+    Flow f = BandPrint(*levels[l], r.id, depth);
+    if (l + 1 >= levels.size()) return f;
+    const std::vector<SourceDesc::Record> run = RunOf(d_, levels[l + 1]->source, r.id);
+    if (run.empty()) return f;
+    const int header = l == 0 ? bkDetailHeader : bkSubDetailHeader;
+    const int footer = l == 0 ? bkDetailFooter : bkSubDetailFooter;
+    for (const BandDesc& b : p.bands)
+      if (b.kind == header || b.kind == footer) f += BandPrint(b, 0, depth);
+    for (const auto& d : run) f += RecordPrint(p, levels, l + 1, d, depth);
+    if (levels[l + 1]->options & boFillList) ++f.breaks;
+    return f;
+  }
+
+  const Desc& d_;
+  std::map<std::pair<int, int>, Flow> memo_;
+};
+
+void HalveSource(SourceDesc& s) {
+  s.records.resize((s.records.size() + 1) / 2);
+  const int n = std::max(1, int(s.records.size()));
+  s.count = std::min(s.count, n);
+  s.current = std::min(s.current, n);
+}
+
+}  // namespace
+
+int64_t EstimatedPages(const Desc& d) { return Extent(d).Pages(); }
+
+bool HalveRecords(Desc& d) {
+  const int64_t pages = EstimatedPages(d);
+  int best = -1;
+  int64_t bestPages = pages;
+  for (size_t s = 0; s < d.sources.size(); ++s) {
+    // A source over another's table runs over that one's records.
+    if (d.sources[s].table >= 0 || d.sources[s].records.size() < 2) continue;
+    Desc c = d;
+    HalveSource(c.sources[s]);
+    const int64_t p = EstimatedPages(c);
+    if (p < bestPages) {
+      best = int(s);
+      bestPages = p;
+    }
+  }
+  if (best < 0) return false;
+  HalveSource(d.sources[size_t(best)]);
+  return true;
 }
 
 Desc Generate(uint64_t seed) {

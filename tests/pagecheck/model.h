@@ -131,6 +131,13 @@ struct Desc {
 };
 
 Desc Generate(uint64_t seed);
+// The pages a build of the template needs, by the height of what it prints
+// and the breaks its bands ask for, as though everything went down one
+// column.
+int64_t EstimatedPages(const Desc& d);
+// Halves the records of the source whose halving lowers the estimate most;
+// false when no source has records to halve.
+bool HalveRecords(Desc& d);
 std::string Describe(const Desc& d);
 const char* BandKindName(int kind);
 bool IsRepeatedKind(int kind);

@@ -191,6 +191,64 @@ TEST_F(LevelsTest, ATitlesTableRowPrintsItsColumnsInEveryBuildAndPass) {
   });
 }
 
+// A title's table row prints its data columns while the master list has a
+// record to start from: with no master list, or one with no records, the
+// row holds its header and footer columns only. A sub-report page prints
+// neither its title nor what that title holds, its table row and its own
+// sub-reports included; its list prints below the object as ever.
+TEST_F(LevelsTest, ATitlesTableRowHasDataColumnsOnlyOverAMasterListThatHasRecords) {
+  // The title's row: header "H", data "C=[COLUMN#]" over two records, footer "F".
+  auto titleRow = [this](TkdPage& page, int top) {
+    Counted("T", 2);
+    const int left = page.LeftEdge();
+    AddBand(page, bkReportTitle, top, 20);
+    AddTableBand(page, bkTableHeader, left + 50, 50);
+    AddTableBand(page, bkTableData, left + 100, 50, "T");
+    AddTableBand(page, bkTableFooter, left + 150, 50);
+    AddMemo(page, left, top, 40, 20)->Lines.Add("TITLE");
+    AddMemo(page, left + 52, top, 40, 20)->Lines.Add("H");
+    AddMemo(page, left + 102, top, 40, 20)->Lines.Add("C=[COLUMN#]");
+    AddMemo(page, left + 152, top, 40, 20)->Lines.Add("F");
+  };
+  auto onPage = [this, titleRow](int masters) {
+    return [this, titleRow, masters] {
+      titleRow(Page(), 20);
+      if (masters < 0) return;
+      Counted("M", masters);
+      BandAt(bkMasterData, 100, 20, "M");
+      Label(100, 0, "M=[LINE#]");
+    };
+  };
+  // A master band "M=" whose sub-report page has the title's row (and, when
+  // asked, a sub-report of a third page in its title) and a list "S=".
+  auto inSubReport = [this, titleRow](bool titleSubReport) {
+    return [this, titleRow, titleSubReport] {
+      Counted("M", 1);
+      BandAt(bkMasterData, 100, 20, "M");
+      Label(100, 0, "M=[LINE#]");
+      AddSubReport(Page(), 1, Page().LeftEdge() + 50, 100);
+      TkdPage& sub = *Pages().Add();
+      titleRow(sub, 20);
+      Counted("S", 2);
+      AddBand(sub, bkMasterData, 60, 20, "S");
+      AddMemo(sub, sub.LeftEdge(), 60, 40, 20)->Lines.Add("S=[LINE#]");
+      if (!titleSubReport) return;
+      AddSubReport(sub, 2, sub.LeftEdge() + 200, 20);
+      TkdPage& third = *Pages().Add();
+      Counted("X", 1);
+      AddBand(third, bkMasterData, 60, 20, "X");
+      AddMemo(third, third.LeftEdge(), 60, 40, 20)->Lines.Add("X=[LINE#]");
+    };
+  };
+  ExpectPages({
+      {"a master list with a record", onPage(1), {"TITLE H C=1 C=2 F M=1"}},
+      {"a master list with no records", onPage(0), {"TITLE H F"}},
+      {"no master list", onPage(-1), {"TITLE H F"}},
+      {"in a sub-report page's title", inSubReport(false), {"M=1 S=1 S=2"}},
+      {"with a sub-report in that title", inSubReport(true), {"M=1 S=1 S=2"}},
+  });
+}
+
 // A table row wider than the page goes on over a further page: there it
 // starts below the page header that page prints at its top, and below the
 // rows that went on there before it; a row that finds no room left there
