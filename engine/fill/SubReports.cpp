@@ -361,8 +361,11 @@ void RunBandSubReports(TkdBand& band) {
         band.SubReportsDone = 0;
       } else {
         band.SubReportDone[i] = 1;
+        // A sub-report that went on into later columns reached the lowest
+        // of them; the rows of the sub-reports beside it finished before
+        // still stand, so nothing raises the bottom above them.
         if (sub.ColumnIndex > 0)
-          band.SubReportBottom = maxY;
+          band.SubReportBottom = std::max(band.SubReportBottom, maxY);
         else
           maxY = -1;
         band.SubReportBottom = std::max(band.SubReportBottom, sub.CurY);
@@ -381,10 +384,25 @@ void RunBandSubReports(TkdBand& band) {
       return;
     }
     TkdPage& lead = SubPageOf(*SubReportAt(band, first));
-    if (lead.ColumnIndex < lead.ColumnCount - 1) {
+    // The first sub-report's columns decide for all, as long as every other
+    // one that goes on has a next column too: one that has none would start
+    // again level with its object, over its own rows.
+    bool columnsLeft = lead.ColumnIndex < lead.ColumnCount - 1;
+    for (int i = 1; i < count && columnsLeft; ++i)
+      if (!band.SubReportDone[i]) {
+        const TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
+        columnsLeft = sub.ColumnIndex < sub.ColumnCount - 1;
+      }
+    if (columnsLeft) {
       maxY = std::max(maxY, lead.CurY);
       NextColumn(lead);
       NoteColumnTaken(parent, lead);
+      for (int i = 1; i < count; ++i)
+        if (TkdPage& sub = SubPageOf(*SubReportAt(band, first + i)); !band.SubReportDone[i] && &sub != &lead) {
+          maxY = std::max(maxY, sub.CurY);
+          NextColumn(sub);
+          NoteColumnTaken(parent, sub);
+        }
       nextColumn = true;
       freshPage = false;
     } else if (const TkdOverflow overflow = OverflowOf(band); overflow != TkdOverflow::NextPage) {
@@ -456,7 +474,11 @@ TkdCellSpan CellSpanOf(const TkdBand& row) {
 // room left for the row below them passes it on to the next, where it
 // starts below what that page holds, as a band on a new page does.
 void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, int32_t& y) {
-  if (page.RightEdge() >= x + column.Width) return;
+  // A page printed as a sub-report stands at its object, its cells with it:
+  // its right edge moves along with them.
+  int64_t right = page.RightEdge();
+  if (page.UsedAsSubReport && page.ColumnCount <= 1) right += int64_t(page.ColumnLeft) - page.LeftEdge();
+  if (right >= int64_t(x) + column.Width) return;
   EngineState& engine = Engine();
   x = page.LeftEdge();
   // A row laid out to measure a band's room opens no page: it is as tall on

@@ -222,7 +222,11 @@ std::unique_ptr<Assembly> Assemble(const Desc& d) {
       for (const SubDesc& s : b.subs) {
         auto* sub = page.Objects.Add(std::make_unique<TkdSubReportView>(&report));
         sub->SubPage = s.page;
-        sub->Left = s.left;
+        // The rows go at the column's left plus the object's x, so a row at
+        // the sub-report page's left margin lands one margin right of the
+        // object: the object stands that much left of its slot, as a user
+        // lines the rows up under what they belong to.
+        sub->Left = s.left - kMarginLeft;
         sub->Top = top + s.top;
         sub->Width = 100;
         sub->Height = 20;

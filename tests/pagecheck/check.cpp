@@ -643,6 +643,7 @@ class Checker {
       // Blank, or only the bands every page repeats.
       bool content = false;
       for (const Text& t : page.texts) content = content || !Repeated(t.key);
+      content = content || CarriesRowOn(page);
       if (!content && !BlankAllowed(pages, p))
         Fail(when.empty() ? "blank" : "stop-blank",
              when + "page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()) + " holds " +
@@ -674,6 +675,26 @@ class Checker {
         }
       }
     }
+  }
+
+  // Whether the page holds a table row that went on from an earlier page: its
+  // data or footer cells without the objects of the band the row prints in.
+  // A row wider than the page asks for such pages, also when a band every
+  // page repeats prints it.
+  bool CarriesRowOn(const PageShot& page) const {
+    std::set<std::pair<int, int>> rows, own;
+    for (const Text& t : page.texts) {
+      const TextRef* r = Ref(t.key);
+      if (!r) continue;
+      const int cell = d_.pages[size_t(r->page)].bands[size_t(r->band)].texts[size_t(r->text)].cell;
+      if (cell == bkTableData || cell == bkTableFooter)
+        rows.insert({r->page, r->band});
+      else if (!cell)
+        own.insert({r->page, r->band});
+    }
+    for (const auto& row : rows)
+      if (!own.count(row)) return true;
+    return false;
   }
 
   // A page of repeated bands is what the template asks for when nothing

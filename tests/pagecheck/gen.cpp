@@ -5,6 +5,7 @@
 // over another is the page flow's doing.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/model/Band.h"
@@ -156,15 +157,17 @@ struct Gen {
           // first one's source.
           sameSource_ = -1;
           if (!b.subs.empty() && rng.Chance(40)) sameSource_ = FirstListSource(b.subs.back().page);
-          s.page = NewSubPage(pageIndex, b, width, depth + 1, repeated);
+          s.page = NewSubPage(pageIndex, b, width, room, depth + 1, repeated);
           sameSource_ = -1;
           if (s.page >= 0) {
             b.subs.push_back(s);
             bottom = std::max(bottom, s.top + 20);
             x += width + kSlotGap;
             ++slot;
-            // A table row runs to the right of its sub-report: nothing beside it.
-            if (HasTable(s.page)) break;
+            // A table row runs to the right of its sub-report: nothing beside
+            // it (nor beside one left out for want of room, so that the rest
+            // of the template comes out as it would with it).
+            if (HasTable(s.page) || droppedTables_.count(s.page)) break;
             continue;
           }
         }
@@ -213,8 +216,10 @@ struct Gen {
   }
 
   // Adds the bands of a page: its lists, groups, headers and footers.
-  // width: the room its rows have; perPage: rows of 20 a page holds.
-  void FillPage(int index, int width, int depth, const BandDesc* host, bool repeated) {
+  // width: the room its rows have; tableRoom: the room a table row has, from
+  // the page's left margin (a sub-report's row runs on to the right of its
+  // slot, up to its band's right edge); perPage: rows of 20 a page holds.
+  void FillPage(int index, int width, int tableRoom, int depth, const BandDesc* host, bool repeated) {
     // A copy: sub-report pages made below grow the page list.
     const PageDesc page = d.pages[size_t(index)];
     const bool sub = page.subReport;
@@ -324,7 +329,8 @@ struct Gen {
     // band is measured before it prints.
     // Not in a page footer's: a table row runs on to the right, where the
     // footer's list has no room.
-    if (!noTable_ && page.columns == 1 && rng.Chance(repeated ? 15 : 12)) AddTable(bands, index, left, left + width);
+    if (!noTable_ && page.columns == 1 && rng.Chance(repeated ? 15 : 12))
+      AddTable(bands, index, left, left + width, left + tableRoom);
     d.pages[size_t(index)].bands = bands;
   }
 
@@ -364,6 +370,7 @@ struct Gen {
   }
   int sameSource_ = -1;
   bool noTable_ = false;
+  std::set<int> droppedTables_;  // pages whose table row had no room
 
   int HostSource(int index) const {
     const int host = d.pages[size_t(index)].hostPage;
@@ -376,9 +383,16 @@ struct Gen {
   // A table row: the bands of the table span x from the second slot on, and
   // every object of the page there joins the table's bands, so the page's
   // other bands keep clear of it.
-  void AddTable(std::vector<BandDesc>& bands, int index, int pageLeft, int right) {
+  // reach: where the header and data columns may reach; a footer column
+  // stands within right.
+  void AddTable(std::vector<BandDesc>& bands, int index, int pageLeft, int right, int reach) {
     for (const BandDesc& b : bands)
       if (!b.subs.empty()) return;
+    // The header column and one data column at least stand within the room;
+    // where they do not, the row is made and dropped, so that the rest of the
+    // template comes out as it would with it.
+    const bool fits = reach - pageLeft >= kTextW + kSlotGap + (kTextW + 6) + (kTextW + 4);
+    const std::vector<BandDesc> without = bands;
     // The table's bands are added below while `host` points into the list:
     // room for them first, so that the pointer stays valid.
     bands.reserve(bands.size() + 3);
@@ -389,7 +403,6 @@ struct Gen {
     for (BandDesc& b : bands)
       if (!host && b.kind == bkReportTitle) host = &b;
     if (!host) return;
-    (void)index;
     const int left = pageLeft + kTextW + kSlotGap;
     for (BandDesc& b : bands) {
       if (&b == host) continue;
@@ -402,7 +415,7 @@ struct Gen {
     host->options &= uint16_t(~(boStretch | boSplit));
     host->texts.push_back(Text(host->source >= 0 ? TextKind::Record : TextKind::Marker, pageLeft, 2));
     const int headerW = kTextW + 6;
-    const int dataW = rng.Between(kTextW + 4, 150);
+    const int dataW = std::min(rng.Between(kTextW + 4, 150), reach - left - headerW);
     const int table = NewSource(rng.Chance(10) ? 0 : rng.Between(1, 8));
     BandDesc th = Band(bkTableHeader, 0);
     th.tableLeft = left;
@@ -427,9 +440,13 @@ struct Gen {
       host->texts.back().cell = bkTableFooter;
       bands.push_back(tf);
     }
+    if (!fits) {
+      bands = without;
+      droppedTables_.insert(index);
+    }
   }
 
-  int NewSubPage(int hostIndex, const BandDesc& host, int width, int depth, bool repeated) {
+  int NewSubPage(int hostIndex, const BandDesc& host, int width, int room, int depth, bool repeated) {
     if (d.pages.size() >= 9) return -1;
     PageDesc p;
     p.subReport = true;
@@ -440,7 +457,11 @@ struct Gen {
     p.marginRight = std::max(4, paper.width - kMarginLeft - width);
     d.pages.push_back(p);
     const int index = int(d.pages.size()) - 1;
-    FillPage(index, width, depth, &host, repeated || IsRepeatedKind(host.kind));
+    FillPage(index, width, room, depth, &host, repeated || IsRepeatedKind(host.kind));
+    // A table row runs on to the right of the slot: the page reaches as far
+    // as the room its band leaves, so the row goes on to another page only
+    // where it is wider than that room.
+    if (HasTable(index)) d.pages[size_t(index)].marginRight = std::max(4, paper.width - kMarginLeft - room);
     return index;
   }
 
@@ -466,7 +487,7 @@ struct Gen {
       const int index = int(d.pages.size()) - 1;
       tops.push_back(index);
       const PaperSize paper = PaperOf(p.paper, p.orientation);
-      FillPage(index, paper.width - kMarginLeft - 38, 0, nullptr, false);
+      FillPage(index, paper.width - kMarginLeft - 38, paper.width - kMarginLeft - 38, 0, nullptr, false);
     }
     // Top-level pages first, in their order; sub-report pages after them.
     Reorder(tops);
@@ -542,7 +563,7 @@ struct Gen {
         const BandDesc host = d.pages[p].bands[bi];
         // No list of its own inside: depth 3.
         noTable_ = true;
-        s.page = NewSubPage(int(p), host, width, 3, true);
+        s.page = NewSubPage(int(p), host, width, width, 3, true);
         noTable_ = false;
         if (s.page < 0) continue;
         BandDesc& footer = d.pages[p].bands[bi];
@@ -824,7 +845,9 @@ std::string Describe(const Desc& d) {
         if (t.frame) o << ", frame " << t.frame << " width " << t.frameWidth;
         o << "\n";
       }
-      for (const SubDesc& s : b.subs) o << "      sub-report of page " << s.page << " at " << s.left << "," << s.top << "\n";
+      for (const SubDesc& s : b.subs)
+        o << "      sub-report of page " << s.page << " at " << s.left - kMarginLeft << "," << s.top << " (rows from x "
+          << s.left << ")\n";
     }
   }
   std::vector<bool> used(d.sources.size(), false);

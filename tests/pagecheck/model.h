@@ -62,7 +62,7 @@ struct TextDesc {
 
 struct SubDesc {
   int page = 0;  // the template page it prints
-  int left = 0, top = 0;
+  int left = 0, top = 0;  // left: where its rows start (the object stands a margin left of it)
   int width = 0;  // the slot its rows take
 };
 

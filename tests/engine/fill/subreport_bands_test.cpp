@@ -392,6 +392,99 @@ TEST_F(SubReportBandsTest, FillerRowsOfASubReportWithDetailsComeOnceAfterTheLast
   }
 }
 
+// Two sub-reports side by side in a list of two columns, the right one
+// shorter than the left: in the second column, as in the first, the next
+// record starts below the left one's rows, whatever the right one printed.
+TEST_F(SubReportBandsTest, SideBySideSubReportsInALaterColumnLeaveTheNextRecordBelowTheLongerOne) {
+  struct Case {
+    const char* name;
+    int rightRows;  // -1: a page without bands
+  };
+  const Case cases[] = {
+      {"the right one with one row", 1},
+      {"the right one without records", 0},
+      {"the right one of a page without bands", -1},
+  };
+  constexpr int kRecords = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(kRecords);
+    Page().ColumnCount = 2;
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    AddSubReport(Page(), CountedSubPage(3, "L"), X(70), 100);
+    int right = 0;
+    if (c.rightRows < 0) {
+      Pages().Add();
+      right = Pages().Count() - 1;
+    } else {
+      right = CountedSubPage(c.rightRows, "Q");
+    }
+    AddSubReport(Page(), right, X(200), 100);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, kRecords));
+    std::vector<long long> left;
+    for (int r = 0; r < kRecords; ++r)
+      for (long long v : Range(1, 3)) left.push_back(v);
+    EXPECT_EQ(ValuesOf("L"), left);
+    int inSecondColumn = 0;
+    for (const PageText& t : Texts()) inSecondColumn += t.key == "R" && t.bounds.Left > X(300);
+    EXPECT_GT(inSecondColumn, 0);
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
+// Two sub-reports side by side, the left one of two columns, the right one
+// of one that runs past the page's end: the right one goes on on the next
+// page, not again level with its object over its own rows; one that has a
+// next column goes on there.
+TEST_F(SubReportBandsTest, SideBySideSubReportsGoOnWhereEachHasRoom) {
+  struct Case {
+    const char* name;
+    int leftRows;  // -1: a page without bands
+    int rightColumns;
+    int rightPages;  // the pages the right one's rows reach
+  };
+  const Case cases[] = {
+      {"the left one without bands, the right one of one column", -1, 1, 2},
+      {"the left one with a row, the right one of one column", 1, 1, 2},
+      {"both of two columns", 1, 2, 1},
+  };
+  constexpr int kRows = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(1);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    int left = 0;
+    if (c.leftRows < 0) {
+      Pages().Add();
+      left = Pages().Count() - 1;
+    } else {
+      left = CountedSubPage(c.leftRows, "L");
+    }
+    Page(left).ColumnCount = 2;
+    AddSubReport(Page(), left, X(70), 100);
+    const int right = CountedSubPage(kRows, "Q");
+    Page(right).ColumnCount = c.rightColumns;
+    AddSubReport(Page(), right, X(200), 100);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 1));
+    EXPECT_EQ(ValuesOf("Q"), Range(1, kRows));
+    if (c.leftRows > 0) {
+      EXPECT_EQ(ValuesOf("L"), Range(1, c.leftRows));
+    }
+    EXPECT_EQ(PageCount(), c.rightPages);
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Two sub-reports side by side over the list's data, each with its groups:
 // each lists every record once with its own group totals, going on from its
 // own record on the next page whatever the other one moved.
@@ -556,6 +649,54 @@ TEST_F(SubReportBandsTest, MeasuringAColumnFooterOpensNoPage) {
   EXPECT_EQ(texts.front().key, "PH");
   EXPECT_EQ(texts.front().page, 0);
   ExpectNoBlankPage();
+}
+
+// A table row in a sub-report goes on on the next page only where it passes
+// the sub-report page's right edge as the page stands at its object: the
+// row and the edge move along together. The sub-report page is 400 pixels
+// wide, its table columns 140 from x 100: two fit, the third goes on.
+TEST_F(SubReportBandsTest, ASubReportsTableRowGoesOnWhereItPassesItsPagesRightEdge) {
+  struct Case {
+    const char* name;
+    int kind, top;
+    int columns;
+    int pages;
+  };
+  const Case cases[] = {
+      {"two columns, in the title", bkReportTitle, 20, 2, 1},
+      {"two columns, in the page header", bkPageHeader, 20, 2, 1},
+      {"three columns, in the title", bkReportTitle, 20, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(1);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Band(c.kind, c.top, 20);
+    TkdPage& sub = *Pages().Add();
+    sub.Margins.Right = sub.PrintArea.PageWidth - sub.LeftEdge() - 400;
+    const int x = sub.LeftEdge();
+    Counted("Riga", 1);
+    AddBand(sub, bkMasterData, 50, 20, "Riga");
+    Counted("Colonne", c.columns);
+    AddTableBand(sub, bkTableData, x + 100, 140, "Colonne");
+    AddMemo(sub, x + 105, 50, 100, 20)->Lines.Add("C=[LINE#]");
+    AddSubReport(Page(), 1, X(150), c.top);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(PageCount(), c.pages);
+    int cells = 0;
+    for (const PageText& t : Texts())
+      if (t.key == "C") {
+        ++cells;
+        EXPECT_EQ(t.page, cells <= 2 ? 0 : 1) << t;
+      }
+    EXPECT_EQ(cells, c.columns);
+    EXPECT_EQ(ValuesOf("R"), Range(1, 1));
+    ExpectNoBlankPage();
+    TearDown();
+  }
 }
 
 // Sub-report pages that lead back to themselves would print each other
