@@ -155,6 +155,7 @@ struct Gen {
           s.page = NewSubPage(pageIndex, b, width, depth + 1, repeated);
           sameSource_ = -1;
           if (s.page >= 0) {
+            PlaceSubTable(s.page, pageIndex, x, right);
             b.subs.push_back(s);
             bottom = std::max(bottom, s.top + 20);
             x += width + kSlotGap;
@@ -351,6 +352,36 @@ struct Gen {
       }
     return -1;
   }
+  // A sub-report's table row prints shifted by the sub-report's place, and
+  // the engine keeps it within the sub-report page's right edge, read on
+  // the page it prints on: that edge goes where the row ends there. A row
+  // that would not end within the room beside the sub-report (a host of
+  // several columns, a sub-report inside another, a slot too narrow) is no
+  // template a user would lay out: the table goes and its cells with it.
+  void PlaceSubTable(int subPage, int hostPage, int x, int right) {
+    PageDesc& sub = d.pages[size_t(subPage)];
+    int tableRight = 0;
+    for (const BandDesc& b : sub.bands)
+      if (b.kind == bkTableHeader || b.kind == bkTableData || b.kind == bkTableFooter)
+        tableRight = std::max(tableRight, b.tableLeft + b.tableWidth);
+    if (tableRight == 0) return;
+    const PageDesc& host = d.pages[size_t(hostPage)];
+    if (!host.subReport && host.columns == 1 && x + tableRight <= right) {
+      sub.marginRight = std::max(4, PaperOf(sub.paper, sub.orientation).width - (x + tableRight));
+      return;
+    }
+    std::vector<BandDesc> kept;
+    for (BandDesc& b : sub.bands) {
+      if (b.kind == bkTableHeader || b.kind == bkTableData || b.kind == bkTableFooter) continue;
+      std::vector<TextDesc> texts;
+      for (const TextDesc& t : b.texts)
+        if (!t.cell) texts.push_back(t);
+      b.texts = texts;
+      kept.push_back(b);
+    }
+    sub.bands = kept;
+  }
+
   bool HasTable(int page) const {
     for (const BandDesc& b : d.pages[size_t(page)].bands)
       if (b.kind == bkTableData) return true;
