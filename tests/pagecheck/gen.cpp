@@ -155,13 +155,13 @@ struct Gen {
           s.page = NewSubPage(pageIndex, b, width, depth + 1, repeated);
           sameSource_ = -1;
           if (s.page >= 0) {
-            PlaceSubTable(s.page, pageIndex, x, right);
+            const bool table = PlaceSubTable(s.page, pageIndex, x, right);
             b.subs.push_back(s);
             bottom = std::max(bottom, s.top + 20);
             x += width + kSlotGap;
             ++slot;
             // A table row runs to the right of its sub-report: nothing beside it.
-            if (HasTable(s.page)) break;
+            if (table) break;
             continue;
           }
         }
@@ -357,18 +357,20 @@ struct Gen {
   // the page it prints on: that edge goes where the row ends there. A row
   // that would not end within the room beside the sub-report (a host of
   // several columns, a sub-report inside another, a slot too narrow) is no
-  // template a user would lay out: the table goes and its cells with it.
-  void PlaceSubTable(int subPage, int hostPage, int x, int right) {
+  // template a user would lay out: the table goes and its cells with it,
+  // the room beside the sub-report stays empty all the same. Whether the
+  // sub-report page was given a table.
+  bool PlaceSubTable(int subPage, int hostPage, int x, int right) {
     PageDesc& sub = d.pages[size_t(subPage)];
     int tableRight = 0;
     for (const BandDesc& b : sub.bands)
       if (b.kind == bkTableHeader || b.kind == bkTableData || b.kind == bkTableFooter)
         tableRight = std::max(tableRight, b.tableLeft + b.tableWidth);
-    if (tableRight == 0) return;
+    if (tableRight == 0) return false;
     const PageDesc& host = d.pages[size_t(hostPage)];
     if (!host.subReport && host.columns == 1 && x + tableRight <= right) {
       sub.marginRight = std::max(4, PaperOf(sub.paper, sub.orientation).width - (x + tableRight));
-      return;
+      return true;
     }
     std::vector<BandDesc> kept;
     for (BandDesc& b : sub.bands) {
@@ -380,13 +382,9 @@ struct Gen {
       kept.push_back(b);
     }
     sub.bands = kept;
+    return true;
   }
 
-  bool HasTable(int page) const {
-    for (const BandDesc& b : d.pages[size_t(page)].bands)
-      if (b.kind == bkTableData) return true;
-    return false;
-  }
   int sameSource_ = -1;
 
   int HostSource(int index) const {
