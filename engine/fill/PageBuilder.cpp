@@ -86,9 +86,11 @@ int32_t TitleHeight(TkdBand* title) {
 // its bottom limit, nor in a later column), the prepared page is of this
 // page's paper and orientation, and the room left above the bottom limit
 // (this page's page footer, or the one the page before drew there) holds
-// this page's title and the room it keeps for its column footer. Otherwise
-// its rows would print off the sheet, its title in a column no header
-// started, its footers over what the page before printed or cut off.
+// this page's title, the headers it prints below it and the room it keeps
+// for its column footer. Otherwise its rows would print off the sheet, its
+// title in a column no header started, its footers over what the page
+// before printed or cut off, or below the page before's rows with nothing
+// of this page above them.
 bool GoesOnHere(TkdPage& page) {
   const TkdFillState& fill = FillState();
   if (fill.SavedCurY == fill.SavedBottomLimit) return false;
@@ -96,7 +98,12 @@ bool GoesOnHere(TkdPage& page) {
   TkdEMFPages& pages = PreparedPages();
   if (pageNo < 0 || pageNo >= pages.Count() || !pages.Pages(pageNo)->HoldsPaperOf(page)) return false;
   const int32_t limit = fill.FooterDrawnAtEnd ? fill.SavedBottomLimit : page.BottomEdge();
-  const int64_t needed = int64_t(fill.SavedCurY) + ColumnFooterRoom(page) + TitleHeight(page.Bands[bkReportTitle]);
+  const TkdBand* pageHeader = page.Bands[bkPageHeader];
+  const TkdBand* columnHeader = page.Bands[bkColumnHeader];
+  const int64_t headers = (page.PageHeaderOnFirst && HasObjects(pageHeader) ? pageHeader->Height : 0) +
+                          (HasObjects(columnHeader) ? columnHeader->Height : 0);
+  const int64_t needed =
+      int64_t(fill.SavedCurY) + ColumnFooterRoom(page) + TitleHeight(page.Bands[bkReportTitle]) + headers;
   return needed <= limit;
 }
 

@@ -605,6 +605,27 @@ class Checker {
     return false;
   }
 
+  // Whether the page holds more than what every page repeats. The cells of
+  // a table row that went on from the page before, with none of its band's
+  // own texts beside them, are that row's data, whichever band the row
+  // stands in.
+  bool HoldsContent(const PageShot& page) const {
+    std::set<std::pair<int, int>> bandsShown;
+    for (const Text& t : page.texts) {
+      if (!Repeated(t.key)) return true;
+      const TextRef* r = Ref(t.key);
+      if (r && !d_.pages[size_t(r->page)].bands[size_t(r->band)].texts[size_t(r->text)].cell)
+        bandsShown.insert({r->page, r->band});
+    }
+    for (const Text& t : page.texts) {
+      const TextRef* r = Ref(t.key);
+      if (!r) continue;
+      const int cell = d_.pages[size_t(r->page)].bands[size_t(r->band)].texts[size_t(r->text)].cell;
+      if ((cell == bkTableData || cell == bkTableFooter) && !bandsShown.count({r->page, r->band})) return true;
+    }
+    return false;
+  }
+
   std::string Describe(const Text& t, int page) const {
     std::string s = "'" + t.text + "' " + Box(t.box) + " on page " + std::to_string(page + 1);
     const TextRef* r = Ref(t.key);
@@ -641,9 +662,7 @@ class Checker {
                    ") of a " + std::to_string(page.width) + "x" + std::to_string(page.height) + " sheet");
       }
       // Blank, or only the bands every page repeats.
-      bool content = false;
-      for (const Text& t : page.texts) content = content || !Repeated(t.key);
-      content = content || CarriesRowOn(page);
+      const bool content = HoldsContent(page) || CarriesRowOn(page);
       if (!content && !BlankAllowed(pages, p))
         Fail(when.empty() ? "blank" : "stop-blank",
              when + "page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()) + " holds " +
@@ -713,17 +732,20 @@ class Checker {
       }
       if (!prints) ++emptyPages;
     }
+    // Each blank page before this one that no band asked for took one of
+    // those.
     int blankBefore = 0;
-    for (size_t q = 0; q < p; ++q) {
-      bool content = false;
-      for (const Text& t : pages[q].texts) content = content || !Repeated(t.key);
-      blankBefore += !content;
-    }
+    for (size_t q = 0; q < p; ++q) blankBefore += !HoldsContent(pages[q]) && !AfterNewPage(pages, q);
     if (blankBefore < emptyPages) return true;
     bool anyContent = false;
-    for (const PageShot& page : pages)
-      for (const Text& t : page.texts) anyContent = anyContent || !Repeated(t.key);
+    for (const PageShot& page : pages) anyContent = anyContent || HoldsContent(page);
     if (!anyContent) return true;
+    return AfterNewPage(pages, p);
+  }
+
+  // Whether the last band that printed more than what every page repeats
+  // before page p asked for a new page after it.
+  bool AfterNewPage(const std::vector<PageShot>& pages, size_t p) const {
     for (size_t q = p; q-- > 0;) {
       for (size_t i = pages[q].texts.size(); i-- > 0;) {
         const Text& t = pages[q].texts[i];

@@ -318,6 +318,26 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
          EXPECT_EQ(Keyed(texts, "S").size(), 6 * Keyed(texts, "CF").size());
          EXPECT_FALSE(Keyed(texts, "CF").empty());
        }},
+      {"a column header that the room left on the shared page cannot hold",
+       [&] {
+         // A leaves 50 pixels: B's column footer fits there, its column
+         // header above it does not.
+         pageA(50);
+         TkdPage& b = NextPage(true);
+         Source("Altri", 5, "b");
+         Band(b, bkColumnHeader, 100, 40, "CH", "PAGE#");
+         Band(b, bkMasterData, 200, 30, "B", "Id", "Altri");
+         Band(b, bkColumnFooter, 300, 20, "CF", "PAGE#");
+         return std::map<std::string, int>{{"A", 3}, {"B", 5}};
+       },
+       [&](const std::vector<ChainText>& texts) {
+         // B's footer only below B's header and rows: none on A's page.
+         const std::vector<ChainText> footers = Keyed(texts, "CF");
+         ASSERT_EQ(footers.size(), 1u);
+         ASSERT_EQ(Keyed(texts, "CH").size(), 1u);
+         EXPECT_EQ(footers[0].page, Keyed(texts, "CH")[0].page);
+         EXPECT_EQ(footers[0].page, Keyed(texts, "B")[0].page);
+       }},
       {"a plain column footer taller than the room left",
        [&] {
          pageA(40);
