@@ -1023,7 +1023,10 @@ bool PrintBand(TkdBand& band, bool here) {
       // A header fits with the rows its sub-reports print.
       if (repeated && band.Kind != bkColumnFooter && !page.UsedAsSubReport)
         height = HeaderHeight(band, height, page.CurY, limit);
-      if (page.CurY + height > limit) {
+      if (page.CurY + height <= limit) {
+        if (TkdFillState& fill = FillState(); fill.Measuring)
+          fill.MeasuredReach = std::max(fill.MeasuredReach, page.CurY + height);
+      } else {
         result = true;
         if (page.UsedAsSubReport) {
           draw = false;

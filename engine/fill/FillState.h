@@ -5,6 +5,7 @@
 // One build runs at a time, so there is one instance, FillState().
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -114,6 +115,10 @@ struct TkdFillState {
   // Sub-report rows are being laid out to measure a band's room: nothing
   // may open a page or note a band as printed.
   int32_t Measuring = 0;
+  // Measuring, the lowest y a row asked room down to when it was found to
+  // fit: a row that holds sub-reports asks for its band's whole height,
+  // though what follows it starts below its texts and rows.
+  int32_t MeasuredReach = INT32_MIN;
   // How far right the rows of a sub-report that went on in further columns
   // of its own page reach on a prepared page: the columns of the page below
   // them are taken.

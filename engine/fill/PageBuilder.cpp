@@ -456,6 +456,9 @@ void FormPage(TkdPage& page) {
       headersPrinted = engine.PageNo != pageBefore;
     } else {
       page.CurY = fill.SavedCurY;
+      // The page before ended its flow on this prepared page; its last page
+      // footer, or a table row carried over, may have drawn on a later one.
+      engine.CurrentCanvas = PreparedPages().Pages(engine.PageNo)->RecordingCanvas.get();
     }
     page.ColumnIndex = 0;
     page.ColumnLeft = page.LeftEdge();

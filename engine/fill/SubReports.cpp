@@ -832,7 +832,8 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
                                     pending = parent.PendingSubReportBand, suppress = engine.SuppressOutput,
                                     page = engine.CurrentPage, current = engine.CurrentBand,
                                     view = engine.CurrentView, pageNo = engine.PageNo,
-                                    canvas = engine.CurrentCanvas, tableColumn = engine.TableColumn] {
+                                    canvas = engine.CurrentCanvas, tableColumn = engine.TableColumn,
+                                    reach = fill.MeasuredReach] {
     band.Top = savedTop;
     band.FirstSubReport = firstSub;
     band.SubReportDone = done;
@@ -846,9 +847,11 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
     engine.PageNo = pageNo;
     engine.CurrentCanvas = canvas;
     engine.TableColumn = tableColumn;
+    fill.MeasuredReach = reach;
     --fill.Measuring;
   });
   ++fill.Measuring;
+  fill.MeasuredReach = INT32_MIN;
   // Nor does anything that printing shows later change: the counters, totals
   // and groups of every page the rows run through, and the records their
   // sources stand on.
@@ -877,7 +880,8 @@ int32_t SubReportsBottom(TkdBand& band, int32_t top, int32_t limit) {
           band.SubReportDone[size_t(i)] = 1;
         lowest = std::max(lowest, sub.CurY);
       }
-      if (finished) return lowest;
+      // Each row fits down to the room it asked for.
+      if (finished) return std::max(lowest, fill.MeasuredReach);
       // Further columns of the sub-report pages start level with their
       // objects; no page break is made: what needs one does not fit.
       if (BuildTerminated() || lead.ColumnIndex >= lead.ColumnCount - 1) return INT32_MAX;

@@ -449,6 +449,28 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
          return std::map<std::string, int>{{"A", 1}, {"S", 1}};
        },
        nullptr},
+      {"a page after one whose table row went on to a page of its own",
+       [&] {
+         // A's one row holds a table of two columns, the second past the
+         // right margin: it goes on on a second page.
+         Source("Dati", 1, "a");
+         TkdPage& a = Page();
+         Band(a, bkMasterData, 60, 30, "A", "Id", "Dati");
+         Source("Colonne", 2, "t");
+         const int width = (a.RightEdge() - a.LeftEdge()) / 2;
+         AddTableBand(a, bkTableData, a.LeftEdge() + width / 2, width, "Colonne");
+         Text(a, 60, width / 2 + 5, "T", "Id");
+         Band(a, bkPageFooter, 900, 20, "PF", "PAGE#");
+         TkdPage& b = NextPage(true);
+         Source("Altri", 3, "b");
+         Band(b, bkPageHeader, 20, 20, "PB", "PAGE#");
+         Band(b, bkMasterData, 60, 30, "B", "Id", "Altri");
+         return std::map<std::string, int>{{"A", 1}, {"T", 2}, {"B", 3}};
+       },
+       [&](const std::vector<ChainText>& texts) {
+         ASSERT_FALSE(Keyed(texts, "PB").empty());
+         for (const ChainText& t : Keyed(texts, "PB")) EXPECT_EQ(t.value, std::to_string(t.page + 1)) << t;
+       }},
       {"a split band measured after another page's band",
        [&] {
          Source("Dati", 5, "a");

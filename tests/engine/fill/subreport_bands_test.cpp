@@ -699,6 +699,49 @@ TEST_F(SubReportBandsTest, ASubReportsTableRowGoesOnWhereItPassesItsPagesRightEd
   }
 }
 
+// A column footer whose sub-report rows each print a nested sub-report of
+// fewer rows than the row's band is tall: what follows such a row starts
+// below its text and nested rows, but the row still asks for its band's
+// whole height when it is placed. The room kept for the footer holds that,
+// on a list whose rows end right above it.
+TEST_F(SubReportBandsTest, AColumnFooterKeepsTheRoomItsSubReportRowsAskFor) {
+  struct Case {
+    const char* name;
+    int nestedRows;  // -1: a nested page without bands
+  };
+  const Case cases[] = {
+      {"a nested sub-report page without bands", -1},
+      {"a nested sub-report without records", 0},
+      {"a nested sub-report of one row", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(60);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Band(bkColumnFooter, 400, 20);
+    TextAt(Page(), 400, X(0), "CF", "PAGE#");
+    Counted("Sotto", 2);
+    TkdPage& sub = *Pages().Add();
+    AddBand(sub, bkMasterData, 50, 60, "Sotto");
+    TextAt(sub, 50, sub.LeftEdge(), "S", "LINE#");
+    const int nested = c.nestedRows < 0 ? (Pages().Add(), Pages().Count() - 1) : CountedSubPage(c.nestedRows, "N");
+    AddSubReport(sub, nested, sub.LeftEdge() + 100, 50);
+    AddSubReport(Page(), 1, X(300), 400);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 60));
+    EXPECT_EQ(ValuesOf("CF"), Range(1, PageCount()));
+    std::vector<long long> rows;
+    for (int p = 0; p < PageCount(); ++p) rows.insert(rows.end(), {1, 2});
+    EXPECT_EQ(ValuesOf("S"), rows);
+    EXPECT_EQ(ValuesOf("N").size(), size_t(std::max(c.nestedRows, 0)) * rows.size());
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Sub-report pages that lead back to themselves would print each other
 // without end: the build ends with an error naming the page, and the next
 // build of the same report, or of the report put right, is as a fresh one.
