@@ -662,8 +662,16 @@ class TSplitPrint {
       grow += GrowthForLinesLeft(memo, t + h0 + grow - room_, lineHeight);
       ShiftObjectsBelow(band_, o, grow);
       placed_ = true;
+      EndsHere(memo);
     }
     o.Height = h0 + grow;
+  }
+
+  // A cut text whose lines have all printed ends on this page or column:
+  // the rest of its frame below the room shows none of it, and must not
+  // open another page or column that shows nothing.
+  static void EndsHere(TkdCustomMemoView& memo) {
+    if (memo.ResumeLine >= memo.WorkText.Count()) memo.Selected = 0;
   }
 
   // A middle or last part of a text: it goes on from the line it stopped at.
@@ -699,6 +707,7 @@ class TSplitPrint {
         lowest_ = std::max(lowest_, o.Height);
         grow += GrowthForLinesLeft(*memo, t + h0 + grow - room_, lineHeight);
         placed_ = true;
+        EndsHere(*memo);
       } else {
         // A page with less room than the one before may take no line: the
         // text goes on whole on the next.

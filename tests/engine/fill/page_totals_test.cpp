@@ -203,8 +203,9 @@ TEST_F(ListReportTest, SplitBandWithALineTallerThanThePageIsCutWhereItStands) {
 }
 
 // A split band's text whose frame is taller than its lines and crosses the
-// bottom limit: the lines all fit on the first page and print once there;
-// the rest of the frame on the next page repeats none of them.
+// bottom limit: the lines all fit on the first page and print once there,
+// and the rest of the frame, which shows none of them, opens no page that
+// would show nothing.
 TEST_F(ListReportTest, SplitTextWhoseLinesAllFitPrintsEachLineOnce) {
   Rows({1});
   const int limit = BottomLimit();
@@ -213,12 +214,10 @@ TEST_F(ListReportTest, SplitTextWhoseLinesAllFitPrintsEachLineOnce) {
   TkdMemoView* memo = AddMemo(Page(), 0, limit - 50, 200, 300);
   for (const char* line : {"uno", "due", "tre"}) memo->Lines.Add(line);
   Build();
-  ASSERT_EQ(PageCount(), 2);
-  std::vector<std::string> shown[2];
-  for (int p = 0; p < 2; ++p)
-    for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(p))) shown[p].push_back(t.text);
-  EXPECT_THAT(shown[0], ::testing::ElementsAre("uno", "due", "tre"));
-  EXPECT_THAT(shown[1], ::testing::IsEmpty());
+  ASSERT_EQ(PageCount(), 1);
+  std::vector<std::string> shown;
+  for (const ShownText& t : ShownTexts(*report_->EMFPages->Pages(0))) shown.push_back(t.text);
+  EXPECT_THAT(shown, ::testing::ElementsAre("uno", "due", "tre"));
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ struct SplitTemplate {
   // A sub-report beside the texts prints two rows ("S1", "S2") once the
   // texts have printed.
   bool subReport = false;
+  // The text "A" does not stretch: its frame keeps this height, however few
+  // its lines (0: it stretches).
+  int frameHeight = 0;
+  // The band is the report's last: no report footer follows it.
+  bool last = false;
 };
 
 class SplitTextTest : public BuildDriverFixture {
@@ -84,10 +89,11 @@ class SplitTextTest : public BuildDriverFixture {
   }
 
   TkdMemoView* SplitText(TkdPage& page, const SplitTemplate& t, const char* name, int top, int lines) {
-    TkdMemoView* memo = AddMemo(page, 0, top, t.turned ? 20 : 120, t.turned ? 160 : 20);
+    const bool fixed = t.frameHeight > 0 && name[0] == 'A';
+    TkdMemoView* memo = AddMemo(page, 0, top, t.turned ? 20 : 120, fixed ? t.frameHeight : t.turned ? 160 : 20);
     memo->Name = name;
     memo->Font.SetName("Courier New");
-    memo->Options = moStretch;
+    memo->Options = fixed ? 0 : moStretch;
     memo->Alignment = t.alignment | (t.turned ? maRotated : 0);
     if (t.frame > 0) {
       memo->BorderWidth = t.frame;
@@ -116,7 +122,7 @@ class SplitTextTest : public BuildDriverFixture {
     const int top = 40 + room;
     Counted("Dati", 1);
     // The band holds both texts.
-    const int textHeight = t.turned ? 160 : 20;
+    const int textHeight = t.frameHeight > 0 ? t.frameHeight : t.turned ? 160 : 20;
     AddBand(page, bkMasterData, top, t.below > 0 ? 2 * textHeight + 2 : textHeight, "Dati")->Options =
         boStretch | boSplit;
     TkdMemoView* text = SplitText(page, t, "A", top, t.lines);
@@ -133,8 +139,10 @@ class SplitTextTest : public BuildDriverFixture {
       AddBand(page, bkDetailData, top + 1000, 30, "Righe");
       AddMemo(page, 0, top + 1000, 60, 20)->Lines.Add("r[LINE#]");
     }
-    AddBand(page, bkReportFooter, top + 2000, 20);
-    AddMemo(page, 0, top + 2000, 60, 20)->Lines.Add("Fine");
+    if (!t.last) {
+      AddBand(page, bkReportFooter, top + 2000, 20);
+      AddMemo(page, 0, top + 2000, 60, 20)->Lines.Add("Fine");
+    }
     report_->OnDrawObject = [this](TkdView* view) {
       const auto* memo = dynamic_cast<const TkdMemoView*>(view);
       if (!memo || (memo->Name != "A" && memo->Name != "B") || memo->RenderPass == rpMeasure ||
@@ -177,13 +185,18 @@ class SplitTextTest : public BuildDriverFixture {
       const std::vector<std::string> subRows = t.subReport ? std::vector<std::string>{"S1", "S2"} : std::vector<std::string>{};
       EXPECT_EQ(texts['S'], subRows);
     }
-    EXPECT_THAT(texts['F'], testing::ElementsAre("Fine"));
+    EXPECT_EQ(texts['F'], t.last ? std::vector<std::string>{} : std::vector<std::string>{"Fine"});
     std::vector<std::string> headers, footers;
     for (int p = 1; p <= pages; ++p) {
       if (p > 1) headers.push_back("H" + std::to_string(p));
       footers.push_back("TP=" + std::to_string(pages));
     }
     EXPECT_EQ(texts['H'], headers);
+    // No page shows only its header and footer.
+    std::vector<bool> holds(size_t(std::max(pages, 0)), false);
+    for (const PageText& s : shown)
+      if (s.text[0] != 'H' && s.text.rfind("TP=", 0) != 0) holds[size_t(s.page)] = true;
+    for (int p = 0; p < pages; ++p) EXPECT_TRUE(holds[size_t(p)]) << "page " << p + 1 << " shows nothing of the report";
     if (counted) {
       EXPECT_EQ(texts['P'], footers);
     }
@@ -256,6 +269,12 @@ TEST_F(SplitTextTest, EveryLinePrintsOnceWholeAndInItsFrame) {
       {"a frame of 10, starting 22 px above the end", 70, 0, maLeft, 10, false, 1, 22},
       {"a frame of 10, starting 27 px above the end", 70, 0, maLeft, 10, false, 1, 27},
       {"a frame of 10 in 3 columns, starting 20 px above the end", 70, 20, maLeft, 10, false, 3, 20},
+      // Its line fits; what crosses the end is the rest of its frame, which
+      // has no line left to show and so ends the report on this page.
+      {"the last band, one line in a taller frame crossing the end by 2 px", 1, 0, maLeft, 0, false, 1, 28, 0, false,
+       30, true},
+      {"the last band, one line in a taller frame crossing the end by 10 px", 1, 0, maLeft, 0, false, 1, 20, 0,
+       false, 30, true},
       {"turned, crossing the end", 10, 0, maLeft, 0, true, 1, 100},
       {"turned, crossing the end of a column", 10, 0, maLeft, 0, true, 3, 100},
       {"turned in a frame of 10, a turned text below", 10, 10, maLeft, 10, true, 1, 100},
