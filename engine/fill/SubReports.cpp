@@ -335,15 +335,23 @@ void RunBandSubReports(TkdBand& band) {
   bool nextColumn = false;
   bool freshPage = false;
   bool firstPage = true;
+  // Where the rows start on the prepared page the break went on to, below
+  // what the break printed there (page and column headers).
+  int32_t pageTop = 0;
   int32_t maxY = -1;
   do {
     if (!band.SubReportsDone) {
       // Resumed after a break: the next column starts level with the
-      // object, a new prepared page below its page header.
+      // object on the band's own page, level with the first column's rows
+      // on a page the break went on to, and a new prepared page below its
+      // headers.
       for (int i = 0; i < count; ++i) {
         const TkdSubReportView* view = SubReportAt(band, first + i);
         TkdPage& sub = SubPageOf(*view);
-        sub.CurY = nextColumn ? view->Top + band.Top : parent.CurY;
+        if (!nextColumn)
+          sub.CurY = parent.CurY;
+        else
+          sub.CurY = firstPage ? ClampLayoutCoord(int64_t(view->Top) + band.Top) : pageTop;
         sub.BottomLimit = SubReportLimit(band);
         // On a page printed as a sub-report, the break moved that page to
         // its next column or to a new page: a sub-report of one column goes
@@ -421,6 +429,7 @@ void RunBandSubReports(TkdBand& band) {
       parent.CurY = lowest;
       PageFlow().NewPage(parent);
       firstPage = false;
+      pageTop = parent.CurY;
       engine.CurrentPage = &parent;
       engine.CurrentBand = &band;
       lead.ColumnIndex = 0;

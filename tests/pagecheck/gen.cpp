@@ -345,10 +345,17 @@ struct Gen {
       x = kMarginLeft;
       if (!b.subs.empty()) return;  // sub-report rows take the room below
     }
+    // A sub-report's table row runs on to the right of its slot, up to the
+    // band's right edge: nothing goes beside it (nor beside one left out
+    // for want of room). The draws are made all the same, so that the rest
+    // of the template comes out as it would with the totals.
+    bool tableBeside = false;
+    for (const SubDesc& s : b.subs) tableBeside = tableBeside || HasTable(s.page) || droppedTables_.count(s.page) > 0;
     for (TextKind kind : kinds) {
       if (x + kTextW > right) break;
       if (!rng.Chance(70)) continue;
-      b.texts.push_back(Text(kind, x, y));
+      const TextDesc t = Text(kind, x, y);
+      if (!tableBeside) b.texts.push_back(t);
       x += kTextW + kSlotGap;
     }
   }

@@ -147,6 +147,62 @@ TEST_F(SubReportTest, TwoColumnSubReportFillsItsSecondColumnThenBreaksThePage) {
   }
 }
 
+// On the page the rows went on to, every column starts below what the break
+// printed there, where the first column started, not level with the object
+// on the page before (above the headers of this one).
+TEST_F(SubReportTest, TwoColumnSubReportOnTheNextPageStartsBothColumnsBelowItsHeaders) {
+  struct Case {
+    const char* name;
+    int columnHeader;  // height, 0 for none
+  };
+  const Case cases[] = {
+      {"page header", 0},
+      {"page and column header", 24},
+  };
+  constexpr int kPageHeader = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TkdPage& page = Page();
+    Band(page, bkPageHeader, 20, kPageHeader, "PH");
+    Memo(page, "ph", 40, 20);
+    if (c.columnHeader > 0) {
+      Band(page, bkColumnHeader, 60, c.columnHeader, "CH");
+      Memo(page, "ch", 40, 60, 50, c.columnHeader);
+    }
+    // The title prints above the headers; its rows break the page before
+    // they print on the first one.
+    MakeParent(40);
+    const int room = Page().BottomEdge() - Page().TopEdge();
+    const int headers = kPageHeader + c.columnHeader;
+    const int perFirst = (room - kObjTop) / 20;
+    const int perNext = (room - headers) / 20;
+    const int records = 2 * perFirst + perNext + 3;
+    TkdPage& sub = MakeSubPage("S", records, "s");
+    sub.ColumnCount = 2;
+    sub.ColumnGap = 10;
+    Build();
+    ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+    const auto subs = All("s");
+    ASSERT_EQ(int(subs.size()), records);
+    const int left = Page(1).LeftEdge();
+    const int step = Page(1).ColumnWidth + 10;
+    const auto firstIn = [&subs](int page, int x) -> const DrawnObject* {
+      for (const DrawnObject* d : subs)
+        if (d->page == page && d->left == x) return d;
+      return nullptr;
+    };
+    const DrawnObject* first = firstIn(1, left);
+    const DrawnObject* second = firstIn(1, left + step);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->top, topEdge_ + headers);
+    EXPECT_EQ(second->top, topEdge_ + headers);
+    EXPECT_EQ(subs.back()->page, 1);
+    TearDown();
+  }
+}
+
 TEST_F(SubReportTest, SideBySideSubReportsBothStartAtTheirObjectsAndTheLowerEndCounts) {
   struct Case {
     int first, second;
