@@ -742,6 +742,53 @@ TEST_F(SubReportBandsTest, AColumnFooterKeepsTheRoomItsSubReportRowsAskFor) {
   }
 }
 
+// A title's sub-report of several columns whose rows run past the first
+// page: on the next page every column of its rows starts below what that
+// page prints at its top (the page header, the column header), as its first
+// column there does and as any band on a new page starts.
+TEST_F(SubReportBandsTest, ATitlesSubReportColumnsGoOnBelowTheNextPagesHeaders) {
+  struct Case {
+    const char* name;
+    int subColumns;
+    bool pageHeader, columnHeader;
+  };
+  const Case cases[] = {
+      {"two columns under a column header", 2, false, true},
+      {"two columns under a page header", 2, true, false},
+      {"three columns under a page header and a column header", 3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(3);
+    Band(bkReportTitle, 20, 20);
+    TextAt(Page(), 20, X(0), "T", "PAGE#");
+    const int sub = CountedSubPage(400, "S");
+    Page(sub).ColumnCount = c.subColumns;
+    Pages().CreateBands();
+    const int stride = Page(sub).ColumnWidth + Page(sub).ColumnGap;
+    Pages().FreeBands();
+    AddSubReport(Page(), sub, X(100), 20);
+    // The headers' texts stand where each of the sub-report's columns goes
+    // on on a later page: from the page's left edge.
+    for (int k = 0; k < c.subColumns; ++k) {
+      if (c.pageHeader) TextAt(Page(), 60, X(k * stride), "PH", "PAGE#");
+      if (c.columnHeader) TextAt(Page(), 80, X(k * stride), "CH", "PAGE#");
+    }
+    if (c.pageHeader) Band(bkPageHeader, 60, 20);
+    if (c.columnHeader) Band(bkColumnHeader, 80, 20);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    ASSERT_GT(PageCount(), 2);
+    EXPECT_EQ(ValuesOf("S"), Range(1, 400));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 3));
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Sub-report pages that lead back to themselves would print each other
 // without end: the build ends with an error naming the page, and the next
 // build of the same report, or of the report put right, is as a fresh one.
