@@ -585,6 +585,27 @@ class Checker {
     const TextRef* r = Ref(key);
     return r ? &d_.pages[size_t(r->page)].bands[size_t(r->band)].texts[size_t(r->text)] : nullptr;
   }
+  // The band of a page the build lays out that printed the text: its own,
+  // or the band holding the sub-report the text came from. A sub-report's
+  // rows print within that band, and its options (a new page after it) are
+  // the ones that apply; a sub-report page's own bands never start pages.
+  const BandDesc* OuterBand(const std::string& key) const {
+    const TextRef* r = Ref(key);
+    if (!r) return nullptr;
+    int page = r->page;
+    const BandDesc* band = &d_.pages[size_t(page)].bands[size_t(r->band)];
+    for (int guard = 0; guard < 10; ++guard) {
+      const int host = d_.pages[size_t(page)].hostPage;
+      if (host < 0) return band;
+      band = nullptr;
+      for (const BandDesc& b : d_.pages[size_t(host)].bands)
+        for (const SubDesc& s : b.subs)
+          if (s.page == page) band = &b;
+      if (!band) return nullptr;
+      page = host;
+    }
+    return nullptr;
+  }
   // Whether the text stands in a band that prints on every page, directly or
   // through the sub-reports it holds.
   bool Repeated(const std::string& key) const {
@@ -750,8 +771,8 @@ class Checker {
       for (size_t i = pages[q].texts.size(); i-- > 0;) {
         const Text& t = pages[q].texts[i];
         if (Repeated(t.key)) continue;
-        const TextRef* r = Ref(t.key);
-        return r && (d_.pages[size_t(r->page)].bands[size_t(r->band)].options & boNewPage);
+        const BandDesc* b = OuterBand(t.key);
+        return b && (b->options & boNewPage);
       }
     }
     return false;
