@@ -129,6 +129,17 @@ class PageRun {
   }
 
   void FlushPending() {
+    if (newPageDue_ && !pending_.empty()) {
+      newPageDue_ = nullptr;
+      NewPage(page_);
+      // Stopped in the break: the record waiting here does not print, and
+      // the record loops leave their sources standing on it.
+      if (BuildTerminated()) {
+        stoppedAtBreak_ = true;
+        pending_.clear();
+        return;
+      }
+    }
     for (TkdBand* band : pending_)
       if (HasObjects(band)) ShowBand(page_, band);
     pending_.clear();
@@ -264,6 +275,7 @@ class PageRun {
         } else {
           FlushPending();
         }
+        if (stoppedAtBreak_) break;
         if (groups)
           for (TkdBand* f = page_.Bands[bkGroupFooter]; f; f = f->NextBand) RefreshGroupFooter(*f);
         b->DataSource->Next();
@@ -277,10 +289,14 @@ class PageRun {
           AddStep(page_, b, !groups ? saNextRecord : groupEnded ? saGroupRecord : saTakeRecord);
         } else if (printed) {
           CountRecord(page_, *b);
-          if (!AtEnd(*b) && b->NewPageAfter) NewPage(page_);
+          // The new page waits for the next record that prints: the records
+          // left may all be dropped (no details), and a page holding nothing
+          // but the footers is not what the band asked for.
+          if (!AtEnd(*b) && b->NewPageAfter) newPageDue_ = b;
         }
         if (BuildTerminated()) break;
       }
+      if (newPageDue_ == b) newPageDue_ = nullptr;
       // Stopped: the record the source stands on is in the totals, and it
       // will not print.
       if (BuildTerminated()) DropUnprintedRecords(page_);
@@ -303,6 +319,8 @@ class PageRun {
   // Header and data bands waiting for the next printed record; grows as a
   // template's levels need.
   std::vector<TkdBand*> pending_;
+  bool stoppedAtBreak_ = false;
+  TkdBand* newPageDue_ = nullptr;  // printed a record and asks for a new page before the next one
   int deepestLevel_ = 0;
   bool hasGroups_ = false;
 };

@@ -174,18 +174,46 @@ TEST_F(GroupTest, NewPageAfterGroupHeaderStartsEachFurtherGroupOnANewPage) {
   EXPECT_EQ(Find("gf", 1)->page, 1);
 }
 
-TEST_F(PageBuilderTest, NewPageAfterMasterRecordExceptTheLast) {
-  TkdPage& page = Page();
-  CountedSource("M", 3);
-  Band(page, bkPageHeader, 50, 20, "PH");
-  Memo(page, "ph", 0, 50);
-  TkdBandView* md = Band(page, bkMasterData, 200, 20, "MD", "M");
-  md->Options = boNewPage;
-  Memo(page, "md", 0, 200);
-  Build();
-  EXPECT_EQ(PreparedCount(), 3);
-  EXPECT_THAT(DrawnNames(), ElementsAre("ph", "md", "ph", "md", "ph", "md"));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Find("md", i)->page, i);
+// A master record that asks for a new page gets it only when a further
+// record prints: masters dropped for want of details leave no page behind
+// that holds nothing but the page header and the footer.
+TEST_F(PageBuilderTest, NewPageAfterMasterRecordOnlyBeforeTheNextPrintedOne) {
+  struct Case {
+    const char* name;
+    int masters;
+    int withoutDetails;  // the master record (0-based) with no details, -1 for none
+    std::vector<std::string> drawn;
+    std::vector<int> mdPages;  // the page of each printed master record
+  };
+  const Case cases[] = {
+      {"every record prints", 3, -1, {"ph", "md", "dd", "ph", "md", "dd", "ph", "md", "dd", "mf"}, {0, 1, 2}},
+      {"the last record has no details", 2, 1, {"ph", "md", "dd", "mf"}, {0}},
+      {"a middle record has no details", 3, 1, {"ph", "md", "dd", "ph", "md", "dd", "mf"}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TkdPage& page = Page();
+    LoggingSource* master = CountedSource("M", c.masters);
+    LoggingSource* detail = CountedSource("D", 1);
+    detail->OnCheckEOF = [master, &c](TkdDataset*, bool& eof) {
+      if (master->RecordIndex == c.withoutDetails) eof = true;
+    };
+    Band(page, bkPageHeader, 50, 20, "PH");
+    Memo(page, "ph", 0, 50);
+    TkdBandView* md = Band(page, bkMasterData, 200, 20, "MD", "M");
+    md->Options = boNewPage;
+    Memo(page, "md", 0, 200);
+    Band(page, bkDetailData, 300, 20, "DD", "D");
+    Memo(page, "dd", 0, 300);
+    Band(page, bkMasterFooter, 400, 20, "MF");
+    Memo(page, "mf", 0, 400);
+    Build();
+    EXPECT_EQ(PreparedCount(), int(c.mdPages.size()));
+    EXPECT_EQ(DrawnNames(), c.drawn);
+    for (size_t i = 0; i < c.mdPages.size(); ++i) EXPECT_EQ(Find("md", int(i))->page, c.mdPages[i]);
+    TearDown();
+  }
 }
 
 // A page that overflows: 60 records of 20 pixels do not fit on one A4 page.
