@@ -742,6 +742,58 @@ TEST_F(SubReportBandsTest, AColumnFooterKeepsTheRoomItsSubReportRowsAskFor) {
   }
 }
 
+// A sub-report row whose text grows over three lines pushes the text below it
+// down: the row takes that whole height when the sub-report asks whether it
+// still fits above the page footer, never only as far as the grown text
+// reaches. Page footers of several heights bring the rows to the footer at
+// every offset; wherever the sub-report stands, no row prints over it.
+TEST_F(SubReportBandsTest, ASubReportsRowsPushedDownByAGrownTextKeepOffThePageFooter) {
+  struct Case {
+    const char* name;
+    int kind;  // the band of the list that holds the sub-report
+    int records;
+  };
+  const Case cases[] = {
+      {"in the title", bkReportTitle, 1},
+      {"in each record of the list", bkMasterData, 3},
+      {"in the report footer", bkReportFooter, 1},
+  };
+  for (const Case& c : cases) {
+    for (int footer = 20; footer <= 90; footer += 5) {
+      SCOPED_TRACE(std::string(c.name) + ", page footer of " + std::to_string(footer));
+      SetUp();
+      Numbered(c.records);
+      Band(bkReportTitle, 20, 20);
+      TextAt(Page(), 20, X(0), "T", "PAGE#");
+      Band(bkMasterData, 200, 20, "Dati");
+      TextAt(Page(), 200, X(0), "R", "Prezzo");
+      Band(bkReportFooter, 300, 20);
+      TextAt(Page(), 300, X(0), "F", "SUM([Prezzo])");
+      Counted("Sotto", 40);
+      TkdPage& sub = *Pages().Add();
+      // Right below the sub-report's rows.
+      Band(bkPageFooter, 400, footer);
+      TextAt(Page(), 400, X(300) + sub.LeftEdge(), "PF", "PAGE#");
+      TkdBandView* rows = AddBand(sub, bkMasterData, 50, 40, "Sotto");
+      rows->Options = boStretch;
+      TkdMemoView* grown = TextAt(sub, 50, sub.LeftEdge(), "S", "LINE#");
+      grown->Options = moStretch;
+      grown->Lines.Add("S2=[LINE#]");
+      grown->Lines.Add("S3=[LINE#]");
+      TextAt(sub, 72, sub.LeftEdge(), "P", "LINE#");
+      const int top = c.kind == bkReportTitle ? 20 : c.kind == bkMasterData ? 200 : 300;
+      AddSubReport(Page(), 1, X(300), top);
+      Build();
+      SCOPED_TRACE(Listed(Texts()));
+      EXPECT_EQ(ValuesOf("R"), Range(1, c.records));
+      EXPECT_EQ(ValuesOf("P").size(), size_t(40 * c.records));
+      EXPECT_EQ(ValuesOf("PF"), Range(1, PageCount()));
+      ExpectNothingPrintedOver();
+      TearDown();
+    }
+  }
+}
+
 // A title's sub-report of several columns whose rows run past the first
 // page: on the next page every column of its rows starts below what that
 // page prints at its top (the page header, the column header), as its first
