@@ -969,13 +969,29 @@ void DrawBody(TkdBand& band, bool placed) {
 
 void DrawBandBody(TkdBand& band) { DrawBody(band, false); }
 
+int32_t StretchedHeight(TkdBand& band) {
+  int32_t height = MeasureBand(band);
+  const int count = band.Objects.Count();
+  for (int i = 0; i < count; ++i) ObjectAt(band, i)->PushedFromTop = -1;
+  // The objects below a grown text move down with it when the band prints:
+  // they count, and are put back where they stood.
+  PushDownObjects(band, height);
+  for (int i = 0; i < count; ++i) {
+    TkdView* o = ObjectAt(band, i);
+    if (o->PushedFromTop == -1) continue;
+    o->Top = o->PushedFromTop;
+    o->PushedFromTop = -1;
+  }
+  return height;
+}
+
 int32_t CalcBandHeight(TkdBand& band) {
   if (PrintsWithChain(band)) {
     int32_t sum = 0;
-    for (TkdBand* b = &band; b; b = b->NextBand) sum += MeasureBand(*b);
+    for (TkdBand* b = &band; b; b = b->NextBand) sum += b->Stretch ? StretchedHeight(*b) : MeasureBand(*b);
     return sum;
   }
-  return band.Stretch ? MeasureBand(band) : band.Height;
+  return band.Stretch ? StretchedHeight(band) : band.Height;
 }
 
 namespace {

@@ -234,6 +234,48 @@ TEST_F(SubReportBandsTest, TheNextBandStartsBelowTheBandAndItsSubReportRows) {
   }
 }
 
+// A sub-report's stretched row whose grown text pushes the text below it
+// down is as tall as printed with the pushed text: the rows go on on the
+// next page before one of them would run past the page's bottom.
+TEST_F(SubReportBandsTest, ASubReportsStretchedRowsStayAboveThePagesBottomWithTheTextsTheirGrowthPushesDown) {
+  struct Case {
+    const char* name;
+    int grownLines;  // lines added to a text of one line's height
+    int below;       // the pushed text's top in the row
+  };
+  const Case cases[] = {
+      {"a text grown by two lines over a text at the row's bottom", 2, 30},
+      {"a text grown by five lines over a text well inside the row", 5, 25},
+  };
+  // The sub-report starts at tops 10 pixels apart, so that some row of each
+  // case ends up within its growth of the page's bottom.
+  for (const Case& c : cases)
+    for (int top = 100; top < 180; top += 10) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE("sub-report at " + std::to_string(top));
+      SetUp();
+      Numbered(1);
+      const int bottom = BottomLimit();
+      Counted("Sotto", 60);
+      TkdPage& sub = *Pages().Add();
+      TkdBandView* rows = AddBand(sub, bkMasterData, 50, 52, "Sotto");
+      rows->Options = boStretch;
+      TkdMemoView* grown = TextAt(sub, 50, sub.LeftEdge(), "L", "LINE#");
+      grown->Options = moStretch;
+      for (int l = 0; l < c.grownLines; ++l) grown->Lines.Add("M" + std::to_string(l) + "=[LINE#]");
+      TextAt(sub, 50 + c.below, sub.LeftEdge(), "B", "LINE#");
+      Band(bkMasterData, 100, 100, "Dati");
+      TextAt(Page(), 100, X(0), "R", "Prezzo");
+      AddSubReport(Page(), Pages().Count() - 1, X(100), top);
+      Build();
+      SCOPED_TRACE(Listed(Texts()));
+      EXPECT_EQ(ValuesOf("B"), Range(1, 60));
+      for (const PageText& t : Texts()) EXPECT_LE(t.bounds.Bottom, bottom) << t;
+      ExpectNothingPrintedOver();
+      TearDown();
+    }
+}
+
 // A sub-report of several columns in a list of several: the first record's
 // 60 rows fill the sub-report's first column and go on in its second, where
 // the list's own next column stands. The list goes on below them or in a
