@@ -475,12 +475,23 @@ void ShowColumnFooter(TkdPage& page) {
   PageFlow().ShowBand(page, page.Bands[bkColumnFooter]);
 }
 
+// The column header, with the rows its sub-reports print, fits in a next
+// column of the page, which starts where this one did.
+bool ColumnHeaderFitsNextColumn(const TkdPage& page) {
+  TkdBand* header = page.Bands[bkColumnHeader];
+  if (!HasObjects(header) || !HoldsSubReports(*header)) return true;
+  const int32_t limit = CutLimit(page);
+  return int64_t(page.ColumnTop) + HeaderHeight(*header, header->Height, page.ColumnTop, limit) <= limit;
+}
+
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   TkdPage& page = *band.Page;
   if (y + ColumnFooterHeight(page) + height <= page.BottomLimit) return false;
   if (testOnly) return true;
   const int32_t taken = ColumnsTakenBySubReports(page);
-  if (page.ColumnIndex + taken < page.ColumnCount - 1) {
+  // A next column too low for the column header's rows goes to a new page
+  // instead.
+  if (page.ColumnIndex + taken < page.ColumnCount - 1 && ColumnHeaderFitsNextColumn(page)) {
     {
       // The footer shows the totals of the records printed before the break.
       TkdPrintedTotalsScope totals(page);

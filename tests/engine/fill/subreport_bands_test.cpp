@@ -831,6 +831,35 @@ TEST_F(SubReportBandsTest, ATitlesSubReportColumnsGoOnBelowTheNextPagesHeaders) 
   }
 }
 
+// A column header whose sub-report rows leave it taller than the room below
+// where the page's columns start (a title's rows ran far down the page)
+// sends the list to a new page instead of to a next column too low for it:
+// the build goes on, every row printed once, nothing over anything else.
+// The title's rows end at heights 40 pixels apart on the second page, one
+// of them within the column header's rows of its bottom.
+TEST_F(SubReportBandsTest, AColumnHeaderWithSubReportRowsGoesToANewPageWhenTheNextColumnIsTooLow) {
+  for (int titleRows = 86; titleRows <= 110; titleRows += 2) {
+    SCOPED_TRACE("title rows " + std::to_string(titleRows));
+    SetUp();
+    Numbered(80);
+    Page().ColumnCount = 2;
+    Band(bkReportTitle, 20, 20);
+    TextAt(Page(), 20, X(0), "T", "PAGE#");
+    AddSubReport(Page(), CountedSubPage(titleRows, "S"), X(100), 20);
+    Band(bkColumnHeader, 60, 20);
+    TextAt(Page(), 60, X(0), "CH", "PAGE#");
+    AddSubReport(Page(), CountedSubPage(3, "C"), X(100), 60);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("S"), Range(1, titleRows));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 80));
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Sub-report pages that lead back to themselves would print each other
 // without end: the build ends with an error naming the page, and the next
 // build of the same report, or of the report put right, is as a fresh one.
