@@ -475,12 +475,23 @@ void ShowColumnFooter(TkdPage& page) {
   PageFlow().ShowBand(page, page.Bands[bkColumnFooter]);
 }
 
+// The column header, with the rows its sub-reports print, fits in a next
+// column of the page, which starts where this one did.
+bool ColumnHeaderFitsNextColumn(const TkdPage& page) {
+  TkdBand* header = page.Bands[bkColumnHeader];
+  if (!HasObjects(header) || !HoldsSubReports(*header)) return true;
+  const int32_t limit = CutLimit(page);
+  return int64_t(page.ColumnTop) + HeaderHeight(*header, header->Height, page.ColumnTop, limit) <= limit;
+}
+
 bool CheckPageBreak(TkdBand& band, int32_t y, int32_t height, bool testOnly) {
   TkdPage& page = *band.Page;
   if (y + ColumnFooterHeight(page) + height <= page.BottomLimit) return false;
   if (testOnly) return true;
   const int32_t taken = ColumnsTakenBySubReports(page);
-  if (page.ColumnIndex + taken < page.ColumnCount - 1) {
+  // A next column too low for the column header's rows goes to a new page
+  // instead.
+  if (page.ColumnIndex + taken < page.ColumnCount - 1 && ColumnHeaderFitsNextColumn(page)) {
     {
       // The footer shows the totals of the records printed before the break.
       TkdPrintedTotalsScope totals(page);
@@ -969,26 +980,21 @@ void DrawBody(TkdBand& band, bool placed) {
 
 void DrawBandBody(TkdBand& band) { DrawBody(band, false); }
 
-namespace {
-
-// The height a stretched band takes once printed: its objects measured, and
-// those below a grown text pushed down as DrawBody places them.
 int32_t StretchedHeight(TkdBand& band) {
   int32_t height = MeasureBand(band);
   const int count = band.Objects.Count();
   for (int i = 0; i < count; ++i) ObjectAt(band, i)->PushedFromTop = -1;
+  // The objects below a grown text move down with it when the band prints:
+  // they count, and are put back where they stood.
   PushDownObjects(band, height);
   for (int i = 0; i < count; ++i) {
     TkdView* o = ObjectAt(band, i);
-    if (o->PushedFromTop != -1) {
-      o->Top = o->PushedFromTop;
-      o->PushedFromTop = -1;
-    }
+    if (o->PushedFromTop == -1) continue;
+    o->Top = o->PushedFromTop;
+    o->PushedFromTop = -1;
   }
   return height;
 }
-
-}  // namespace
 
 int32_t CalcBandHeight(TkdBand& band) {
   if (PrintsWithChain(band)) {

@@ -102,6 +102,10 @@ bool HoldsSubReports(const TkdBand& band);
 // whole; a recorded error ends it.
 void DrawSplit(TkdBand& band, uint8_t pass);
 
+// The height a stretched band prints at: measured, with the objects below
+// its grown texts moved down (they are put back after).
+int32_t StretchedHeight(TkdBand& band);
+
 // Positions, measures, checks and draws the band and moves CurY.
 void DrawBandBody(TkdBand& band);
 

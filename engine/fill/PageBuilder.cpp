@@ -74,7 +74,7 @@ int32_t TitleHeight(TkdBand* title) {
   TkdPage* const page = engine.CurrentPage;
   TkdBand* const band = engine.CurrentBand;
   TkdView* const view = engine.CurrentView;
-  const int32_t height = MeasureBand(*title);
+  const int32_t height = title->Stretch ? StretchedHeight(*title) : MeasureBand(*title);
   engine.CurrentPage = page;
   engine.CurrentBand = band;
   engine.CurrentView = view;

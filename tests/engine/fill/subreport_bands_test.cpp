@@ -234,6 +234,48 @@ TEST_F(SubReportBandsTest, TheNextBandStartsBelowTheBandAndItsSubReportRows) {
   }
 }
 
+// A sub-report's stretched row whose grown text pushes the text below it
+// down is as tall as printed with the pushed text: the rows go on on the
+// next page before one of them would run past the page's bottom.
+TEST_F(SubReportBandsTest, ASubReportsStretchedRowsStayAboveThePagesBottomWithTheTextsTheirGrowthPushesDown) {
+  struct Case {
+    const char* name;
+    int grownLines;  // lines added to a text of one line's height
+    int below;       // the pushed text's top in the row
+  };
+  const Case cases[] = {
+      {"a text grown by two lines over a text at the row's bottom", 2, 30},
+      {"a text grown by five lines over a text well inside the row", 5, 25},
+  };
+  // The sub-report starts at tops 10 pixels apart, so that some row of each
+  // case ends up within its growth of the page's bottom.
+  for (const Case& c : cases)
+    for (int top = 100; top < 180; top += 10) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE("sub-report at " + std::to_string(top));
+      SetUp();
+      Numbered(1);
+      const int bottom = BottomLimit();
+      Counted("Sotto", 60);
+      TkdPage& sub = *Pages().Add();
+      TkdBandView* rows = AddBand(sub, bkMasterData, 50, 52, "Sotto");
+      rows->Options = boStretch;
+      TkdMemoView* grown = TextAt(sub, 50, sub.LeftEdge(), "L", "LINE#");
+      grown->Options = moStretch;
+      for (int l = 0; l < c.grownLines; ++l) grown->Lines.Add("M" + std::to_string(l) + "=[LINE#]");
+      TextAt(sub, 50 + c.below, sub.LeftEdge(), "B", "LINE#");
+      Band(bkMasterData, 100, 100, "Dati");
+      TextAt(Page(), 100, X(0), "R", "Prezzo");
+      AddSubReport(Page(), Pages().Count() - 1, X(100), top);
+      Build();
+      SCOPED_TRACE(Listed(Texts()));
+      EXPECT_EQ(ValuesOf("B"), Range(1, 60));
+      for (const PageText& t : Texts()) EXPECT_LE(t.bounds.Bottom, bottom) << t;
+      ExpectNothingPrintedOver();
+      TearDown();
+    }
+}
+
 // A sub-report of several columns in a list of several: the first record's
 // 60 rows fill the sub-report's first column and go on in its second, where
 // the list's own next column stands. The list goes on below them or in a
@@ -836,6 +878,35 @@ TEST_F(SubReportBandsTest, ATitlesSubReportColumnsGoOnBelowTheNextPagesHeaders) 
     ASSERT_GT(PageCount(), 2);
     EXPECT_EQ(ValuesOf("S"), Range(1, 400));
     EXPECT_EQ(ValuesOf("R"), Range(1, 3));
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
+// A column header whose sub-report rows leave it taller than the room below
+// where the page's columns start (a title's rows ran far down the page)
+// sends the list to a new page instead of to a next column too low for it:
+// the build goes on, every row printed once, nothing over anything else.
+// The title's rows end at heights 40 pixels apart on the second page, one
+// of them within the column header's rows of its bottom.
+TEST_F(SubReportBandsTest, AColumnHeaderWithSubReportRowsGoesToANewPageWhenTheNextColumnIsTooLow) {
+  for (int titleRows = 86; titleRows <= 110; titleRows += 2) {
+    SCOPED_TRACE("title rows " + std::to_string(titleRows));
+    SetUp();
+    Numbered(80);
+    Page().ColumnCount = 2;
+    Band(bkReportTitle, 20, 20);
+    TextAt(Page(), 20, X(0), "T", "PAGE#");
+    AddSubReport(Page(), CountedSubPage(titleRows, "S"), X(100), 20);
+    Band(bkColumnHeader, 60, 20);
+    TextAt(Page(), 60, X(0), "CH", "PAGE#");
+    AddSubReport(Page(), CountedSubPage(3, "C"), X(100), 60);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("S"), Range(1, titleRows));
+    EXPECT_EQ(ValuesOf("R"), Range(1, 80));
     ExpectNothingPrintedOver();
     TearDown();
   }
