@@ -883,6 +883,24 @@ void TableRowCheck(TkdBand& band) { PageFlow().PrintTableRow(band); }
 
 // DrawBandBody; placed: the band is printed where the page stands, without a
 // fit check of its own, cut off at the bottom limit.
+// A stretched band measured, with the objects below its grown texts moved
+// down as it prints them; PutPushedObjectsBack undoes the move.
+int32_t MeasurePushedDown(TkdBand& band) {
+  int32_t height = MeasureBand(band);
+  for (int i = 0; i < band.Objects.Count(); ++i) ObjectAt(band, i)->PushedFromTop = -1;
+  PushDownObjects(band, height);
+  return height;
+}
+
+void PutPushedObjectsBack(TkdBand& band) {
+  for (int i = 0; i < band.Objects.Count(); ++i) {
+    TkdView* o = ObjectAt(band, i);
+    if (o->PushedFromTop == -1) continue;
+    o->Top = o->PushedFromTop;
+    o->PushedFromTop = -1;
+  }
+}
+
 void DrawBody(TkdBand& band, bool placed) {
   if (band.Objects.Count() == 0) return;
   TkdPage& page = *band.Page;
@@ -925,9 +943,7 @@ void DrawBody(TkdBand& band, bool placed) {
   std::optional<CutScope> cutScope;
   bool handedOver = false;
   if (band.Stretch) {
-    int32_t height = MeasureBand(band);
-    for (int i = 0; i < band.Objects.Count(); ++i) ObjectAt(band, i)->PushedFromTop = -1;
-    PushDownObjects(band, height);
+    const int32_t height = MeasurePushedDown(band);
     band.ActualHeight = height;
     if (!band.Split) {
       fit(height);
@@ -945,13 +961,7 @@ void DrawBody(TkdBand& band, bool placed) {
         page.CurY += height;
       }
     }
-    for (int i = 0; i < band.Objects.Count(); ++i) {
-      TkdView* o = ObjectAt(band, i);
-      if (o->PushedFromTop != -1) {
-        o->Top = o->PushedFromTop;
-        o->PushedFromTop = -1;
-      }
-    }
+    PutPushedObjectsBack(band);
   } else {
     if (flowing) {
       if (!band.Split) fit(band.Height);
@@ -981,18 +991,10 @@ void DrawBody(TkdBand& band, bool placed) {
 void DrawBandBody(TkdBand& band) { DrawBody(band, false); }
 
 int32_t StretchedHeight(TkdBand& band) {
-  int32_t height = MeasureBand(band);
-  const int count = band.Objects.Count();
-  for (int i = 0; i < count; ++i) ObjectAt(band, i)->PushedFromTop = -1;
   // The objects below a grown text move down with it when the band prints:
   // they count, and are put back where they stood.
-  PushDownObjects(band, height);
-  for (int i = 0; i < count; ++i) {
-    TkdView* o = ObjectAt(band, i);
-    if (o->PushedFromTop == -1) continue;
-    o->Top = o->PushedFromTop;
-    o->PushedFromTop = -1;
-  }
+  const int32_t height = MeasurePushedDown(band);
+  PutPushedObjectsBack(band);
   return height;
 }
 
