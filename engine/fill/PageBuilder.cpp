@@ -484,16 +484,12 @@ void FormPage(TkdPage& page) {
     // where: a break before it must not take an earlier page's or pass's.
     page.ColumnTop = page.CurY;
 
-    // A table printed above the first master data band shows the master's
-    // first record.
-    if (HasObjects(page.Bands[bkTableData]) && engine.CurrentPage && engine.CurrentBand) {
-      TkdPage& current = *engine.CurrentPage;
-      TkdBand* table = current.Bands[bkTableData];
-      TkdBand* master = current.Bands[bkMasterData];
-      if (table && table->DataSource && master && master->DataSource && engine.CurrentBand->Kind != bkMasterData &&
-          engine.CurrentBand->Top < master->Top)
-        master->DataSource->First();
-    }
+    // A table printed above the first master data band (the title's row)
+    // shows the master's first record. Its source is put there whatever an
+    // earlier build or pass left it at: a run of one record ends standing on
+    // that record at its end, and the title's row would find the list over.
+    if (TkdBand* table = page.Bands[bkTableData]; HasObjects(table) && table->DataSource)
+      if (TkdBand* master = page.Bands[bkMasterData]; master && master->DataSource) master->DataSource->First();
 
     // A title that went on to another page or column (split, or by the
     // rows of its sub-reports) left the headers to the break, which printed

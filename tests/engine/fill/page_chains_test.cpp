@@ -471,6 +471,26 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
          ASSERT_FALSE(Keyed(texts, "PB").empty());
          for (const ChainText& t : Keyed(texts, "PB")) EXPECT_EQ(t.value, std::to_string(t.page + 1)) << t;
        }},
+      {"a title whose text stands in the table column over a master list",
+       [&] {
+         // A master list of one record below a title whose text stands in
+         // the table column: the title prints a table row.
+         Source("Dati", 1, "a");
+         TkdPage& a = Page();
+         AddBand(a, bkReportTitle, 20, 40);
+         Text(a, 22, 240, "T", "Id");
+         Band(a, bkMasterData, 80, 30, "A", "Id", "Dati");
+         Source("Colonne", 1, "t");
+         AddTableBand(a, bkTableData, a.LeftEdge() + 235, 120, "Colonne");
+         return std::map<std::string, int>{{"A", 1}};
+       },
+       [&](const std::vector<ChainText>& texts) {
+         // The title's one cell, showing the table's record; a rebuild or
+         // a second pass found the master's one record used up and lost it.
+         std::vector<std::string> cells;
+         for (const ChainText& t : Keyed(texts, "T")) cells.push_back(t.value);
+         EXPECT_THAT(cells, ::testing::ElementsAre("1"));
+       }},
       {"a split band measured after another page's band",
        [&] {
          Source("Dati", 5, "a");
