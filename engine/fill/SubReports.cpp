@@ -184,6 +184,7 @@ std::vector<TkdFillState::ReplayPlace>::iterator ReplayPlaceOf(const TkdPage& pa
 }
 
 bool Replay(TkdPage& page, bool force, bool measuring);
+void RunBandSubReports(TkdBand& band, bool force = false);
 
 // Replay of a sub-report page over the sources that the band printing it
 // runs through: the page goes on from the records its replay stopped on
@@ -220,7 +221,11 @@ bool Replay(TkdPage& page, bool force, bool measuring) {
     switch (step.Action) {
       case saDrawBand: {
         if (page.PendingSubReportBand) {
-          RunSubReports(*page.PendingSubReportBand);
+          // Resumed at the top of a fresh page, the waiting rows have all
+          // the room any page gives them: what still does not fit is drawn
+          // cut off, as this page's own bands are, rather than sent on to
+          // the next page again and again.
+          RunBandSubReports(*page.PendingSubReportBand, force && !drewSome);
           if (page.PendingSubReportBand) return true;
           // The pending band's own objects were drawn before its
           // sub-reports broke off, and its sub-reports are now complete:
@@ -322,7 +327,7 @@ void NoteColumnTaken(const TkdPage& parent, const TkdPage& lead) {
 }
 
 // Runs the sub-reports of the band; force as for Replay.
-void RunBandSubReports(TkdBand& band) {
+void RunBandSubReports(TkdBand& band, bool force) {
   EngineState& engine = Engine();
   TkdPage& parent = *band.Page;
   const int first = band.FirstSubReport;
@@ -333,7 +338,7 @@ void RunBandSubReports(TkdBand& band) {
   const bool resumed = !band.SubReportsDone;
   const int32_t ownBottom = parent.CurY;
   bool nextColumn = false;
-  bool freshPage = false;
+  bool freshPage = force;
   bool firstPage = true;
   // Where the rows start on the prepared page the break went on to, below
   // what the break printed there (page and column headers).

@@ -473,9 +473,29 @@ namespace {
 
 // A sub-report band taller than a whole page cannot be helped by any break:
 // it is drawn once at the top of the fresh page instead of opening page
-// after page.
-TEST_F(SubReportTest, BandTallerThanAPageIsDrawnOnceOnTheFreshPage) {
+// after page, also where the page printing it is itself printed by a band of
+// a sub-report (its rows wait for the outer page's break, then have all the
+// room a page gives them).
+struct TallSubReportBandCase {
+  const char* what;
+  int between;  // sub-report pages between the title's and the tall band's
+};
+
+void PrintTo(const TallSubReportBandCase& c, std::ostream* os) { *os << c.what; }
+
+class TallSubReportBand : public SubReportTest, public ::testing::WithParamInterface<TallSubReportBandCase> {};
+
+TEST_P(TallSubReportBand, IsDrawnOnceOnTheFreshPage) {
+  const int between = GetParam().between;
   MakeParent(40);
+  for (int k = 0; k < between; ++k) {
+    TkdPage& middle = *Pages().Add();
+    const AnsiString source = "M" + std::to_string(k);
+    CountedSource(source, 1);
+    Band(middle, bkMasterData, 50, 20, "MD" + source, source);
+    Memo(middle, "m", middle.LeftEdge(), 50);
+    AddSubReport(middle, k + 2, 0, 55);
+  }
   TkdPage& sub = *Pages().Add();
   CountedSource("S", 1);
   const int room = Page().BottomEdge() - Page().TopEdge();
@@ -483,11 +503,17 @@ TEST_F(SubReportTest, BandTallerThanAPageIsDrawnOnceOnTheFreshPage) {
   Memo(sub, "s", sub.LeftEdge(), 50);
   Build();
   ASSERT_FALSE(Engine().BuildErrorFlag) << Engine().BuildErrorText;
+  EXPECT_EQ(int(All("m").size()), between);
   ASSERT_EQ(All("s").size(), 1u);
   EXPECT_EQ(Find("s")->page, 1);
   EXPECT_EQ(Find("s")->top, topEdge_);
   EXPECT_LE(PreparedCount(), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(SubReports, TallSubReportBand,
+                         ::testing::Values(TallSubReportBandCase{"own band of the sub-report", 0},
+                                           TallSubReportBandCase{"band of a nested sub-report", 1},
+                                           TallSubReportBandCase{"two sub-reports deep", 2}));
 
 }  // namespace
 
