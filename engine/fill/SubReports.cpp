@@ -506,7 +506,13 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, i
     for (;;) {
       ++engine.PageNo;
       if (engine.PageNo >= prepared.Count()) {
-        prepared.Add(&page);
+        // The page belongs to the report the rows print in: it goes on on
+        // the sheet of the page before, a host page's paper for a
+        // sub-report's rows (whose own page may have another).
+        if (page.UsedAsSubReport && prepared.Count() > 0)
+          prepared.AddLike(*prepared.Pages(prepared.Count() - 1));
+        else
+          prepared.Add(&page);
         // Opened by a break as a page break opens one: a stop before the
         // row's cells print on it leaves it with nothing of the report.
         FillState().LastBreak = {engine.PageNo, false};

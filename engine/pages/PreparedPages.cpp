@@ -76,10 +76,32 @@ bool TkdPreparedPage::HoldsPaperOf(const TkdPage& page) const {
   }
 }
 
-TkdPreparedPage* TkdEMFPages::Add(TkdPage* page) {
-  if (!page) throw Exception(PreparedPageMessages::NoPage);
+void TkdEMFPages::CheckRoomForPage() const {
   if (const int32_t limit = Engine().BuildLimits.Pages; Count() >= limit)
     throw Exception(FormatMessage(PreparedPageMessages::TooManyPages, IntToStr(limit)));
+}
+
+TkdPreparedPage* TkdEMFPages::AddLike(const TkdPreparedPage& like) {
+  CheckRoomForPage();
+  auto record = std::make_unique<TkdPreparedPage>();
+  TkdPreparedPage& p = *record;
+  p.PaperSize = like.PaperSize;
+  p.PaperWidth = like.PaperWidth;
+  p.PaperHeight = like.PaperHeight;
+  p.Orientation = like.Orientation;
+  p.PageFlag = 1;
+  p.PrintArea = like.PrintArea;
+  p.Metafile->SetWidth(like.Metafile->Width());
+  p.Metafile->SetHeight(like.Metafile->Height());
+  p.RecordingCanvas = std::make_unique<TMetafileCanvas>(p.Metafile.get());
+  Append(std::move(record));
+  Engine().CurrentCanvas = p.RecordingCanvas.get();
+  return &p;
+}
+
+TkdPreparedPage* TkdEMFPages::Add(TkdPage* page) {
+  if (!page) throw Exception(PreparedPageMessages::NoPage);
+  CheckRoomForPage();
   // A scale of 0 would divide by zero and a negative one turn the paper
   // inside out: neither is a print scale.
   if (page->ScaleX <= 0) throw Exception(FormatMessage(PreparedPageMessages::InvalidScale, IntToStr(page->ScaleX)));

@@ -80,6 +80,12 @@ class TkdEMFPages : public TObject {
   // already holds as many pages as a build may make (the engine's
   // BuildLimits.Pages) raise Exception and append nothing.
   TkdPreparedPage* Add(TkdPage* page);
+  // Starts a new prepared page on the same sheet as `like`: its paper, print
+  // area and metafile size, with a recording canvas opened as Add opens
+  // one. A page that goes on from another whatever template page draws on
+  // it (a sub-report's rows breaking out of their host's page) keeps the
+  // host's sheet. The page limit holds as for Add.
+  TkdPreparedPage* AddLike(const TkdPreparedPage& like);
 
   // Writes every page in the stream form above, at the stream's position.
   // Raises EWriteError when the stream grows beyond what a 32-bit EndPos can
@@ -97,6 +103,9 @@ class TkdEMFPages : public TObject {
   TkdReportHost* const Report;
 
  private:
+  // Raises Exception when the list holds as many pages as a build may make.
+  void CheckRoomForPage() const;
+
   TObjectList<TkdPreparedPage> list_;
 };
 

@@ -741,6 +741,56 @@ TEST_F(SubReportBandsTest, ASubReportsTableRowGoesOnWhereItPassesItsPagesRightEd
   }
 }
 
+// The page a sub-report's table row goes on to belongs to the report the
+// row prints in: it takes the sheet of the host's page, never the sub-report
+// page's own paper, and the host's page footer printed on it stays on that
+// sheet. The sub-report page is 400 pixels wide, its columns 140 from x 100:
+// the third goes on.
+TEST_F(SubReportBandsTest, ThePageASubReportsTableRowGoesOnToHasItsHostsPaper) {
+  struct Case {
+    const char* name;
+    uint8_t host, sub;  // orientations
+  };
+  const Case cases[] = {
+      {"a landscape host, a portrait sub-report page", 1, 0},
+      {"a portrait host, a landscape sub-report page", 0, 1},
+      {"both of one paper", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Page().ChangePaper(9, 0, 0, c.host);
+    Numbered(1);
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    Band(bkPageFooter, Page().BottomEdge() - 40, 20);
+    TextAt(Page(), Page().BottomEdge() - 40, Page().RightEdge() - 60, "PF", "PAGE#");
+    TkdPage& sub = *Pages().Add();
+    sub.ChangePaper(9, 0, 0, c.sub);
+    sub.Margins.Right = sub.PrintArea.PageWidth - sub.LeftEdge() - 400;
+    const int x = sub.LeftEdge();
+    Counted("Riga", 1);
+    AddBand(sub, bkMasterData, 50, 20, "Riga");
+    Counted("Colonne", 3);
+    AddTableBand(sub, bkTableData, x + 100, 140, "Colonne");
+    AddMemo(sub, x + 105, 50, 100, 20)->Lines.Add("C=[LINE#]");
+    AddSubReport(Page(), 1, X(150), 100);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    ASSERT_EQ(PageCount(), 2);
+    for (int p = 0; p < PageCount(); ++p)
+      EXPECT_TRUE(report_->EMFPages->Pages(p)->HoldsPaperOf(Page())) << "page " << p + 1;
+    EXPECT_EQ(ValuesOf("C").size(), 3u);
+    EXPECT_EQ(ValuesOf("PF"), Range(1, 2));
+    for (const PageText& t : Texts()) {
+      if (t.key != "PF") continue;
+      EXPECT_LE(t.bounds.Bottom, Page().BottomEdge()) << t;
+      EXPECT_LE(t.bounds.Right, Page().RightEdge()) << t;
+    }
+    TearDown();
+  }
+}
+
 // A column footer whose sub-report rows each print a nested sub-report of
 // fewer rows than the row's band is tall: what follows such a row starts
 // below its text and nested rows, but the row still asks for its band's
