@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -223,6 +224,25 @@ std::multiset<std::string> TextsRead(const QString& reading) {
 
 // ---------------------------------------------------------------------------
 // What the data says the pages must show.
+
+// Whether a record of the page's master list prints: a master record whose
+// details print nothing, and that does not print when empty, is left out,
+// as is a detail record whose own details print nothing.
+bool AnyRecordPrints(const Desc& d, const PageDesc& p) {
+  std::vector<std::pair<int, bool>> levels;  // source, print if empty
+  for (int kind : {bkMasterData, bkDetailData, bkSubDetailData}) {
+    auto b = std::find_if(p.bands.begin(), p.bands.end(),
+                          [kind](const BandDesc& band) { return band.kind == kind && band.source >= 0; });
+    if (b == p.bands.end()) break;
+    levels.emplace_back(b->source, (b->options & boPrintIfEmpty) != 0);
+  }
+  std::function<bool(size_t, int)> prints = [&](size_t l, int masterId) {
+    for (const auto& r : RunOf(d, levels[l].first, masterId))
+      if (l + 1 == levels.size() || levels[l].second || prints(l + 1, r.id)) return true;
+    return false;
+  };
+  return !levels.empty() && prints(0, 0);
+}
 
 struct Expected {
   // Per key, the values in the order the pages must show them.
@@ -749,7 +769,7 @@ class Checker {
       for (const BandDesc& b : page.bands) {
         if (b.texts.empty() || IsRepeatedKind(b.kind)) continue;
         if (b.kind == bkReportTitle || b.kind == bkReportFooter) prints = true;
-        if (b.source >= 0 && b.kind == bkMasterData && !RunOf(d_, b.source, 0).empty()) prints = true;
+        if (b.source >= 0 && b.kind == bkMasterData && AnyRecordPrints(d_, page)) prints = true;
       }
       if (!prints) ++emptyPages;
     }
