@@ -864,16 +864,23 @@ class Checker {
       if (b.kind == bkGroupHeader || ((b.kind == bkDetailData || b.kind == bkSubDetailData) && b.source >= 0)) return;
     const BandDesc& list = page.bands[size_t(master)];
     if (list.texts.empty() || list.texts[0].kind != TextKind::Record || list.texts[0].cell) return;
-    std::string rowKey;
-    for (const auto& [key, ref] : keys_)
-      if (ref.page == top && ref.band == master && ref.text == 0) rowKey = key;
+    // A row counts on the page where it starts: a split row shows part of
+    // its texts there and goes on on the next page.
+    std::set<std::string> rowKeys;
+    for (const auto& [key, ref] : keys_) {
+      if (ref.page != top || ref.band != master) continue;
+      const TextDesc& text = list.texts[size_t(ref.text)];
+      if (!text.cell && (text.kind == TextKind::Record || text.kind == TextKind::Note || text.kind == TextKind::Lines))
+        rowKeys.insert(key);
+    }
     std::map<long long, long long> valueOf;
     for (const auto& r : RunOf(d_, list.source, 0)) valueOf[r.id] = r.val;
+    std::set<long long> counted;
     long long total = 0;
     int rows = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
       for (const Text& t : pages[p].texts)
-        if (t.key == rowKey && t.number) {
+        if (rowKeys.count(t.key) && t.number && counted.insert(t.value).second) {
           total += valueOf[t.value];
           ++rows;
         }
