@@ -757,6 +757,18 @@ class Checker {
     return false;
   }
 
+  // The page holds nothing but repeated bands and table rows that went on
+  // from an earlier page.
+  bool OnlyCarriesRowsOn(const PageShot& page) const {
+    if (!CarriesRowOn(page)) return false;
+    for (const Text& t : page.texts) {
+      if (Repeated(t.key)) continue;
+      const TextDesc* desc = DescOf(t.key);
+      if (!desc || !desc->cell) return false;
+    }
+    return true;
+  }
+
   // A page of repeated bands is what the template asks for when nothing
   // else is left to print, or when the band before asked for a new page.
   bool BlankAllowed(const std::vector<PageShot>& pages, size_t p) const {
@@ -786,8 +798,11 @@ class Checker {
 
   // Whether the last band that printed more than what every page repeats
   // before page p asked for a new page after it.
+  // A page that only carries table rows on from the page before them is
+  // skipped: those rows printed with the bands before them.
   bool AfterNewPage(const std::vector<PageShot>& pages, size_t p) const {
     for (size_t q = p; q-- > 0;) {
+      if (OnlyCarriesRowsOn(pages[q])) continue;
       for (size_t i = pages[q].texts.size(); i-- > 0;) {
         const Text& t = pages[q].texts[i];
         if (Repeated(t.key)) continue;
