@@ -1055,7 +1055,20 @@ bool PrintBand(TkdBand& band, bool here) {
 
     bool draw = true;
     const bool repeated = PrintedByBreaks(band.Kind);
-    if (!here && IsFlowing(band.Kind) && !TkdPageBreakScope::Covers(page) && !band.Split) {
+    if (TkdFillState& fill = FillState(); fill.HeadersWait.page == &page && !here && !fill.Measuring &&
+                                          !TkdPageBreakScope::Covers(page)) {
+      if (fill.HeadersWait.pageNo != Engine().PageNo) {
+        fill.HeadersWait = {};
+      } else if (band.Kind == bkPageHeader || band.Kind == bkColumnHeader) {
+        // Left to the break that opens the new page.
+        draw = false;
+        result = true;
+      } else if (IsFlowing(band.Kind) && band.Kind != bkColumnFooter) {
+        fill.HeadersWait = {};
+        PageFlow().NewPage(page);
+      }
+    }
+    if (draw && !here && IsFlowing(band.Kind) && !TkdPageBreakScope::Covers(page) && !band.Split) {
       const int32_t limit = repeated ? CutLimitOf(band) : page.BottomLimit;
       int32_t height = CalcBandHeight(band);
       // A header fits with the rows its sub-reports print.
@@ -1074,7 +1087,10 @@ bool PrintBand(TkdBand& band, bool here) {
           // the new page prints it; one taller than that prints here, cut
           // off. The column footer has its room kept: it never breaks.
           if (band.Kind != bkColumnFooter && HeadersFitNewPage(page)) {
-            PageFlow().NewPage(page);
+            // The break waits for a band that flows after the headers: a
+            // title that takes the page with nothing after it leaves no
+            // page of headers alone.
+            FillState().HeadersWait = {&page, Engine().PageNo};
             draw = false;
           }
         } else if (BreakGainsRoom(page, height)) {

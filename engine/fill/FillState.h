@@ -71,6 +71,14 @@ struct TkdFillState {
     int32_t y = 0;
     bool afterBreak = false;
   } Flow;
+  // The page and column headers below a title found no room left on its
+  // prepared page: the first band that flows onto that page after them
+  // opens the new page instead, which prints them; when none does, no page
+  // holds them alone.
+  struct HeadersDue {
+    const TkdPage* page = nullptr;
+    int32_t pageNo = -1;
+  } HeadersWait;
   // A band printed without room for all of it: its objects are cut off at
   // the limit (a y on the prepared page).
   struct CutBand {

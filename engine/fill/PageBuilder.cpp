@@ -171,8 +171,13 @@ class PageRun {
     }
   }
 
-  void StartGroups(TkdBand* header) {
+  // Starts the groups from the header at index on (the chain's inner ones).
+  void StartGroups(TkdBand* header, size_t index) {
     if (!header) return;
+    for (TkdBand* g = header; g; g = g->NextBand, ++index) {
+      if (groupStart_.size() <= index) groupStart_.resize(index + 1);
+      groupStart_[index] = recordsPrinted_;
+    }
     InitGroupValues(*header);
     if (Recording()) AddStep(page_, header, saStartGroups);
     CountNewGroups(*header);
@@ -201,7 +206,9 @@ class PageRun {
       if (VarEquals(value, h->GroupValue) && !AtEnd(b)) continue;
       ended = true;
 
-      if (b.FillList && !Recording()) {
+      // A group none of whose records printed (all dropped for want of
+      // details) has no rows to fill below.
+      if (b.FillList && !Recording() && recordsPrinted_ > groupStart_[hi]) {
         TkdBand* levelFooter = page_.Bands[FooterKind(level)];
         int32_t room = ColumnFooterRoom(page_) + (levelFooter ? MeasureBand(*levelFooter) : 0);
         // At the end of the data the level's footers print once more after
@@ -223,7 +230,7 @@ class PageRun {
       bool changed = false;
       if (!AtEnd(b)) {
         if (h->NewPageAfter) NewPage(page_);
-        StartGroups(h);
+        StartGroups(h, hi);
         RestartGroupTotals(page_, *h);
         if (Recording()) AddStep(page_, h, saRestartTotals);
         changed = true;
@@ -254,7 +261,8 @@ class PageRun {
       ClearGroupLineNumbers(page_);
       if (AtEnd(*b)) continue;
       const bool groups = level == 1 && hasGroups_;
-      if (groups) StartGroups(page_.Bands[bkGroupHeader]);
+      if (groups) StartGroups(page_.Bands[bkGroupHeader], 0);
+      const uint64_t printedBefore = recordsPrinted_;
       ShowLevelHeaders(level, *b, false);
 
       while (!AtEnd(*b)) {
@@ -276,6 +284,7 @@ class PageRun {
           FlushPending();
         }
         if (stoppedAtBreak_) break;
+        if (printed) ++recordsPrinted_;
         if (groups)
           for (TkdBand* f = page_.Bands[bkGroupFooter]; f; f = f->NextBand) RefreshGroupFooter(*f);
         b->DataSource->Next();
@@ -302,7 +311,9 @@ class PageRun {
       if (BuildTerminated()) DropUnprintedRecords(page_);
 
       if (pending_.empty()) {
-        if (!Recording() && !fillDone && b->FillList) {
+        // Filler rows only below records of b that printed: a level whose
+        // records were all dropped leaves the page's room to what follows.
+        if (!Recording() && !fillDone && b->FillList && recordsPrinted_ > printedBefore) {
           FillEmptyRows(page_, *b);
           fillDone = true;
         }
@@ -323,6 +334,10 @@ class PageRun {
   TkdBand* newPageDue_ = nullptr;  // printed a record and asks for a new page before the next one
   int deepestLevel_ = 0;
   bool hasGroups_ = false;
+  // Records printed in this run, on any level; each group notes the count
+  // where it started.
+  uint64_t recordsPrinted_ = 0;
+  std::vector<uint64_t> groupStart_;
 };
 
 // The page flow band printing and sub-reports see: this page builder, and

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -223,6 +224,25 @@ std::multiset<std::string> TextsRead(const QString& reading) {
 
 // ---------------------------------------------------------------------------
 // What the data says the pages must show.
+
+// Whether a record of the page's master list prints: a master record whose
+// details print nothing, and that does not print when empty, is left out,
+// as is a detail record whose own details print nothing.
+bool AnyRecordPrints(const Desc& d, const PageDesc& p) {
+  std::vector<std::pair<int, bool>> levels;  // source, print if empty
+  for (int kind : {bkMasterData, bkDetailData, bkSubDetailData}) {
+    auto b = std::find_if(p.bands.begin(), p.bands.end(),
+                          [kind](const BandDesc& band) { return band.kind == kind && band.source >= 0; });
+    if (b == p.bands.end()) break;
+    levels.emplace_back(b->source, (b->options & boPrintIfEmpty) != 0);
+  }
+  std::function<bool(size_t, int)> prints = [&](size_t l, int masterId) {
+    for (const auto& r : RunOf(d, levels[l].first, masterId))
+      if (l + 1 == levels.size() || levels[l].second || prints(l + 1, r.id)) return true;
+    return false;
+  };
+  return !levels.empty() && prints(0, 0);
+}
 
 struct Expected {
   // Per key, the values in the order the pages must show them.
@@ -737,6 +757,18 @@ class Checker {
     return false;
   }
 
+  // The page holds nothing but repeated bands and table rows that went on
+  // from an earlier page.
+  bool OnlyCarriesRowsOn(const PageShot& page) const {
+    if (!CarriesRowOn(page)) return false;
+    for (const Text& t : page.texts) {
+      if (Repeated(t.key)) continue;
+      const TextDesc* desc = DescOf(t.key);
+      if (!desc || !desc->cell) return false;
+    }
+    return true;
+  }
+
   // A page of repeated bands is what the template asks for when nothing
   // else is left to print, or when the band before asked for a new page.
   bool BlankAllowed(const std::vector<PageShot>& pages, size_t p) const {
@@ -749,7 +781,7 @@ class Checker {
       for (const BandDesc& b : page.bands) {
         if (b.texts.empty() || IsRepeatedKind(b.kind)) continue;
         if (b.kind == bkReportTitle || b.kind == bkReportFooter) prints = true;
-        if (b.source >= 0 && b.kind == bkMasterData && !RunOf(d_, b.source, 0).empty()) prints = true;
+        if (b.source >= 0 && b.kind == bkMasterData && AnyRecordPrints(d_, page)) prints = true;
       }
       if (!prints) ++emptyPages;
     }
@@ -766,8 +798,11 @@ class Checker {
 
   // Whether the last band that printed more than what every page repeats
   // before page p asked for a new page after it.
+  // A page that only carries table rows on from the page before them is
+  // skipped: those rows printed with the bands before them.
   bool AfterNewPage(const std::vector<PageShot>& pages, size_t p) const {
     for (size_t q = p; q-- > 0;) {
+      if (OnlyCarriesRowsOn(pages[q])) continue;
       for (size_t i = pages[q].texts.size(); i-- > 0;) {
         const Text& t = pages[q].texts[i];
         if (Repeated(t.key)) continue;
@@ -844,16 +879,23 @@ class Checker {
       if (b.kind == bkGroupHeader || ((b.kind == bkDetailData || b.kind == bkSubDetailData) && b.source >= 0)) return;
     const BandDesc& list = page.bands[size_t(master)];
     if (list.texts.empty() || list.texts[0].kind != TextKind::Record || list.texts[0].cell) return;
-    std::string rowKey;
-    for (const auto& [key, ref] : keys_)
-      if (ref.page == top && ref.band == master && ref.text == 0) rowKey = key;
+    // A row counts on the page where it starts: a split row shows part of
+    // its texts there and goes on on the next page.
+    std::set<std::string> rowKeys;
+    for (const auto& [key, ref] : keys_) {
+      if (ref.page != top || ref.band != master) continue;
+      const TextDesc& text = list.texts[size_t(ref.text)];
+      if (!text.cell && (text.kind == TextKind::Record || text.kind == TextKind::Note || text.kind == TextKind::Lines))
+        rowKeys.insert(key);
+    }
     std::map<long long, long long> valueOf;
     for (const auto& r : RunOf(d_, list.source, 0)) valueOf[r.id] = r.val;
+    std::set<long long> counted;
     long long total = 0;
     int rows = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
       for (const Text& t : pages[p].texts)
-        if (t.key == rowKey && t.number) {
+        if (rowKeys.count(t.key) && t.number && counted.insert(t.value).second) {
           total += valueOf[t.value];
           ++rows;
         }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,53 @@ TEST_F(FillerRowsTest, TheColumnFooterPrintsOnceAndWholeDirectlyBelowTheRows) {
     // The report footer goes to a page of its own: the rows took the room.
     EXPECT_EQ(PageCount(), c.reportFooter ? 2 : 1);
     if (c.reportFooter) { EXPECT_EQ(Values(1).back(), std::make_pair(std::string("F"), 60LL)); }
+    TearDown();
+  }
+}
+
+// A master record whose details hold nothing (and that does not print when
+// empty) is dropped; a level, or a group, none of whose records printed has
+// no rows to fill below, so the footers after it stay on the page.
+TEST_F(FillerRowsTest, NoFillerRowsBelowALevelOrGroupThatPrintedNothing) {
+  struct Case {
+    const char* name;
+    int details;  // records of the detail source per master record
+    bool groups;
+    int pages;
+  };
+  const Case cases[] = {
+      {"details print: the rows fill the page", 1, false, 2},
+      {"every master record dropped", 0, false, 1},
+      {"details print, with groups", 1, true, 2},
+      {"every master record of the group dropped", 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Rows({10, 20}, {"a", "a"});
+    auto righe = std::make_unique<TkdDataset>();
+    righe->SetName("Righe");
+    righe->RangeEnd = reCount;
+    righe->RangeEndCount = c.details;
+    report_->DataSources->AddObject("Righe", std::move(righe));
+    if (c.groups) {
+      Band(bkGroupHeader, 60, 20)->FormatText = "[Gruppo]";
+      Text(60, 0, "G", "LINE#");
+      Band(bkGroupFooter, 160, 20);
+      Text(160, 0, "GF", "COUNT()");
+    }
+    Band(bkMasterData, 100, 20, "Dati")->Options = boFillList;
+    Text(100, 0, "R", "Prezzo")->BorderLines = frAll;
+    Band(bkDetailData, 130, 20, "Righe");
+    Text(130, 0, "D", "LINE#");
+    Band(bkReportFooter, 300, 20);
+    Text(300, 0, "F", "COUNT()");
+    Build();
+
+    EXPECT_EQ(PageCount(), c.pages);
+    EXPECT_EQ(Shown(PageCount() - 1, "F").size(), 1u);
+    if (c.groups) { EXPECT_EQ(Shown(0, "GF").size(), 1u); }
+    if (c.details == 0) { EXPECT_TRUE(Shown(0, "R").empty()); }
     TearDown();
   }
 }

@@ -161,17 +161,31 @@ TEST_F(PageLimitsTest, AHeaderOrFooterTallerThanThePagePrintsOncePerPageCutOff) 
 // A page header that does not fit below what stands on the page, but that a
 // new page holds whole, goes to the new page, which prints it once: not cut
 // off at the foot of this page, not twice on the next; the column header
-// goes with it, once.
+// goes with it, once. The new page opens only for a band that follows the
+// headers: with nothing after them, no page holds the headers alone.
 TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
-  for (const bool continuing : {false, true}) {
-    SCOPED_TRACE(continuing ? "continuing an earlier template page" : "below a title");
+  enum Follows { kRows, kReportFooter, kNothing };
+  struct Case {
+    const char* name;
+    bool continuing;  // else below a title
+    Follows follows;
+  };
+  const Case cases[] = {
+      {"below a title, rows after it", false, kRows},
+      {"continuing an earlier template page, rows after it", true, kRows},
+      {"below a title, the report footer after it", false, kReportFooter},
+      {"below a title, nothing after it", false, kNothing},
+  };
+  using Value = std::pair<std::string, long long>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SetUp();
     const int room = Room();
     // The first template page leaves 30 pixels below its title.
     Band(bkReportTitle, 20, room - 30);
     Text(20, 0, "T", "PAGE#");
     TkdPage* page = &Page();
-    if (continuing) {
+    if (c.continuing) {
       page = Pages().Add();
       page->ContinuePrevPage = -1;
     }
@@ -179,20 +193,35 @@ TEST_F(PageLimitsTest, AHeaderThatANewPageHoldsWholeGoesThereOnce) {
     AddMemo(*page, 0, room + 100, 110, 20)->Lines.Add("H=[PAGE#]");
     AddBand(*page, bkColumnHeader, room + 160, 20);
     AddMemo(*page, 0, room + 160, 110, 20)->Lines.Add("C=[PAGE#]");
-    LoggingSource* source = AddSource("Righe");
-    source->RangeEnd = reCount;
-    source->RangeEndCount = 2;
-    AddBand(*page, bkMasterData, room + 200, 20, "Righe");
-    AddMemo(*page, 0, room + 200, 110, 20)->Lines.Add("R=[LINETHROUGH#]");
+    if (c.follows == kRows) {
+      LoggingSource* source = AddSource("Righe");
+      source->RangeEnd = reCount;
+      source->RangeEndCount = 2;
+      AddBand(*page, bkMasterData, room + 200, 20, "Righe");
+      AddMemo(*page, 0, room + 200, 110, 20)->Lines.Add("R=[LINETHROUGH#]");
+    } else if (c.follows == kReportFooter) {
+      AddBand(*page, bkReportFooter, room + 200, 20);
+      AddMemo(*page, 0, room + 200, 110, 20)->Lines.Add("F=[PAGE#]");
+    }
 
     EXPECT_TRUE(report_->PrepareReport()) << Engine().BuildErrorText;
-    EXPECT_THAT(drawn_, ElementsAre("T", "H", "C", "R", "R"));
-    ASSERT_EQ(PageCount(), 2);
     EXPECT_THAT(Keys(0), ElementsAre("T"));
-    EXPECT_THAT(Values(1), ElementsAre(std::pair<std::string, long long>("H", 2),
-                                       std::pair<std::string, long long>("C", 2),
-                                       std::pair<std::string, long long>("R", 1),
-                                       std::pair<std::string, long long>("R", 2)));
+    switch (c.follows) {
+      case kRows:
+        EXPECT_THAT(drawn_, ElementsAre("T", "H", "C", "R", "R"));
+        ASSERT_EQ(PageCount(), 2);
+        EXPECT_THAT(Values(1), ElementsAre(Value("H", 2), Value("C", 2), Value("R", 1), Value("R", 2)));
+        break;
+      case kReportFooter:
+        EXPECT_THAT(drawn_, ElementsAre("T", "H", "C", "F"));
+        ASSERT_EQ(PageCount(), 2);
+        EXPECT_THAT(Values(1), ElementsAre(Value("H", 2), Value("C", 2), Value("F", 2)));
+        break;
+      case kNothing:
+        EXPECT_THAT(drawn_, ElementsAre("T"));
+        EXPECT_EQ(PageCount(), 1);
+        break;
+    }
     TearDown();
   }
 }
