@@ -529,4 +529,76 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
   }
 }
 
+// A stop keeps no page that holds nothing of the report but the bands every
+// page repeats: a page a template page opened for rows the stop took back
+// goes, and a list cut short by Cancel prints no filler rows, which would
+// push its report footer alone onto a page of its own.
+TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
+  enum class Report { SecondTemplatePage, FillerRows };
+  struct Case {
+    const char* what;
+    Report report;
+    Stop stop;
+    const char* object;
+    int time;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"the first row of a template page that opens a page", Report::SecondTemplatePage, Stop::Raise, "MemoR", 1,
+       {"Fine1"}},
+      {"the first row of a template page that opens a page", Report::SecondTemplatePage, Stop::Cancel, "MemoR", 1,
+       {"Fine1", "R1"}},
+      {"the first row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 1,
+       {"H1 R1 Colonna Fine F1"}},
+      {"the second row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 2,
+       {"H1 R1-2 Colonna Fine F1"}},
+  };
+  for (bool dialog : {false, true}) {
+    for (const Case& c : cases) {
+      SetUp();
+      SCOPED_TRACE(std::string(Name(c.stop)) + " at " + c.what + (dialog ? ", under the dialog" : ""));
+      if (c.report == Report::SecondTemplatePage) {
+        // Page 1 holds only its report footer; page 2 lists rows "R".
+        AddBand(Page(), bkReportFooter, 100, 20);
+        Text(Page(), Page().LeftEdge(), 100, "Fine1", "MemoFine");
+        TkdPage& second = *Pages().Add();
+        Counted("R", 3);
+        AddBand(second, bkMasterData, 100, 30, "R");
+        Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else {
+        // Three rows with filler rows down to the column footer, which
+        // leave a report footer no room on their page.
+        HeaderAndFooter();
+        Counted("R", 3);
+        TkdBandView* rows = AddBand(Page(), bkMasterData, 100, 30, "R");
+        rows->Name = "Righe";
+        rows->Options = boFillList;
+        Text(Page(), Page().LeftEdge(), 100, "R[LINE#]", "MemoR");
+        AddBand(Page(), bkColumnFooter, 250, 20);
+        Text(Page(), Page().LeftEdge(), 250, "Colonna", "MemoColonna");
+        AddBand(Page(), bkReportFooter, 300, 20);
+        Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
+      }
+      report_->ShowProgress = dialog;
+      int times = 0;
+      report_->OnDrawObject = [&](TkdView* view) {
+        const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+        if (view->Name != c.object || (memo && memo->RenderPass == rpMeasure) || ++times != c.time) return;
+        if (c.stop == Stop::Raise) throw Exception("guasto");
+        if (dialog)
+          Form().Button1()->click();
+        else
+          report_->Terminated = true;
+      };
+      EXPECT_EQ(report_->PrepareReport(), c.stop == Stop::Cancel && !dialog);
+      report_->OnDrawObject = nullptr;
+      Engine().BuildErrorFlag = 0;
+      EXPECT_EQ(Summary(), c.pages);
+      ExpectNothingOver();
+      if (!dialog) ExpectShownAsBuilt();
+      TearDown();
+    }
+  }
+}
+
 }  // namespace
