@@ -446,6 +446,10 @@ void RunBandSubReports(TkdBand& band) {
     }
   } while (!band.SubReportsDone && !BuildTerminated());
 
+  // A stop that came as the break opened a new page left no row on it: what
+  // prints after the band starts below that page's headers, not as low as
+  // the rows reached on the page before.
+  if (!band.SubReportsDone && freshPage) band.SubReportBottom = pageTop;
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
   parent.CurY = band.SubReportBottom;
   // The next band starts below the band's own objects too, where they reach

@@ -531,10 +531,12 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
 
 // A stop keeps no page that holds nothing of the report but the bands every
 // page repeats: a page a template page opened for rows the stop took back
-// goes, and a list cut short by Cancel prints no filler rows, which would
-// push its report footer alone onto a page of its own.
+// goes, a list cut short by Cancel prints no filler rows, which would push
+// its report footer alone onto a page of its own, and what prints after a
+// stop that came as a sub-report's rows opened a page starts below that
+// page's header, not as low as the rows reached on the page before.
 TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
-  enum class Report { SecondTemplatePage, FillerRows };
+  enum class Report { SecondTemplatePage, FillerRows, LongSubReport };
   struct Case {
     const char* what;
     Report report;
@@ -542,6 +544,9 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
     const char* object;
     int time;
     std::vector<std::string> pages;
+    // Rows, each with sub-report rows beside it.
+    int rows = 0;
+    int subRows = 0;
   };
   const Case cases[] = {
       {"the first row of a template page that opens a page", Report::SecondTemplatePage, Stop::Raise, "MemoR", 1,
@@ -552,6 +557,9 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
        {"H1 R1 Colonna Fine F1"}},
       {"the second row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 2,
        {"H1 R1-2 Colonna Fine F1"}},
+      {"page 2's page header band, opened by a low row's sub-report", Report::LongSubReport, Stop::Cancel, "Testata",
+       2, {"H1 R1 S1-3 R2 S1-3 R3 S1-3 R4 S1-3 R5 S1-3 R6 S1-3 R7 S1-3 R8 S1-3 R9 S1-3 R10 S1-3 R11 S1-2 F1",
+           "H2 Fine F2"}, 20, 3},
   };
   for (bool dialog : {false, true}) {
     for (const Case& c : cases) {
@@ -565,6 +573,8 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
         Counted("R", 3);
         AddBand(second, bkMasterData, 100, 30, "R");
         Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else if (c.report == Report::LongSubReport) {
+        RowsWithSubReports(c.rows, c.subRows, 0);
       } else {
         // Three rows with filler rows down to the column footer, which
         // leave a report footer no room on their page.
@@ -595,6 +605,15 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
       Engine().BuildErrorFlag = 0;
       EXPECT_EQ(Summary(), c.pages);
       ExpectNothingOver();
+      // What prints after the stop stands right below the last page's
+      // header, where the rows taken back would have started.
+      const TkdEMFPages& pages = *report_->EMFPages;
+      if (pages.Count() > 1) {
+        const std::vector<ShownText> last = ShownTexts(*pages.Pages(pages.Count() - 1));
+        if (last.size() >= 2 && last[0].text[0] == 'H') {
+          EXPECT_LT(last[1].bounds.Top - last[0].bounds.Bottom, 40) << last[1].text;
+        }
+      }
       if (!dialog) ExpectShownAsBuilt();
       TearDown();
     }
