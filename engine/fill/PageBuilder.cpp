@@ -223,7 +223,9 @@ class PageRun {
       }
       ShowBand(page_, h->GroupFooter);
       bool changed = false;
-      if (!AtEnd(b)) {
+      // A stopped build prints no record after the footers: the next group
+      // neither opens its page nor shows its headers.
+      if (!AtEnd(b) && !BuildTerminated()) {
         if (h->NewPageAfter) NewPage(page_);
         StartGroups(h);
         RestartGroupTotals(page_, *h);

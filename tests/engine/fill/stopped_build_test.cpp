@@ -534,9 +534,11 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
 // goes, a list cut short by Cancel prints no filler rows, which would push
 // its report footer alone onto a page of its own, and what prints after a
 // stop that came as a sub-report's rows opened a page starts below that
-// page's header, not as low as the rows reached on the page before.
+// page's header, not as low as the rows reached on the page before. The
+// group after the footer Cancel came in neither opens a page nor shows its
+// header.
 TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
-  enum class Report { SecondTemplatePage, FillerRows, LongSubReport };
+  enum class Report { SecondTemplatePage, FillerRows, LongSubReport, Groups };
   struct Case {
     const char* what;
     Report report;
@@ -560,6 +562,8 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
       {"page 2's page header band, opened by a low row's sub-report", Report::LongSubReport, Stop::Cancel, "Testata",
        2, {"H1 R1 S1-3 R2 S1-3 R3 S1-3 R4 S1-3 R5 S1-3 R6 S1-3 R7 S1-3 R8 S1-3 R9 S1-3 R10 S1-3 R11 S1-2 F1",
            "H2 Fine F2"}, 20, 3},
+      {"the first group's footer, the next group on a new page", Report::Groups, Stop::Cancel, "MemoGF", 1,
+       {"H1 G R1 GF Fine F1"}},
   };
   for (bool dialog : {false, true}) {
     for (const Case& c : cases) {
@@ -573,6 +577,21 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
         Counted("R", 3);
         AddBand(second, bkMasterData, 100, 30, "R");
         Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else if (c.report == Report::Groups) {
+        // A group of one row "R" each, under a header "G" that opens a new
+        // page for the next group, with a footer "GF", and a report footer.
+        HeaderAndFooter();
+        Counted("R", 3);
+        TkdBandView* header = AddBand(Page(), bkGroupHeader, 70, 20);
+        header->FormatText = "[LINE#]";
+        header->Options = boNewPage;
+        Text(Page(), Page().LeftEdge(), 70, "G", "MemoG");
+        AddBand(Page(), bkMasterData, 100, 30, "R");
+        Text(Page(), Page().LeftEdge(), 100, "R[LINE#]", "MemoR");
+        AddBand(Page(), bkGroupFooter, 150, 20);
+        Text(Page(), Page().LeftEdge(), 150, "GF", "MemoGF");
+        AddBand(Page(), bkReportFooter, 300, 20);
+        Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
       } else if (c.report == Report::LongSubReport) {
         RowsWithSubReports(c.rows, c.subRows, 0);
       } else {
