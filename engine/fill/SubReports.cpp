@@ -507,8 +507,10 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, i
       if (engine.PageNo >= prepared.Count()) {
         prepared.Add(&page);
         // Opened by a break as a page break opens one: a stop before the
-        // row's cells print on it leaves it with nothing of the report.
-        FillState().LastBreak = {engine.PageNo, false};
+        // row's cells print on it leaves it with nothing of the report. A
+        // row of the bands a break prints goes on over pages that belong to
+        // that break's page.
+        if (!FillState().BreakScopes) FillState().LastBreak = {engine.PageNo, false};
         const int32_t savedY = page.CurY;
         const int32_t savedLeft = page.ColumnLeft;
         {

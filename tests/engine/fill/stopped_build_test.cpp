@@ -531,14 +531,15 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
 
 // A stop keeps no page that holds nothing of the report but the bands every
 // page repeats: a page a template page opened for rows the stop took back
-// goes, a list cut short by Cancel prints no filler rows, which would push
+// goes, also when its page header holds rows of a sub-report, as do the
+// pages a page header's table row went on to; a list cut short by Cancel prints no filler rows, which would push
 // its report footer alone onto a page of its own, and what prints after a
 // stop that came as a sub-report's rows opened a page starts below that
 // page's header, not as low as the rows reached on the page before. The
 // group after the footer Cancel came in neither opens a page nor shows its
 // header.
 TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
-  enum class Report { SecondTemplatePage, FillerRows, LongSubReport, Groups };
+  enum class Report { SecondTemplatePage, HeaderRows, HeaderTableRow, FillerRows, LongSubReport, Groups };
   struct Case {
     const char* what;
     Report report;
@@ -555,6 +556,10 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
        {"Fine1"}},
       {"the first row of a template page that opens a page", Report::SecondTemplatePage, Stop::Cancel, "MemoR", 1,
        {"Fine1", "R1"}},
+      {"the first row of a template page whose page header holds rows", Report::HeaderRows, Stop::Raise, "MemoR", 1,
+       {"Fine1"}},
+      {"the first row under a page header whose row goes on on the next page", Report::HeaderTableRow, Stop::Raise,
+       "MemoR", 1, {"H1 P1 C1-3"}},
       {"the first row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 1,
        {"H1 R1 Colonna Fine F1"}},
       {"the second row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 2,
@@ -577,6 +582,27 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
         Counted("R", 3);
         AddBand(second, bkMasterData, 100, 30, "R");
         Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else if (c.report == Report::HeaderRows) {
+        // As above, page 2's page header holding a sub-report of rows "P".
+        AddBand(Page(), bkReportFooter, 100, 20);
+        Text(Page(), Page().LeftEdge(), 100, "Fine1", "MemoFine");
+        TkdPage& second = *Pages().Add();
+        AddBand(second, bkPageHeader, 40, 20);
+        AddSubReport(second, SubPage("P", 2), 200, 40);
+        Counted("R", 3);
+        AddBand(second, bkMasterData, 100, 30, "R");
+        Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else if (c.report == Report::HeaderTableRow) {
+        // The page header holds a sub-report row "P" whose table row of
+        // cells "C" goes on on the next page, above rows "R".
+        List(3);
+        const int sub = SubPage("P", 1);
+        TkdPage& rows = *Pages().Pages(sub);
+        Counted("C", 5);
+        const int width = (rows.RightEdge() - rows.LeftEdge() - 100) / 3 - 1;
+        AddTableBand(rows, bkTableData, rows.LeftEdge() + 100, width, "C");
+        Text(rows, rows.LeftEdge() + 100, 50, "C[COLUMN#]", "MemoC");
+        AddSubReport(Page(), sub, 200, 40);
       } else if (c.report == Report::Groups) {
         // A group of one row "R" each, under a header "G" that opens a new
         // page for the next group, with a footer "GF", and a report footer.
