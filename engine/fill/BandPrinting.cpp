@@ -1,5 +1,6 @@
 #include "engine/fill/BandPrinting.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -284,13 +285,19 @@ void NoRoomForBand(TkdBand& band) {
   ReportBuildError(text);
 }
 
+namespace {
+bool RepeatedOnEveryPage(const TkdBand& band) {
+  return PrintedByBreaks(band.Kind) || band.Kind == bkBackground || band.Kind == bkPageFooter;
+}
+}  // namespace
+
 void NotePrintedOnPage(const TkdBand& band) {
-  if (PrintedByBreaks(band.Kind) || band.Kind == bkBackground || band.Kind == bkPageFooter) return;
+  if (RepeatedOnEveryPage(band)) return;
   TkdFillState& fill = FillState();
   // Rows laid out to measure a band's room print nowhere. A break prints
   // only what every page repeats, also the rows of the sub-reports those
-  // bands hold.
-  if (fill.Measuring || fill.BreakScopes) return;
+  // bands hold, as those bands do where no break prints them.
+  if (fill.Measuring || fill.BreakScopes || fill.RepeatedBandRows > 0) return;
   fill.LastBreak.printedOn = true;
 }
 
@@ -391,6 +398,12 @@ bool DrawBandObject(TkdBand& band, TkdView* object, uint8_t pass) {
 void HandOverToSubReports(TkdBand& band, int first) {
   if (!Engine().SuppressOutput) NoteRecordPrinted(band);
   band.FirstSubReport = first;
+  TkdFillState& fill = FillState();
+  const bool repeated = RepeatedOnEveryPage(band);
+  if (repeated) ++fill.RepeatedBandRows;
+  const auto restore = qScopeGuard([&fill, repeated] {
+    if (repeated) --fill.RepeatedBandRows;
+  });
   PageFlow().PrintSubReports(band);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -63,8 +64,9 @@ void FinishBuild(TkdReportHost& report) {
 // or before it), rows that were to go on there and stop, a break after a
 // build error, which draws nothing more. When the stop cut the template
 // page's build short and nothing but the bands every page repeats printed
-// on the last page since its break, the pass does not leave that page: the
-// pages built so far remain, without an empty one after them. A template
+// since the last break, the pass does not leave that page, nor the pages
+// its repeated bands' rows went on to: the pages built so far remain,
+// without an empty one after them (the first page stays, alone). A template
 // page built whole keeps every page it asked for.
 void ClosePagesLeftOpen(TkdReportHost& master, bool cutShort) {
   EngineState& engine = Engine();
@@ -72,8 +74,12 @@ void ClosePagesLeftOpen(TkdReportHost& master, bool cutShort) {
   TkdFillState& fill = FillState();
   const TkdFillState::BreakPage lastBreak = fill.LastBreak;
   fill.LastBreak = {};
-  if (cutShort && lastBreak.pageNo > 0 && lastBreak.pageNo == pages.Count() - 1 && !lastBreak.printedOn) {
-    pages.Delete(lastBreak.pageNo);
+  if (cutShort && lastBreak.pageNo >= 0 && lastBreak.pageNo < pages.Count() && !lastBreak.printedOn &&
+      pages.Count() > 1) {
+    // The pages the break's own bands went on to (a table row of a page
+    // header) go with it. The first page stays, as the report's only page.
+    const int keep = std::max(lastBreak.pageNo, 1);
+    while (pages.Count() > keep) pages.Delete(pages.Count() - 1);
     engine.CurrentCanvas = nullptr;
     engine.PageNo = pages.Count();
     fill.ContinueOnPrevPage = 0;

@@ -100,6 +100,10 @@ struct TkdFillState {
     int32_t pageNo = -1;
     bool printedOn = false;
   } LastBreak;
+  // Above zero while a band every page repeats hands over to its
+  // sub-reports: their rows are that band's, and print nothing of the
+  // report's own on the page.
+  int32_t RepeatedBandRows = 0;
   // The room a page keeps for a column footer that holds sub-reports: the
   // footer's height down to the lowest row they print, measured when the
   // template page starts. Other pages keep the footer's height.

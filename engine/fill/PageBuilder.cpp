@@ -186,6 +186,8 @@ class PageRun {
 
   // Filler rows of b while the footers measured by room stay free.
   void FillRows(TkdBand& b, int32_t room) {
+    // A stopped list did not reach its last record: nothing to fill after.
+    if (BuildTerminated()) return;
     b.FillingEmpty = 1;
     while (page_.BottomLimit - page_.CurY - room >= b.Height) {
       const int32_t before = page_.CurY;
@@ -228,7 +230,9 @@ class PageRun {
       }
       ShowBand(page_, h->GroupFooter);
       bool changed = false;
-      if (!AtEnd(b)) {
+      // A stopped build prints no record after the footers: the next group
+      // neither opens its page nor shows its headers.
+      if (!AtEnd(b) && !BuildTerminated()) {
         if (h->NewPageAfter) NewPage(page_);
         StartGroups(h, hi);
         RestartGroupTotals(page_, *h);
@@ -396,6 +400,8 @@ void FillEmptyRows(TkdPage& page, TkdBand& band) {
 void FillEmptyRowsAbove(TkdPage& page, TkdBand& band, int32_t room) {
   // The column footer follows the rows on this page too.
   room += ColumnFooterRoom(page);
+  // A stopped list did not reach its last record: nothing to fill after.
+  if (BuildTerminated()) return;
   band.FillingEmpty = 1;
   while (page.BottomLimit - page.CurY - room >= band.Height) {
     const int32_t before = page.CurY;
@@ -477,6 +483,9 @@ void FormPage(TkdPage& page) {
     bool headersPrinted = false;
     if (!fill.ContinueOnPrevPage) {
       PreparedPages().Add(&page);
+      // A page the template page opens is kept by a stop only once something
+      // of the report prints on it, as a page a break opens.
+      fill.LastBreak = {engine.PageNo, false};
       page.CurY = page.TopEdge();
       // A title that does not fit at the top of the first page would fit
       // on no later page either.

@@ -451,6 +451,10 @@ void RunBandSubReports(TkdBand& band, bool force) {
     }
   } while (!band.SubReportsDone && !BuildTerminated());
 
+  // A stop that came as the break opened a new page left no row on it: what
+  // prints after the band starts below that page's headers, not as low as
+  // the rows reached on the page before.
+  if (!band.SubReportsDone && freshPage) band.SubReportBottom = pageTop;
   for (int i = 0; i < count; ++i) ClearSteps(SubPageOf(*SubReportAt(band, first + i)));
   parent.CurY = band.SubReportBottom;
   // The next band starts below the band's own objects too, where they reach
@@ -514,8 +518,10 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, i
         else
           prepared.Add(&page);
         // Opened by a break as a page break opens one: a stop before the
-        // row's cells print on it leaves it with nothing of the report.
-        FillState().LastBreak = {engine.PageNo, false};
+        // row's cells print on it leaves it with nothing of the report. A
+        // row of the bands a break prints goes on over pages that belong to
+        // that break's page.
+        if (!FillState().BreakScopes) FillState().LastBreak = {engine.PageNo, false};
         const int32_t savedY = page.CurY;
         const int32_t savedLeft = page.ColumnLeft;
         {

@@ -1208,6 +1208,15 @@ std::string DumpPages(const Desc& d, const std::string& pngPrefix) {
       image.save(QString::fromStdString(pngPrefix + std::to_string(p + 1) + ".png"));
     }
   }
+  if (checked.stop.kind != StopKind::None) {
+    Built stopped = BuildOnce(*a, checked.doublePass, checked.stop);
+    o << "after the stop: " << (stopped.error.empty() ? "" : "error " + stopped.error + ", ") << stopped.pages.size()
+      << " pages\n";
+    for (size_t p = 0; p < stopped.pages.size(); ++p) {
+      o << "stopped page " << p + 1 << "\n";
+      for (const Text& t : stopped.pages[p].texts) o << "  " << t.text << " " << Box(t.box) << "\n";
+    }
+  }
   ResetEngineBuildState();
   return o.str();
 }

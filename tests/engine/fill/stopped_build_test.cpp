@@ -529,4 +529,140 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
   }
 }
 
+// A stop keeps no page that holds nothing of the report but the bands every
+// page repeats: a page a template page opened for rows the stop took back
+// goes, also when its page header holds rows of a sub-report, as do the
+// pages a page header's table row went on to; a list cut short by Cancel prints no filler rows, which would push
+// its report footer alone onto a page of its own, and what prints after a
+// stop that came as a sub-report's rows opened a page starts below that
+// page's header, not as low as the rows reached on the page before. The
+// group after the footer Cancel came in neither opens a page nor shows its
+// header.
+TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
+  enum class Report { SecondTemplatePage, HeaderRows, HeaderTableRow, FillerRows, LongSubReport, Groups };
+  struct Case {
+    const char* what;
+    Report report;
+    Stop stop;
+    const char* object;
+    int time;
+    std::vector<std::string> pages;
+    // Rows, each with sub-report rows beside it.
+    int rows = 0;
+    int subRows = 0;
+  };
+  const Case cases[] = {
+      {"the first row of a template page that opens a page", Report::SecondTemplatePage, Stop::Raise, "MemoR", 1,
+       {"Fine1"}},
+      {"the first row of a template page that opens a page", Report::SecondTemplatePage, Stop::Cancel, "MemoR", 1,
+       {"Fine1", "R1"}},
+      {"the first row of a template page whose page header holds rows", Report::HeaderRows, Stop::Raise, "MemoR", 1,
+       {"Fine1"}},
+      {"the first row under a page header whose row goes on on the next page", Report::HeaderTableRow, Stop::Raise,
+       "MemoR", 1, {"H1 P1 C1-3"}},
+      {"the first row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 1,
+       {"H1 R1 Colonna Fine F1"}},
+      {"the second row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 2,
+       {"H1 R1-2 Colonna Fine F1"}},
+      {"page 2's page header band, opened by a low row's sub-report", Report::LongSubReport, Stop::Cancel, "Testata",
+       2, {"H1 R1 S1-3 R2 S1-3 R3 S1-3 R4 S1-3 R5 S1-3 R6 S1-3 R7 S1-3 R8 S1-3 R9 S1-3 R10 S1-3 R11 S1-2 F1",
+           "H2 Fine F2"}, 20, 3},
+      {"the first group's footer, the next group on a new page", Report::Groups, Stop::Cancel, "MemoGF", 1,
+       {"H1 G R1 GF Fine F1"}},
+  };
+  for (bool dialog : {false, true}) {
+    for (const Case& c : cases) {
+      SetUp();
+      SCOPED_TRACE(std::string(Name(c.stop)) + " at " + c.what + (dialog ? ", under the dialog" : ""));
+      if (c.report == Report::SecondTemplatePage) {
+        // Page 1 holds only its report footer; page 2 lists rows "R".
+        AddBand(Page(), bkReportFooter, 100, 20);
+        Text(Page(), Page().LeftEdge(), 100, "Fine1", "MemoFine");
+        TkdPage& second = *Pages().Add();
+        Counted("R", 3);
+        AddBand(second, bkMasterData, 100, 30, "R");
+        Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else if (c.report == Report::HeaderRows) {
+        // As above, page 2's page header holding a sub-report of rows "P".
+        AddBand(Page(), bkReportFooter, 100, 20);
+        Text(Page(), Page().LeftEdge(), 100, "Fine1", "MemoFine");
+        TkdPage& second = *Pages().Add();
+        AddBand(second, bkPageHeader, 40, 20);
+        AddSubReport(second, SubPage("P", 2), 200, 40);
+        Counted("R", 3);
+        AddBand(second, bkMasterData, 100, 30, "R");
+        Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
+      } else if (c.report == Report::HeaderTableRow) {
+        // The page header holds a sub-report row "P" whose table row of
+        // cells "C" goes on on the next page, above rows "R".
+        List(3);
+        const int sub = SubPage("P", 1);
+        TkdPage& rows = *Pages().Pages(sub);
+        Counted("C", 5);
+        const int width = (rows.RightEdge() - rows.LeftEdge() - 100) / 3 - 1;
+        AddTableBand(rows, bkTableData, rows.LeftEdge() + 100, width, "C");
+        Text(rows, rows.LeftEdge() + 100, 50, "C[COLUMN#]", "MemoC");
+        AddSubReport(Page(), sub, 200, 40);
+      } else if (c.report == Report::Groups) {
+        // A group of one row "R" each, under a header "G" that opens a new
+        // page for the next group, with a footer "GF", and a report footer.
+        HeaderAndFooter();
+        Counted("R", 3);
+        TkdBandView* header = AddBand(Page(), bkGroupHeader, 70, 20);
+        header->FormatText = "[LINE#]";
+        header->Options = boNewPage;
+        Text(Page(), Page().LeftEdge(), 70, "G", "MemoG");
+        AddBand(Page(), bkMasterData, 100, 30, "R");
+        Text(Page(), Page().LeftEdge(), 100, "R[LINE#]", "MemoR");
+        AddBand(Page(), bkGroupFooter, 150, 20);
+        Text(Page(), Page().LeftEdge(), 150, "GF", "MemoGF");
+        AddBand(Page(), bkReportFooter, 300, 20);
+        Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
+      } else if (c.report == Report::LongSubReport) {
+        RowsWithSubReports(c.rows, c.subRows, 0);
+      } else {
+        // Three rows with filler rows down to the column footer, which
+        // leave a report footer no room on their page.
+        HeaderAndFooter();
+        Counted("R", 3);
+        TkdBandView* rows = AddBand(Page(), bkMasterData, 100, 30, "R");
+        rows->Name = "Righe";
+        rows->Options = boFillList;
+        Text(Page(), Page().LeftEdge(), 100, "R[LINE#]", "MemoR");
+        AddBand(Page(), bkColumnFooter, 250, 20);
+        Text(Page(), Page().LeftEdge(), 250, "Colonna", "MemoColonna");
+        AddBand(Page(), bkReportFooter, 300, 20);
+        Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
+      }
+      report_->ShowProgress = dialog;
+      int times = 0;
+      report_->OnDrawObject = [&](TkdView* view) {
+        const auto* memo = dynamic_cast<const TkdMemoView*>(view);
+        if (view->Name != c.object || (memo && memo->RenderPass == rpMeasure) || ++times != c.time) return;
+        if (c.stop == Stop::Raise) throw Exception("guasto");
+        if (dialog)
+          Form().Button1()->click();
+        else
+          report_->Terminated = true;
+      };
+      EXPECT_EQ(report_->PrepareReport(), c.stop == Stop::Cancel && !dialog);
+      report_->OnDrawObject = nullptr;
+      Engine().BuildErrorFlag = 0;
+      EXPECT_EQ(Summary(), c.pages);
+      ExpectNothingOver();
+      // What prints after the stop stands right below the last page's
+      // header, where the rows taken back would have started.
+      const TkdEMFPages& pages = *report_->EMFPages;
+      if (pages.Count() > 1) {
+        const std::vector<ShownText> last = ShownTexts(*pages.Pages(pages.Count() - 1));
+        if (last.size() >= 2 && last[0].text[0] == 'H') {
+          EXPECT_LT(last[1].bounds.Top - last[0].bounds.Bottom, 40) << last[1].text;
+        }
+      }
+      if (!dialog) ExpectShownAsBuilt();
+      TearDown();
+    }
+  }
+}
+
 }  // namespace
