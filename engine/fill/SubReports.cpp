@@ -366,7 +366,10 @@ void RunBandSubReports(TkdBand& band, bool force) {
       }
     }
     band.SubReportsDone = 1;
-    band.SubReportBottom = parent.CurY;
+    // In the next column of the same page the rows of the sub-reports that
+    // finished before still stand below the band: only a new page starts
+    // the bottom afresh.
+    if (!nextColumn) band.SubReportBottom = parent.CurY;
     for (int i = 0; i < count; ++i) {
       if (band.SubReportDone[i]) continue;
       TkdPage& sub = SubPageOf(*SubReportAt(band, first + i));
@@ -440,11 +443,16 @@ void RunBandSubReports(TkdBand& band, bool force) {
       lead.ColumnIndex = 0;
       if (lead.ColumnCount > 1) lead.ColumnLeft = lead.LeftEdge();
       // A sub-report page of one column goes on in the parent's column of
-      // the new page (its first), at its object's x there.
+      // the new page (its first), at its object's x there. So does one of
+      // several columns beside the first: it starts again from its first
+      // column, as the rows of a record do, not in the column it reached on
+      // the page before, where the list's own next column stands.
       for (int i = 0; i < count; ++i) {
         const TkdSubReportView* view = SubReportAt(band, first + i);
-        if (TkdPage& sub = SubPageOf(*view); sub.ColumnCount <= 1)
-          sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
+        TkdPage& sub = SubPageOf(*view);
+        if (sub.ColumnCount > 1 && &sub == &lead) continue;
+        if (sub.ColumnCount > 1) sub.ColumnIndex = 0;
+        sub.ColumnLeft = ClampLayoutCoord(int64_t(parent.ColumnLeft) + view->Left);
       }
       nextColumn = false;
       freshPage = true;

@@ -527,6 +527,67 @@ TEST_F(SubReportBandsTest, SideBySideSubReportsGoOnWhereEachHasRoom) {
   }
 }
 
+// Two sub-reports side by side whose rows go on past the page or column the
+// band began in: the list goes on below every row either printed, never over
+// them. One of several columns beside the first, in the list's second
+// column, goes on on the next page from that page's first column at its
+// object's x, as the list does; where the first goes on in its next column,
+// the rows of the other that ended lower on the page still stand below the
+// band.
+TEST_F(SubReportBandsTest, SideBySideSubReportsThatGoOnLeaveTheListBelowEveryRow) {
+  struct Case {
+    const char* name;
+    int records, listColumns;
+    int leftRows, leftColumns, leftRowHeight;
+    int rightRows, rightColumns;  // rightRows -1: as many as fill the page
+    std::map<int, int> rightRowsOf;  // by the list's record
+  };
+  const Case cases[] = {
+      {"the right one of two columns going on from the list's second column", 40, 2, 1, 1, 20, 3, 2, {{20, 60}}},
+      {"the left one going on in its next column, the right one ending lower", 2, 1, 40, 2, 40, -1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Numbered(c.records);
+    Page().ColumnCount = c.listColumns;
+    Band(bkMasterData, 100, 20, "Dati");
+    TextAt(Page(), 100, X(0), "R", "Prezzo");
+    // The right one's rows of 20 pixels from the band's top reach as near
+    // the page's bottom as they can.
+    const int rightRows = c.rightRows >= 0 ? c.rightRows : (BottomLimit() - Page().TopEdge()) / 20;
+    auto shape = [&](int sub, int columns, int rowHeight, const char* bandName) {
+      Page(sub).ColumnCount = columns;
+      for (int i = 0; i < Page(sub).ObjectCount(); ++i)
+        if (TkdView* o = Page(sub).Object(i); o->ObjectKind == okBand) {
+          o->Height = rowHeight;
+          o->Name = bandName;
+        }
+    };
+    const int left = CountedSubPage(c.leftRows, "L");
+    shape(left, c.leftColumns, c.leftRowHeight, "Sinistra");
+    AddSubReport(Page(), left, X(70), 100);
+    const int right = CountedSubPage(rightRows, "Q");
+    shape(right, c.rightColumns, 20, "Destra");
+    AddSubReport(Page(), right, X(200), 100);
+    std::map<int, int> rightRowsOf;
+    for (int r = 1; r <= c.records; ++r) {
+      const auto found = c.rightRowsOf.find(r);
+      rightRowsOf[r] = found != c.rightRowsOf.end() ? found->second : rightRows;
+    }
+    CountsByListRecord("Destra", rightRowsOf);
+    Build();
+    SCOPED_TRACE(Listed(Texts()));
+    EXPECT_EQ(ValuesOf("R"), Range(1, c.records));
+    std::vector<long long> rows;
+    for (const auto& [record, count] : rightRowsOf)
+      for (long long v : Range(1, count)) rows.push_back(v);
+    EXPECT_EQ(ValuesOf("Q"), rows);
+    ExpectNothingPrintedOver();
+    TearDown();
+  }
+}
+
 // Two sub-reports side by side over the list's data, each with its groups:
 // each lists every record once with its own group totals, going on from its
 // own record on the next page whatever the other one moved.
