@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -677,6 +678,7 @@ class Checker {
 
   // Rules 2, 3 and 5, and whole bands: what any page must hold.
   void CheckPages(const std::vector<PageShot>& pages, const std::string& when) {
+    const std::vector<char> splitRoom = SplitBandRoom(pages);
     for (size_t p = 0; p < pages.size(); ++p) {
       const PageShot& page = pages[p];
       // Text over text.
@@ -704,7 +706,7 @@ class Checker {
       }
       // Blank, or only the bands every page repeats.
       const bool content = HoldsContent(page) || CarriesRowOn(page);
-      if (!content && !BlankAllowed(pages, p))
+      if (!content && !splitRoom[p] && !BlankAllowed(pages, p, splitRoom))
         Fail(when.empty() ? "blank" : "stop-blank",
              when + "page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()) + " holds " +
                  (page.texts.empty() ? std::string("nothing")
@@ -771,7 +773,7 @@ class Checker {
 
   // A page of repeated bands is what the template asks for when nothing
   // else is left to print, or when the band before asked for a new page.
-  bool BlankAllowed(const std::vector<PageShot>& pages, size_t p) const {
+  bool BlankAllowed(const std::vector<PageShot>& pages, size_t p, const std::vector<char>& splitRoom) const {
     // A template page with nothing to print but what every page repeats
     // gives such a page.
     int emptyPages = 0;
@@ -788,12 +790,158 @@ class Checker {
     // Each blank page before this one that no band asked for took one of
     // those.
     int blankBefore = 0;
-    for (size_t q = 0; q < p; ++q) blankBefore += !HoldsContent(pages[q]) && !AfterNewPage(pages, q);
+    for (size_t q = 0; q < p; ++q)
+      blankBefore += !HoldsContent(pages[q]) && !AfterNewPage(pages, q) && !splitRoom[q];
     if (blankBefore < emptyPages) return true;
     bool anyContent = false;
     for (const PageShot& page : pages) anyContent = anyContent || HoldsContent(page);
     if (!anyContent) return true;
     return AfterNewPage(pages, p);
+  }
+
+  // For each page, whether it lies within the empty room of a split band
+  // taller than a page, which the template asks for: see SplitBandPassesOver.
+  std::vector<char> SplitBandRoom(const std::vector<PageShot>& pages) const {
+    std::vector<char> room(pages.size(), 0);
+    bool anySplit = false;
+    for (const PageDesc& page : d_.pages)
+      for (const BandDesc& b : page.bands) anySplit = anySplit || (b.options & boSplit);
+    if (!anySplit) return room;
+    std::vector<char> content(pages.size());
+    for (size_t q = 0; q < pages.size(); ++q) content[q] = HoldsContent(pages[q]) || CarriesRowOn(pages[q]);
+    for (size_t before = 0; before < pages.size();) {
+      if (content[before]) {
+        ++before;
+        continue;
+      }
+      size_t next = before;
+      while (next < pages.size() && !content[next]) ++next;
+      if (next < pages.size() && SplitBandPassesOver(pages, before, next))
+        std::fill(room.begin() + long(before), room.begin() + long(next), 1);
+      before = next;
+    }
+    return room;
+  }
+
+  // Whether the pages [before, next), which hold nothing but what every page
+  // repeats, are room a split band asks for: page next goes on with a split
+  // band whose text there stands so far below the band's text above it (or
+  // below the band's top) that the pages between are all the band's own
+  // empty room. The band's room on each of them is at least the sheet less
+  // its margins and the bands every page repeats, so a needless page more
+  // than that gap can hold is still a blank page.
+  bool SplitBandPassesOver(const std::vector<PageShot>& pages, size_t before, size_t next) const {
+    // The band the next page goes on with: its first text there.
+    const TextRef* band = nullptr;
+    for (const Text& t : pages[next].texts)
+      if (!Repeated(t.key)) {
+        band = Ref(t.key);
+        break;
+      }
+    if (!band) return false;
+    const PageDesc& page = d_.pages[size_t(band->page)];
+    const BandDesc& b = page.bands[size_t(band->band)];
+    if (page.subReport || !(b.options & boSplit)) return false;
+    const std::vector<int> tops = PushedTops(pages, *band);
+    // Its highest text on the next page, and the lowest bottom of its texts
+    // above that one.
+    int first = -1;
+    for (const Text& t : pages[next].texts) {
+      const TextRef* r = Ref(t.key);
+      if (!r || r->page != band->page || r->band != band->band || b.texts[size_t(r->text)].cell) continue;
+      if (first < 0 || tops[size_t(r->text)] < tops[size_t(first)]) first = r->text;
+    }
+    if (first < 0) return false;
+    // Where the band was cut before the pages between: below its texts
+    // above that one, and, for each of its texts the page before shows, as
+    // far below that text as the page's room reaches.
+    int repeated = 0, headers = 0, footers = 0;
+    for (const BandDesc& r : page.bands) {
+      if (!IsRepeatedKind(r.kind) || r.kind == bkBackground) continue;
+      repeated += r.height;
+      (r.kind == bkPageHeader || r.kind == bkColumnHeader ? headers : footers) += r.height;
+    }
+    int64_t cutBefore = 0;
+    for (size_t i = 0; i < b.texts.size(); ++i)
+      if (!b.texts[i].cell && int(i) != first && tops[i] < tops[size_t(first)])
+        cutBefore = std::max<int64_t>(cutBefore, tops[i] + GrownHeight(pages, *band, int(i)));
+    if (before > 0) {
+      const PageShot& shown = pages[before - 1];
+      for (const Text& t : shown.texts) {
+        const TextRef* r = Ref(t.key);
+        if (!r || r->line || r->page != band->page || r->band != band->band || b.texts[size_t(r->text)].cell)
+          continue;
+        cutBefore = std::max<int64_t>(cutBefore, tops[size_t(r->text)] + shown.height - kMarginBottom - footers -
+                                                     t.box.Top);
+      }
+    }
+    // Where the next page takes the band up: as far above the text as the
+    // text stands below the room's top there (its box lies within it).
+    int boxTop = INT_MAX;
+    for (const Text& t : pages[next].texts) {
+      const TextRef* r = Ref(t.key);
+      if (r && r->page == band->page && r->band == band->band && r->text == first) boxTop = std::min(boxTop, t.box.Top);
+    }
+    const int64_t cutAfter = int64_t(tops[size_t(first)]) + b.texts[size_t(first)].height -
+                             (boxTop - kMarginTop - headers);
+    // The room of each page between.
+    int height = INT_MAX;
+    for (size_t q = before; q < next; ++q) height = std::min(height, pages[q].height);
+    const int room = height - kMarginTop - kMarginBottom - repeated;
+    // The grown heights are estimated from the lines as drawn: a line of
+    // slack keeps their rounding from deciding.
+    const int slack = LinePitch(pages, *band, first);
+    const int64_t passed = int64_t(next - before) * std::max(1, page.columns) * room;
+    return room > 0 && passed <= cutAfter + slack - cutBefore;
+  }
+
+  // The distance between two lines of the text as the pages draw it.
+  int LinePitch(const std::vector<PageShot>& pages, const TextRef& band, int text) const {
+    int pitch = 0, height = 0;
+    for (const PageShot& page : pages) {
+      std::map<int, int> lineTops;
+      for (const Text& t : page.texts) {
+        const TextRef* r = Ref(t.key);
+        if (!r || r->page != band.page || r->band != band.band || r->text != text) continue;
+        height = std::max(height, t.box.Bottom - t.box.Top + 1);
+        if (r->line) lineTops[r->line] = t.box.Top;
+      }
+      for (auto it = lineTops.begin(); it != lineTops.end(); ++it) {
+        auto n = std::next(it);
+        if (n != lineTops.end() && n->first == it->first + 1 && n->second > it->second)
+          pitch = pitch ? std::min(pitch, n->second - it->second) : n->second - it->second;
+      }
+    }
+    return pitch ? pitch : height;
+  }
+
+  // The height a text of the band takes once stretched to its lines.
+  int GrownHeight(const std::vector<PageShot>& pages, const TextRef& band, int text) const {
+    const TextDesc& t = d_.pages[size_t(band.page)].bands[size_t(band.band)].texts[size_t(text)];
+    if (!t.stretch || t.rotated || t.kind != TextKind::Lines) return t.height;
+    return std::max(t.height, t.lines * LinePitch(pages, band, text) + 2 * t.frameWidth + 6);
+  }
+
+  // The tops of the band's texts within the band as it prints: a grown text
+  // pushes down by its growth every text that starts below it and whose left
+  // or right edge lies within its span, as the band's layout does.
+  std::vector<int> PushedTops(const std::vector<PageShot>& pages, const TextRef& band) const {
+    const BandDesc& b = d_.pages[size_t(band.page)].bands[size_t(band.band)];
+    std::vector<int> tops;
+    for (const TextDesc& t : b.texts) tops.push_back(t.top);
+    for (size_t i = 0; i < b.texts.size(); ++i) {
+      const TextDesc& q = b.texts[i];
+      const int growth = GrownHeight(pages, band, int(i)) - q.height;
+      if (growth <= 0) continue;
+      for (size_t j = 0; j < b.texts.size(); ++j) {
+        const TextDesc& r = b.texts[j];
+        if (j == i || tops[j] <= tops[i] + q.height) continue;
+        const int right = r.left + r.width;
+        if ((right >= q.left && right <= q.left + q.width) || (r.left >= q.left && r.left <= q.left + q.width))
+          tops[j] += growth;
+      }
+    }
+    return tops;
   }
 
   // Whether the last band that printed more than what every page repeats

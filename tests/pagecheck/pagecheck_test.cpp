@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "check.h"
+#include "engine/model/Band.h"
+#include "engine/model/BandView.h"
 #include "model.h"
 
 namespace pagecheck {
@@ -66,6 +68,69 @@ TEST(PageCheck, GeneratorGivesTheSameTemplateForASeed) {
     EXPECT_EQ(Describe(Generate(seed)), Describe(Generate(seed))) << seed;
   }
   EXPECT_NE(Describe(Generate(1)), Describe(Generate(2)));
+}
+
+// A split band taller than a page whose next text stands far below the one
+// above it passes over pages that hold nothing else: the template asks for
+// that room, so those pages are not blank. Each case prints such a band
+// over one page of empty room.
+TEST(PageCheck, SplitBandRoomIsNoBlankPage) {
+  auto text = [](TextKind kind, int left, int top, int height = 22) {
+    TextDesc t;
+    t.kind = kind;
+    t.left = left;
+    t.top = top;
+    t.height = height;
+    return t;
+  };
+  auto band = [](int kind, int height, uint16_t options, std::vector<TextDesc> texts, int source = -1) {
+    BandDesc b;
+    b.kind = kind;
+    b.height = height;
+    b.options = options;
+    b.source = source;
+    b.texts = std::move(texts);
+    return b;
+  };
+  auto sourceA = [] {
+    SourceDesc s;
+    s.name = "A";
+    s.records.push_back({1, 14, 0, 0});
+    return s;
+  };
+  TextDesc grown = text(TextKind::Lines, 154, 0, 30);
+  grown.lines = 124;
+  grown.stretch = true;
+  TextDesc column = text(TextKind::Lines, 38, 24, 1232);
+  column.lines = 72;
+  struct Case {
+    const char* name;
+    int paper;
+    std::vector<BandDesc> bands;
+    std::vector<SourceDesc> sources;
+  };
+  const Case cases[] = {
+      {"a report footer on a page of its own, its only text at its foot", 9,
+       {band(bkReportFooter, 2061, boSplit, {text(TextKind::Sum, 38, 2034)})},
+       {}},
+      {"a master footer that starts below a record", 11,
+       {band(bkMasterData, 47, 0, {text(TextKind::Record, 272, 2)}, 0),
+        band(bkMasterFooter, 1454, boSplit, {text(TextKind::Count, 38, 1432)})},
+       {sourceA()}},
+      {"a total pushed down by a grown text above it, beside a tall text it passes", 11,
+       {band(bkReportFooter, 1280, boStretch | boSplit, {column, grown, text(TextKind::Count, 154, 1258)})},
+       {}},
+  };
+  for (const Case& c : cases) {
+    Desc d;
+    d.seed = 0;
+    PageDesc page;
+    page.paper = c.paper;
+    page.bands = c.bands;
+    d.pages.push_back(page);
+    d.sources = c.sources;
+    for (const Failure& f : CheckIsolated(d)) ADD_FAILURE() << c.name << ": " << f.kind << ": " << f.evidence;
+  }
 }
 
 // The suite's share of the fixed set, as PAGECHECK_SHARD ("k/n") says.
