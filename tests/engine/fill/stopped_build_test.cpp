@@ -532,8 +532,9 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
 // A stop keeps no page that holds nothing of the report but the bands every
 // page repeats: a page a template page opened for rows the stop took back
 // goes, also when its page header holds rows of a sub-report, as do the
-// pages a page header's table row went on to; a list cut short by Cancel prints no filler rows, which would push
-// its report footer alone onto a page of its own, and what prints after a
+// pages a page header's table row went on to; a list cut short by Cancel
+// prints no filler rows, which would push its report footer alone onto a
+// page of its own, and what prints after a
 // stop that came as a sub-report's rows opened a page starts below that
 // page's header, not as low as the rows reached on the page before. The
 // group after the footer Cancel came in neither opens a page nor shows its
