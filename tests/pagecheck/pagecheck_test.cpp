@@ -3,7 +3,8 @@
 //
 //   test_pagecheck --gtest_filter=PageCheck.Command --seed N [--kind K] [--dump [--png PREFIX]]
 //       checks one template, tells it in words, and shrinks each failure (or
-//       the failure of kind K); --dump lists the texts of its pages, --png
+//       the failure of kind K); --dump lists the texts of its pages (and of
+//       each shrunk template's), --png
 //       draws them into PREFIX1.png, PREFIX2.png ...
 //   test_pagecheck --gtest_filter=PageCheck.Command --first N --count M [--no-shrink]
 //       checks M templates from seed N, one line per failure ("FAIL seed kind
@@ -232,6 +233,7 @@ TEST(PageCheck, Command) {
       if (!shrink || (!only.empty() && f.kind != only)) continue;
       const Desc small = Shrink(d, f.kind);
       std::printf("shrunk, still failing with %s:\n%s", f.kind.c_str(), Describe(small).c_str());
+      if (args.contains("--dump")) std::printf("%s", DumpPages(small, "").c_str());
       for (const Failure& g : CheckIsolated(small))
         if (g.kind == f.kind) std::printf("  %s\n", g.evidence.c_str());
     }
