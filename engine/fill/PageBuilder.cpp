@@ -545,7 +545,11 @@ void FormPage(TkdPage& page) {
 
   ShowColumnFooter(page);
   ShowBand(page, page.Bands[bkReportFooter]);
-  fill.SavedCurY = page.ColumnIndex > 0 ? page.BottomEdge() : page.CurY;
+  // A page that ended in a later column hands on its bottom limit, the mark
+  // that the next page cannot go on here: its own bottom edge stands above
+  // the foot of its first column where it went on down to the page before's
+  // shorter footer.
+  fill.SavedCurY = page.ColumnIndex > 0 ? page.BottomLimit : page.CurY;
   fill.SavedBottomLimit = page.BottomLimit;
   page.ColumnIndex = 0;
   page.ColumnLeft = page.LeftEdge();

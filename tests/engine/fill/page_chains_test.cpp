@@ -395,6 +395,30 @@ TEST_F(PageChainTest, ChainsOfPagesPrintWithinTheirSheetsOnceAndAlike) {
          ASSERT_EQ(PageCount(), 1);
          EXPECT_EQ(Keyed(texts, "PF").size(), 1u);
        }},
+      {"a page after one that ended in its second column, below the page before's short footer",
+       [&] {
+         // B goes on on A's page down to A's short page footer, fills its
+         // first column there and ends in its second; its own page footer
+         // is taller than A's, so its own bottom edge stands above the foot
+         // of its first column. C must not start in that column there.
+         const int room = Room(0);
+         Source("Dati", 3, "a");
+         Band(Page(), bkMasterData, 60, 30, "A", "Id", "Dati");
+         Band(Page(), bkPageFooter, 900, 20, "PF", "PAGE#");
+         TkdPage& b = NextPage(true, 2);
+         Source("Altri", room / 30 + 3, "b");
+         Band(b, bkMasterData, 60, 30, "B", "Id", "Altri");
+         Band(b, bkPageFooter, 900, 100, "BF", "PAGE#");
+         TkdPage& c = NextPage(true);
+         Source("Terzi", 3, "c");
+         Band(c, bkMasterData, 60, 30, "C", "Id", "Terzi");
+         return std::map<std::string, int>{{"A", 3}, {"B", room / 30 + 3}, {"C", 3}};
+       },
+       [&](const std::vector<ChainText>& texts) {
+         const std::vector<ChainText> b = Keyed(texts, "B");
+         ASSERT_FALSE(b.empty());
+         for (const ChainText& t : Keyed(texts, "C")) EXPECT_GT(t.page, b.back().page) << t;
+       }},
       {"a landscape page that goes on on a portrait one",
        [&] {
          otherPaper(0, 1);
