@@ -518,6 +518,11 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, i
     for (;;) {
       ++engine.PageNo;
       if (engine.PageNo >= prepared.Count()) {
+        // Shown before the page exists, as a page break shows it: a handler
+        // that stops the build there leaves no page the row never reached.
+        engine.CurrentPage = &page;
+        engine.CurrentBand = &row;
+        ShowBuildProgress(*report, engine.PageNo);
         // The page belongs to the report the rows print in: it goes on on
         // the sheet of the page before, a host page's paper for a
         // sub-report's rows (whose own page may have another).
@@ -527,9 +532,11 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, i
           prepared.Add(&page);
         // Opened by a break as a page break opens one: a stop before the
         // row's cells print on it leaves it with nothing of the report. A
-        // row of the bands a break prints goes on over pages that belong to
-        // that break's page.
-        if (!FillState().BreakScopes) FillState().LastBreak = {engine.PageNo, false};
+        // row of the bands a break prints, or of the bands every page repeats
+        // wherever they print, goes on over pages that belong to the page
+        // those bands print on.
+        if (!FillState().BreakScopes && FillState().RepeatedBandRows == 0)
+          FillState().LastBreak = {engine.PageNo, false};
         const int32_t savedY = page.CurY;
         const int32_t savedLeft = page.ColumnLeft;
         {
@@ -547,7 +554,6 @@ void CheckTableBreak(TkdPage& page, TkdBand& row, TkdBand& column, int32_t& x, i
         page.ColumnLeft = savedLeft;
         engine.CurrentPage = &page;
         engine.CurrentBand = &row;
-        ShowBuildProgress(*report, engine.PageNo);
       } else {
         engine.CurrentCanvas = prepared.Pages(engine.PageNo)->RecordingCanvas.get();
       }

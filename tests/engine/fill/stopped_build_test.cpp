@@ -540,7 +540,15 @@ TEST_F(StoppedBuildTest, AFailureInTheCountingPassShowsNoneOfItsPages) {
 // group after the footer Cancel came in neither opens a page nor shows its
 // header.
 TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
-  enum class Report { SecondTemplatePage, HeaderRows, HeaderTableRow, FillerRows, LongSubReport, Groups };
+  enum class Report {
+    SecondTemplatePage,
+    HeaderRows,
+    HeaderTableRow,
+    HeaderTableRowAndFooter,
+    FillerRows,
+    LongSubReport,
+    Groups
+  };
   struct Case {
     const char* what;
     Report report;
@@ -561,6 +569,8 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
        {"Fine1"}},
       {"the first row under a page header whose row goes on on the next page", Report::HeaderTableRow, Stop::Raise,
        "MemoR", 1, {"H1 P1 C1-3"}},
+      {"the report footer under a page header whose row goes on over two pages", Report::HeaderTableRowAndFooter,
+       Stop::Raise, "MemoFine", 1, {"H1 P1 C1-3"}},
       {"the first row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 1,
        {"H1 R1 Colonna Fine F1"}},
       {"the second row of a list with filler rows", Report::FillerRows, Stop::Cancel, "MemoR", 2,
@@ -593,13 +603,21 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
         Counted("R", 3);
         AddBand(second, bkMasterData, 100, 30, "R");
         Text(second, second.LeftEdge(), 100, "R[LINE#]", "MemoR");
-      } else if (c.report == Report::HeaderTableRow) {
+      } else if (c.report == Report::HeaderTableRow || c.report == Report::HeaderTableRowAndFooter) {
         // The page header holds a sub-report row "P" whose table row of
-        // cells "C" goes on on the next page, above rows "R".
-        List(3);
+        // cells "C" goes on on the next page, above rows "R"; or on over
+        // the next two pages, above only a report footer "Fine".
+        const bool rows3 = c.report == Report::HeaderTableRow;
+        if (rows3) {
+          List(3);
+        } else {
+          HeaderAndFooter();
+          AddBand(Page(), bkReportFooter, 300, 20);
+          Text(Page(), Page().LeftEdge(), 300, "Fine", "MemoFine");
+        }
         const int sub = SubPage("P", 1);
         TkdPage& rows = *Pages().Pages(sub);
-        Counted("C", 5);
+        Counted("C", rows3 ? 5 : 8);
         const int width = (rows.RightEdge() - rows.LeftEdge() - 100) / 3 - 1;
         AddTableBand(rows, bkTableData, rows.LeftEdge() + 100, width, "C");
         Text(rows, rows.LeftEdge() + 100, 50, "C[COLUMN#]", "MemoC");
@@ -663,6 +681,61 @@ TEST_F(StoppedBuildTest, AStopLeavesNoPageOfRepeatedBandsAlone) {
       if (!dialog) ExpectShownAsBuilt();
       TearDown();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A handler's exception in the progress shown as a table row goes on on a
+// page it opens: the row never reaches that page, so the build leaves no
+// such page, whether the row stands in a column footer a break prints or in
+// the page header of the first page; the page the row started on stays as
+// it was drawn.
+TEST_F(StoppedBuildTest, AFailureInTheProgressOfARowsNextPageLeavesNoPageItNeverReached) {
+  struct Case {
+    const char* what;
+    TkdBandKind host;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"a column footer", bkColumnFooter, {"H1 R1-31 P1 C1-3"}},
+      {"the first page's page header", bkPageHeader, {"H1 P1 C1-3"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    // A sub-report row "P" whose table row of cells "C", three to a page,
+    // goes on over the next two pages; rows "R" fill the first page.
+    List(40);
+    const int sub = SubPage("P", 1);
+    TkdPage& rows = *Pages().Pages(sub);
+    Counted("C", 8);
+    const int width = (rows.RightEdge() - rows.LeftEdge() - 100) / 3 - 1;
+    AddTableBand(rows, bkTableData, rows.LeftEdge() + 100, width, "C");
+    Text(rows, rows.LeftEdge() + 100, 50, "C[COLUMN#]", "MemoC");
+    if (c.host == bkColumnFooter) {
+      AddBand(Page(), bkColumnFooter, 560, 30);
+      AddSubReport(Page(), sub, 200, 560);
+    } else {
+      AddSubReport(Page(), sub, 200, 40);
+    }
+    bool thrown = false;
+    report_->OnProgress = [&rows, &thrown](int) {
+      const TkdBand* band = Engine().CurrentBand;
+      if (thrown || !band || band->Page != &rows || band->Kind != bkMasterData) return;
+      thrown = true;
+      throw Exception("guasto");
+    };
+    EXPECT_FALSE(report_->PrepareReport());
+    EXPECT_TRUE(thrown);
+    report_->OnProgress = nullptr;
+    Engine().BuildErrorFlag = 0;
+    EXPECT_EQ(Summary(), c.pages);
+    ExpectNothingOver();
+    ExpectShownAsBuilt();
+    TearDown();
   }
 }
 
