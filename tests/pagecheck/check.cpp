@@ -1028,43 +1028,24 @@ class Checker {
     const BandDesc& list = page.bands[size_t(master)];
     if (list.texts.empty() || list.texts[0].kind != TextKind::Record || list.texts[0].cell) return;
     // A row counts on the page where it starts: a split row shows part of
-    // its texts there and goes on on the next page. Any text of the row
-    // tells it: the ones naming the record by its Id, and its counters, which
-    // name it by its place in the list (every record prints, one level, no
-    // groups), so a row whose only text left above the cut is LINE# counts
-    // there too.
-    std::set<std::string> idKeys;
-    std::set<std::string> placeKeys;
+    // its texts there and goes on on the next page. Every record prints, in
+    // the run's order, and each of the row's texts once, so the rows begun
+    // by a page are as many as the most shown of any one of the row's texts
+    // (its Id, its counters, a constant marker alike) on the pages up to it.
+    std::set<std::string> rowKeys;
     for (const auto& [key, ref] : keys_) {
       if (ref.page != top || ref.band != master) continue;
-      const TextDesc& text = list.texts[size_t(ref.text)];
-      if (text.cell) continue;
-      if (text.kind == TextKind::Record || text.kind == TextKind::Note || text.kind == TextKind::Lines)
-        idKeys.insert(key);
-      else if (text.kind == TextKind::LineNo || text.kind == TextKind::LineThrough)
-        placeKeys.insert(key);
+      if (!list.texts[size_t(ref.text)].cell) rowKeys.insert(key);
     }
     const auto run = RunOf(d_, list.source, 0);
-    std::map<long long, long long> valueOf;
-    for (const auto& r : run) valueOf[r.id] = r.val;
-    std::set<long long> counted;
+    std::map<std::string, size_t> shown;
+    size_t rows = 0;
+    size_t counted = 0;
     long long total = 0;
-    int rows = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
-      for (const Text& t : pages[p].texts) {
-        if (!t.number) continue;
-        long long id = 0;
-        if (idKeys.count(t.key))
-          id = t.value;
-        else if (placeKeys.count(t.key) && t.value >= 1 && t.value <= static_cast<long long>(run.size()))
-          id = run[size_t(t.value - 1)].id;
-        else
-          continue;
-        if (counted.insert(id).second) {
-          total += valueOf[id];
-          ++rows;
-        }
-      }
+      for (const Text& t : pages[p].texts)
+        if (rowKeys.count(t.key)) rows = std::max(rows, ++shown[t.key]);
+      for (; counted < rows && counted < run.size(); ++counted) total += run[counted].val;
       for (const Text& t : pages[p].texts) {
         const TextDesc* desc = DescOf(t.key);
         if (!desc || desc->kind != TextKind::Sum || KindOf(t.key) != bkPageFooter || Ref(t.key)->page != top) continue;

@@ -136,14 +136,8 @@ TEST(PageCheck, SplitBandRoomIsNoBlankPage) {
 
 // A page footer's SUM is the running total of the rows that began on the
 // pages up to its own. A split row whose only text above the cut is its
-// LINETHROUGH# began on that page, and counts there.
+// LINETHROUGH#, or a constant marker, began on that page, and counts there.
 TEST(PageCheck, APageTotalCountsARowWhereAnyOfItsTextsShows) {
-  Desc d;
-  d.seed = 0;
-  SourceDesc a;
-  a.name = "A";
-  for (int id = 1; id <= 30; ++id) a.records.push_back({id, 10 * id, 0, 0});
-  d.sources.push_back(a);
   auto text = [](TextKind kind, int left, int top) {
     TextDesc t;
     t.kind = kind;
@@ -152,24 +146,33 @@ TEST(PageCheck, APageTotalCountsARowWhereAnyOfItsTextsShows) {
     t.height = 22;
     return t;
   };
-  PageDesc page;
-  page.paper = 9;
-  BandDesc rows;
-  rows.kind = bkMasterData;
-  // 25 rows of 39 px leave 23 px above page 1's footer: the 26th row's
-  // LINETHROUGH# fits there, its Id below it goes on to page 2.
-  rows.height = 39;
-  rows.options = boSplit;
-  rows.source = 0;
-  // The record's Id first: the check reads the list by it.
-  rows.texts = {text(TextKind::Record, 38, 14), text(TextKind::LineThrough, 278, 0)};
-  BandDesc footer;
-  footer.kind = bkPageFooter;
-  footer.height = 30;
-  footer.texts = {text(TextKind::Sum, 270, 0)};
-  page.bands = {rows, footer};
-  d.pages.push_back(page);
-  for (const Failure& f : CheckIsolated(d)) ADD_FAILURE() << f.kind << ": " << f.evidence;
+  for (TextKind above : {TextKind::LineThrough, TextKind::Marker}) {
+    Desc d;
+    d.seed = 0;
+    SourceDesc a;
+    a.name = "A";
+    for (int id = 1; id <= 30; ++id) a.records.push_back({id, 10 * id, 0, 0});
+    d.sources.push_back(a);
+    PageDesc page;
+    page.paper = 9;
+    BandDesc rows;
+    rows.kind = bkMasterData;
+    // 25 rows of 39 px leave 23 px above page 1's footer: the 26th row's
+    // text at the top fits there, its Id below it goes on to page 2.
+    rows.height = 39;
+    rows.options = boSplit;
+    rows.source = 0;
+    // The record's Id first: the check reads the list by it.
+    rows.texts = {text(TextKind::Record, 38, 14), text(above, 278, 0)};
+    BandDesc footer;
+    footer.kind = bkPageFooter;
+    footer.height = 30;
+    footer.texts = {text(TextKind::Sum, 270, 0)};
+    page.bands = {rows, footer};
+    d.pages.push_back(page);
+    for (const Failure& f : CheckIsolated(d))
+      ADD_FAILURE() << (above == TextKind::Marker ? "marker" : "LINETHROUGH#") << ": " << f.kind << ": " << f.evidence;
+  }
 }
 
 // The suite's share of the fixed set, as PAGECHECK_SHARD ("k/n") says.
