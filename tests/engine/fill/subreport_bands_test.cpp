@@ -81,6 +81,21 @@ class SubReportBandsTest : public ListReportTest {
     Counted(name, rows);
     return SubPage(name, key, expression);
   }
+  // A sub-report page 400 pixels wide (of the given orientation) whose one
+  // row holds a table row of `columns` columns, 140 pixels from x 100 each,
+  // "C=[LINE#]": two fit, a third goes on. Its index.
+  int WideTableSubPage(int columns, uint8_t orientation = 0) {
+    TkdPage& sub = *Pages().Add();
+    sub.ChangePaper(9, 0, 0, orientation);
+    sub.Margins.Right = sub.PrintArea.PageWidth - sub.LeftEdge() - 400;
+    const int x = sub.LeftEdge();
+    Counted("Riga", 1);
+    AddBand(sub, bkMasterData, 50, 20, "Riga");
+    Counted("Colonne", columns);
+    AddTableBand(sub, bkTableData, x + 100, 140, "Colonne");
+    AddMemo(sub, x + 105, 50, 100, 20)->Lines.Add("C=[LINE#]");
+    return Pages().Count() - 1;
+  }
   // A second source over the list's own table, as a template may name it.
   TkdDBDataSet* SecondSource(const AnsiString& name) {
     auto held = std::make_unique<TkdDBDataSet>();
@@ -777,15 +792,7 @@ TEST_F(SubReportBandsTest, ASubReportsTableRowGoesOnWhereItPassesItsPagesRightEd
     Band(bkMasterData, 100, 20, "Dati");
     TextAt(Page(), 100, X(0), "R", "Prezzo");
     Band(c.kind, c.top, 20);
-    TkdPage& sub = *Pages().Add();
-    sub.Margins.Right = sub.PrintArea.PageWidth - sub.LeftEdge() - 400;
-    const int x = sub.LeftEdge();
-    Counted("Riga", 1);
-    AddBand(sub, bkMasterData, 50, 20, "Riga");
-    Counted("Colonne", c.columns);
-    AddTableBand(sub, bkTableData, x + 100, 140, "Colonne");
-    AddMemo(sub, x + 105, 50, 100, 20)->Lines.Add("C=[LINE#]");
-    AddSubReport(Page(), 1, X(150), c.top);
+    AddSubReport(Page(), WideTableSubPage(c.columns), X(150), c.top);
     Build();
     SCOPED_TRACE(Listed(Texts()));
     EXPECT_EQ(PageCount(), c.pages);
@@ -826,16 +833,7 @@ TEST_F(SubReportBandsTest, ThePageASubReportsTableRowGoesOnToHasItsHostsPaper) {
     TextAt(Page(), 100, X(0), "R", "Prezzo");
     Band(bkPageFooter, Page().BottomEdge() - 40, 20);
     TextAt(Page(), Page().BottomEdge() - 40, Page().RightEdge() - 60, "PF", "PAGE#");
-    TkdPage& sub = *Pages().Add();
-    sub.ChangePaper(9, 0, 0, c.sub);
-    sub.Margins.Right = sub.PrintArea.PageWidth - sub.LeftEdge() - 400;
-    const int x = sub.LeftEdge();
-    Counted("Riga", 1);
-    AddBand(sub, bkMasterData, 50, 20, "Riga");
-    Counted("Colonne", 3);
-    AddTableBand(sub, bkTableData, x + 100, 140, "Colonne");
-    AddMemo(sub, x + 105, 50, 100, 20)->Lines.Add("C=[LINE#]");
-    AddSubReport(Page(), 1, X(150), 100);
+    AddSubReport(Page(), WideTableSubPage(3, c.sub), X(150), 100);
     Build();
     SCOPED_TRACE(Listed(Texts()));
     ASSERT_EQ(PageCount(), 2);
